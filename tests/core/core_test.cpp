@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/result.h"
+#include "core/sha256.h"
+
+namespace dulko {
+namespace {
+
+std::string digestOf(const std::string& text) { return sha256Hex(text.data(), text.size()); }
+
+struct Vector {
+  std::string input;
+  const char* digest;
+};
+
+// Lengths around the one/two final block boundary, plus the standard's short vectors.
+TEST(Sha256, MatchesTestVectors) {
+  const Vector vectors[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+      {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+      {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+      {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+  };
+  for (const auto& v : vectors) {
+    EXPECT_EQ(digestOf(v.input), v.digest) << "length " << v.input.size();
+    EXPECT_TRUE(isDigest(digestOf(v.input)));
+  }
+}
+
+TEST(Sha256, IsDigestAcceptsOnlyLowerCaseHexOf64) {
+  const std::string good(64, 'a');
+  EXPECT_TRUE(isDigest(good));
+  EXPECT_TRUE(isDigest(std::string(32, '0') + std::string(32, 'f')));
+  EXPECT_FALSE(isDigest(std::string(63, 'a')));
+  EXPECT_FALSE(isDigest(std::string(65, 'a')));
+  EXPECT_FALSE(isDigest(""));
+  std::string upper = good;
+  upper[10] = 'A';
+  EXPECT_FALSE(isDigest(upper));
+  std::string outside = good;
+  outside[63] = 'g';
+  EXPECT_FALSE(isDigest(outside));
+}
+
+TEST(CoreValues, FixedIdsAndErrorDefaults) {
+  EXPECT_EQ(kNoId, 0u);
+  EXPECT_EQ(kOriginPlaneXY, 1u);
+  EXPECT_EQ(kOriginPlaneXZ, 2u);
+  EXPECT_EQ(kOriginPlaneYZ, 3u);
+  EXPECT_EQ(kDefaultPartId, 4u);
+  EXPECT_EQ(kFirstDynamicId, 1024u);
+  EXPECT_EQ(static_cast<unsigned>(ErrorCode::Kernel), 24u);
+  EXPECT_EQ(makeError(ErrorCode::NotFound, "x").position, -1);
+}
+
+TEST(CoreValues, ResultHoldsExactlyOne) {
+  Result<int> ok = 3;
+  EXPECT_TRUE(ok.ok());
+  EXPECT_FALSE(ok.error.has_value());
+  EXPECT_EQ(*ok, 3);
+  Result<int> bad = makeError(ErrorCode::ExprSyntax, "bad", 2);
+  EXPECT_FALSE(bad.ok());
+  EXPECT_FALSE(bad.value.has_value());
+  EXPECT_EQ(bad.error->position, 2);
+  Result<Done> done = Done{};
+  EXPECT_TRUE(done.ok());
+}
+
+}  // namespace
+}  // namespace dulko
