@@ -11,6 +11,7 @@
 #include "core/ids.h"
 #include "doc/ref.h"
 #include "geom/types.h"
+#include "text/align.h"
 
 namespace dulko::doc {
 
@@ -119,7 +120,7 @@ struct SketchText {
   bool bold = false;
   Id height = kNoId;  // length dimension: height of the capital H
   Id angle = kNoId;   // angle dimension: rotation about the anchor
-  TextAlign align = TextAlign::Left;
+  text::TextAlign align = text::TextAlign::Left;
   // One id per code point of `text`, naming its character's regions. Never shortened, so a
   // character that comes back keeps its id.
   std::vector<Id> glyphs;

@@ -16,9 +16,6 @@ struct Frame {
   friend bool operator==(const Frame&, const Frame&) = default;
 };
 
-// Horizontal alignment of each line of a sketch text; any other stored value reads as Left.
-enum class TextAlign : std::uint8_t { Left = 0, Centre = 1, Right = 2 };
-
 enum class FaceRole : std::uint8_t { none = 0, startCap = 1, endCap = 2, wall = 3, bevel = 4, imported = 5 };
 
 enum class NameStepKind : std::uint8_t { shell = 0, copy = 1, pattern = 2, mirror = 3 };

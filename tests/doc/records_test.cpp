@@ -105,7 +105,7 @@ TEST(SketchRecord, ItemDefaults) {
   EXPECT_EQ(c.radius, kNoId);
   EXPECT_EQ(c.radiusMm, 0.0);
   SketchText t;
-  EXPECT_EQ(t.align, TextAlign::Left);
+  EXPECT_EQ(t.align, text::TextAlign::Left);
   EXPECT_FALSE(t.bold || t.construction);
   EXPECT_TRUE(t.glyphs.empty());
   SketchConstraint k;
@@ -121,7 +121,7 @@ TEST(SketchRecord, CopyIsAValueAndEqualityCoversEveryList) {
   s.plane = kOriginPlaneXY;
   s.points = {{1030, 0, 0, true, true}, {1031, 5, 2, false, false}};
   s.lines = {{1032, 1030, 1031, false, false}};
-  s.texts = {{1033, 1031, "Hi", "inter", false, 1034, 1035, TextAlign::Centre, {1036, 1037}, false}};
+  s.texts = {{1033, 1031, "Hi", "inter", false, 1034, 1035, text::TextAlign::Centre, {1036, 1037}, false}};
   s.constraints = {{1038, ConstraintKind::symmetric, 1030, 1031, 1032}};
   s.dof = 3;
   Sketch copy = s;
