@@ -1,0 +1,310 @@
+// Face and edge numbering, face and edge descriptions, outward normals of planar faces.
+#include "geom/numbering.h"
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <GCPnts_QuasiUniformDeflection.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Pln.hxx>
+
+#include "geom/occt_shape.h"
+
+namespace dulko::geom {
+namespace detail {
+
+std::vector<TopoDS_Face> facesOf(TopoDS_Shape const& shape) {
+  std::vector<TopoDS_Face> out;
+  if (shape.IsNull()) return out;
+  TopTools_MapOfShape met;  // same face and location; orientation ignored
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    if (met.Add(it.Current())) out.push_back(TopoDS::Face(it.Current()));
+  }
+  return out;
+}
+
+std::vector<TopoDS_Edge> edgesOf(TopoDS_Shape const& shape) {
+  std::vector<TopoDS_Edge> out;
+  if (shape.IsNull()) return out;
+  TopTools_MapOfShape met;
+  for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
+    if (!met.Add(it.Current())) continue;
+    TopoDS_Edge const& edge = TopoDS::Edge(it.Current());
+    if (BRep_Tool::Degenerated(edge)) continue;  // met, but never numbered
+    out.push_back(edge);
+  }
+  return out;
+}
+
+bool outwardNormalAt(TopoDS_Face const& face, gp_Pnt const& point, double* out, SolidSense* sense) {
+  BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Plane) return false;
+  gp_Dir n = surface.Plane().Axis().Direction();
+  if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+  if (sense != nullptr && sense->loaded) {
+    try {
+      gp_Pnt probe(point.X() + 0.0001 * n.X(), point.Y() + 0.0001 * n.Y(), point.Z() + 0.0001 * n.Z());
+      sense->classifier.Perform(probe, 1e-7);
+      if (sense->classifier.State() == TopAbs_IN) n.Reverse();  // the probe went into the material
+    } catch (Standard_Failure const&) {
+      // Keep the orientation-based normal.
+    }
+  }
+  out[0] = n.X();
+  out[1] = n.Y();
+  out[2] = n.Z();
+  return true;
+}
+
+namespace {
+
+gp_Pnt areaCentre(TopoDS_Face const& face, double* area = nullptr) {
+  GProp_GProps props;
+  BRepGProp::SurfaceProperties(face, props, Standard_False, Standard_False);
+  if (area != nullptr) *area = props.Mass();
+  return props.CentreOfMass();
+}
+
+}  // namespace
+
+bool outwardNormalOf(TopoDS_Face const& face, double* out, SolidSense* sense) {
+  BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Plane) return false;
+  return outwardNormalAt(face, areaCentre(face), out, sense);
+}
+
+bool FaceDirectory::outwardOf(TopoDS_Face const& face, double* normal) {
+  int index = faces.FindIndex(face);
+  if (index <= 0) return outwardNormalOf(face, normal, shape->sense());
+  CachedNormal& entry = normalCache[static_cast<std::size_t>(index - 1)];
+  if (entry.state == 2) return false;
+  int orientation = static_cast<int>(face.Orientation());
+  if (entry.state == 0 || entry.orientation != orientation) {
+    entry.orientation = orientation;
+    entry.state = outwardNormalOf(face, entry.normal, shape->sense()) ? 1 : 2;
+    if (entry.state == 2) return false;
+  }
+  normal[0] = entry.normal[0];
+  normal[1] = entry.normal[1];
+  normal[2] = entry.normal[2];
+  return true;
+}
+
+std::vector<double> polylineOf(BRepAdaptor_Curve& curve) {
+  std::vector<double> out;
+  auto append = [&out](gp_Pnt const& p) {
+    out.push_back(p.X());
+    out.push_back(p.Y());
+    out.push_back(p.Z());
+  };
+  double first = curve.FirstParameter();
+  double last = curve.LastParameter();
+  if (curve.GetType() == GeomAbs_Line) {
+    append(curve.Value(first));
+    append(curve.Value(last));
+    return out;
+  }
+  GCPnts_QuasiUniformDeflection sampler(curve, 0.02, first, last, GeomAbs_C1);
+  if (sampler.IsDone() && sampler.NbPoints() > 1) {
+    out.reserve(static_cast<std::size_t>(sampler.NbPoints()) * 3);
+    for (int i = 1; i <= sampler.NbPoints(); ++i) append(sampler.Value(i));
+    return out;
+  }
+  append(curve.Value(first));
+  append(curve.Value(0.5 * (first + last)));
+  append(curve.Value(last));
+  return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+using namespace detail;
+
+Error noShape() { return Error{ErrorCode::LostReference, "no shape to ask", -1}; }
+
+void put3(double* out, gp_XYZ const& p) {
+  out[0] = p.X();
+  out[1] = p.Y();
+  out[2] = p.Z();
+}
+
+// `directory` given: names come from it and the normal is asked at the centroid.
+FaceInfo describeFace(Shape const& value, TopoDS_Face const& face, FaceDirectory const* directory) {
+  FaceInfo info;
+  double area = 0;
+  gp_Pnt centre = areaCentre(face, &area);
+  BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() == GeomAbs_Plane) {
+    info.planar = true;
+    put3(info.origin, surface.Plane().Location().XYZ());
+    double n[3] = {0, 0, 0};
+    bool known = directory != nullptr ? outwardNormalAt(face, centre, n, value.sense())
+                                      : outwardNormalOf(face, n, value.sense());
+    if (known) std::copy(n, n + 3, info.normal);
+  }
+  info.area = area;
+  put3(info.centroid, centre.XYZ());
+  if (directory != nullptr) {
+    info.identity = directory->nameOf(face);
+  } else {
+    for (auto const& named : value.names) {
+      if (named.face.IsSame(face)) {
+        info.identity = named.identity;
+        break;
+      }
+    }
+  }
+  return info;
+}
+
+EdgeInfo describeEdge(FaceDirectory& directory, TopTools_IndexedDataMapOfShapeListOfShape const& ancestors,
+                      TopoDS_Edge const& edge) {
+  EdgeInfo info;
+  info.identity = edgeNameOf(directory, ancestors, edge);
+  int index = ancestors.FindIndex(edge);
+  if (index > 0) {
+    TopTools_ListOfShape const& faces = ancestors.FindFromIndex(index);
+    if (faces.Extent() == 2) {
+      TopoDS_Face first = TopoDS::Face(faces.First());
+      TopoDS_Face second = TopoDS::Face(faces.Last());
+      bool swap = directory.nameOf(second) < directory.nameOf(first);
+      TopoDS_Face const& faceA = swap ? second : first;
+      TopoDS_Face const& faceB = swap ? first : second;
+      bool knownA = directory.outwardOf(faceA, info.normalA);
+      bool knownB = directory.outwardOf(faceB, info.normalB);
+      info.normalsKnown = knownA && knownB;
+    }
+  }
+  GProp_GProps props;
+  BRepGProp::LinearProperties(edge, props, Standard_False, Standard_False);
+  info.length = props.Mass();
+  BRepAdaptor_Curve curve(edge);
+  info.straight = curve.GetType() == GeomAbs_Line;
+  put3(info.midpoint, curve.Value((curve.FirstParameter() + curve.LastParameter()) * 0.5).XYZ());
+  info.polyline = polylineOf(curve);
+  return info;
+}
+
+TopTools_IndexedDataMapOfShapeListOfShape edgeFaces(TopoDS_Shape const& shape) {
+  TopTools_IndexedDataMapOfShapeListOfShape map;
+  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, map);
+  return map;
+}
+
+}  // namespace
+
+Result<unsigned int> faceCount(ShapePtr const& shape) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not enumerate faces",
+                     [&]() -> Result<unsigned int> { return static_cast<unsigned int>(facesOf(shape->shape).size()); });
+}
+
+Result<unsigned int> edgeCount(ShapePtr const& shape) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not enumerate edges",
+                     [&]() -> Result<unsigned int> { return static_cast<unsigned int>(edgesOf(shape->shape).size()); });
+}
+
+Result<FaceInfo> faceAt(ShapePtr const& shape, unsigned int face) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not describe that face", [&]() -> Result<FaceInfo> {
+    std::vector<TopoDS_Face> faces = facesOf(shape->shape);
+    if (face >= faces.size()) return Error{ErrorCode::NotFound, "no such face", -1};
+    return describeFace(*shape, faces[face], nullptr);
+  });
+}
+
+Result<std::vector<FaceInfo>> faceList(ShapePtr const& shape) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not enumerate faces", [&]() -> Result<std::vector<FaceInfo>> {
+    std::vector<TopoDS_Face> faces = facesOf(shape->shape);
+    FaceDirectory directory(*shape);
+    std::vector<FaceInfo> out;
+    out.reserve(faces.size());
+    for (auto const& face : faces) out.push_back(describeFace(*shape, face, &directory));
+    return out;
+  });
+}
+
+Result<EdgeInfo> edgeAt(ShapePtr const& shape, unsigned int edge) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not describe that edge", [&]() -> Result<EdgeInfo> {
+    std::vector<TopoDS_Edge> edges = edgesOf(shape->shape);
+    if (edge >= edges.size()) return Error{ErrorCode::NotFound, "no such edge", -1};
+    auto ancestors = edgeFaces(shape->shape);
+    FaceDirectory directory(*shape);
+    return describeEdge(directory, ancestors, edges[edge]);
+  });
+}
+
+Result<std::vector<EdgeInfo>> edgeList(ShapePtr const& shape) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not enumerate edges", [&]() -> Result<std::vector<EdgeInfo>> {
+    std::vector<TopoDS_Edge> edges = edgesOf(shape->shape);
+    auto ancestors = edgeFaces(shape->shape);
+    FaceDirectory directory(*shape);
+    std::vector<EdgeInfo> out;
+    out.reserve(edges.size());
+    for (auto const& edge : edges) out.push_back(describeEdge(directory, ancestors, edge));
+    return out;
+  });
+}
+
+Result<Frame> planarFaceFrame(ShapePtr const& shape, unsigned int face) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not describe that face", [&]() -> Result<Frame> {
+    std::vector<TopoDS_Face> faces = facesOf(shape->shape);
+    if (face >= faces.size()) return Error{ErrorCode::NotFound, "no such face", -1};
+    TopoDS_Face const& f = faces[face];
+    BRepAdaptor_Surface surface(f, Standard_False);
+    if (surface.GetType() != GeomAbs_Plane) {
+      return Error{ErrorCode::InvalidArgument, "that face is curved, so it carries no plane", -1};
+    }
+    Frame frame;
+    double n[3] = {0, 0, 0};
+    if (!outwardNormalOf(f, n, shape->sense())) return kernelError("the kernel could not describe that face");
+    std::copy(n, n + 3, frame.normal);
+    put3(frame.origin, areaCentre(f).XYZ());
+    gp_Dir u = surface.Plane().XAxis().Direction();
+    frame.u[0] = u.X();
+    frame.u[1] = u.Y();
+    frame.u[2] = u.Z();
+    frame.v[0] = n[1] * frame.u[2] - n[2] * frame.u[1];
+    frame.v[1] = n[2] * frame.u[0] - n[0] * frame.u[2];
+    frame.v[2] = n[0] * frame.u[1] - n[1] * frame.u[0];
+    return frame;
+  });
+}
+
+Result<std::vector<FaceIdentity>> faceNameList(ShapePtr const& shape) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not enumerate faces", [&]() -> Result<std::vector<FaceIdentity>> {
+    std::vector<TopoDS_Face> faces = facesOf(shape->shape);
+    FaceDirectory directory(*shape);
+    std::vector<FaceIdentity> out;
+    out.reserve(faces.size());
+    for (auto const& face : faces) out.push_back(directory.nameOf(face));
+    return out;
+  });
+}
+
+Result<std::vector<EdgeIdentity>> edgeNameList(ShapePtr const& shape) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not enumerate edges", [&]() -> Result<std::vector<EdgeIdentity>> {
+    std::vector<TopoDS_Edge> edges = edgesOf(shape->shape);
+    auto ancestors = edgeFaces(shape->shape);
+    FaceDirectory directory(*shape);
+    std::vector<EdgeIdentity> out;
+    out.reserve(edges.size());
+    for (auto const& edge : edges) out.push_back(edgeNameOf(directory, ancestors, edge));
+    return out;
+  });
+}
+
+}  // namespace dulko::geom

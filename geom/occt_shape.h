@@ -1,0 +1,155 @@
+#pragma once
+// The solid value with its kernel shape, and the naming helpers every operation of the
+// geometry layer shares. Internal to geom/: only the layer's own sources include this.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeShape.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <Standard_Failure.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
+
+#include "core/error.h"
+#include "core/result.h"
+#include "geom/shape.h"
+#include "geom/types.h"
+
+namespace dulko::geom {
+
+// One edge of a profile wire, exactly as it lies in that wire, with the sketch entity it
+// came from (0 for none).
+struct TaggedEdge {
+  TopoDS_Edge edge;
+  std::uint64_t entity = 0;
+};
+
+struct NamedFace {
+  TopoDS_Face face;
+  FaceIdentity identity;
+};
+
+// Point-in-solid classifier over the first solid of a shape; `loaded` is false when the
+// shape holds no solid.
+struct SolidSense {
+  BRepClass3d_SolidClassifier classifier;
+  bool loaded = false;
+};
+
+struct Shape {
+  std::vector<TaggedEdge> edges;          // profile edges (outer loop first, then holes)
+  std::vector<std::uint64_t> entities;    // the profile region's sketch entity ids
+  std::vector<NamedFace> names;           // named faces, in the order they were named
+  TopoDS_Shape shape;                     // a face, a solid or a compound of solids
+  mutable std::unique_ptr<SolidSense> classifier;  // built by sense() on first use
+
+  // The classifier, built on the first call; not thread-safe (one thread per shape).
+  SolidSense* sense() const;
+};
+
+namespace detail {
+
+// {Kernel, message, -1}.
+Error kernelError(char const* message);
+
+// Names one face unless it already has a name (same face and location): first name wins.
+void pushName(std::vector<NamedFace>& names, TopoDS_Shape const& shape, FaceIdentity const& identity);
+
+// Carries the input's names through a modification recorded by `builder`.
+void propagateNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, TopoDS_Shape const& result,
+                    std::vector<NamedFace>& names);
+
+// Carries first-generation names (maker, role, no steps) through a transform, appending `step`.
+void propagateStepNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, NameStep const& step,
+                        std::vector<NamedFace>& names);
+
+// Names the faces a fillet or chamfer generates from edges[edgeNumbers[i]] as
+// {maker, bevel, [slots[i]], [steps[i]]}; slot 0 leaves them unnamed.
+void nameBevelFaces(BRepBuilderAPI_MakeShape& builder, std::vector<TopoDS_Edge> const& edges,
+                    unsigned int const* edgeNumbers, unsigned long count, unsigned long maker,
+                    unsigned long const* slots, NameStep const* steps, std::vector<NamedFace>& names);
+
+struct CachedNormal {
+  std::int32_t state = 0;        // 0 not computed, 1 known, 2 failed
+  std::int32_t orientation = 0;  // kernel orientation the normal was computed for
+  double normal[3] = {0, 0, 0};
+};
+
+// Short-lived index of one Shape's faces and names, built for one query.
+class FaceDirectory {
+ public:
+  explicit FaceDirectory(Shape const& shape);
+
+  // The face's name, or the unnamed identity.
+  FaceIdentity const& nameOf(TopoDS_Shape const& face) const;
+  // The outward unit normal of a planar face, cached per face and orientation.
+  bool outwardOf(TopoDS_Face const& face, double* normal);
+
+  Shape const* shape;
+  TopTools_IndexedMapOfShape faces;
+  std::vector<FaceIdentity> identities;
+  std::vector<CachedNormal> normalCache;
+};
+
+// The names of the edge's two faces, smaller first; unnamed unless exactly two face entries.
+EdgeIdentity edgeNameOf(FaceDirectory& directory, TopTools_IndexedDataMapOfShapeListOfShape const& ancestors,
+                        TopoDS_Edge const& edge);
+
+// The numbering: faces and (non-degenerate) edges in explorer order, each once.
+std::vector<TopoDS_Face> facesOf(TopoDS_Shape const& shape);
+std::vector<TopoDS_Edge> edgesOf(TopoDS_Shape const& shape);
+
+// Outward normal of a planar face at a point / at its area centre; false for a curved face.
+bool outwardNormalAt(TopoDS_Face const& face, gp_Pnt const& point, double* out, SolidSense* sense);
+bool outwardNormalOf(TopoDS_Face const& face, double* out, SolidSense* sense);
+
+// The edge sampled for display: x, y, z per point, in the curve's parameter direction.
+std::vector<double> polylineOf(BRepAdaptor_Curve& curve);
+
+// True when the shape holds at least one solid.
+bool hasSolid(TopoDS_Shape const& shape);
+
+// Wraps a finished value; the value is never changed afterwards.
+inline ShapePtr makeShapePtr(Shape&& value) { return std::make_shared<Shape const>(std::move(value)); }
+
+// Finite-value checks: such values never reach the kernel.
+inline bool finite(double x) { return std::isfinite(x); }
+inline bool finite3(double const* p) { return finite(p[0]) && finite(p[1]) && finite(p[2]); }
+bool finiteFrame(Frame const& frame);
+
+// Runs kernel work; any failure or other exception becomes kernelError(message).
+template <class F>
+auto kernelGuard(char const* message, F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (Standard_Failure const&) {
+    return kernelError(message);
+  } catch (...) {
+    return kernelError(message);
+  }
+}
+
+// As kernelGuard, but a kernel failure that carries a message text reports that text.
+template <class F>
+auto kernelGuardWithText(char const* message, F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (Standard_Failure const& failure) {
+    char const* text = failure.GetMessageString();
+    if (text != nullptr && text[0] != '\0') return kernelError(text);
+    return kernelError(message);
+  } catch (...) {
+    return kernelError(message);
+  }
+}
+
+}  // namespace detail
+}  // namespace dulko::geom

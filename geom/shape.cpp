@@ -1,0 +1,148 @@
+// The solid value and the naming of faces that every operation of the layer shares.
+#include "geom/occt_shape.h"
+
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+
+namespace dulko::geom {
+
+bool available() { return true; }
+
+SolidSense* Shape::sense() const {
+  if (!classifier) {
+    auto made = std::make_unique<SolidSense>();
+    try {
+      TopExp_Explorer solids(shape, TopAbs_SOLID);
+      if (solids.More()) {
+        made->classifier.Load(solids.Current());
+        made->loaded = true;
+      }
+    } catch (...) {
+      made->loaded = false;  // an unloadable solid classifies nothing
+    }
+    classifier = std::move(made);
+  }
+  return classifier.get();
+}
+
+namespace detail {
+
+Error kernelError(char const* message) { return Error{ErrorCode::Kernel, message, -1}; }
+
+bool finiteFrame(Frame const& frame) {
+  return finite3(frame.origin) && finite3(frame.normal) && finite3(frame.u) && finite3(frame.v);
+}
+
+bool hasSolid(TopoDS_Shape const& shape) {
+  if (shape.IsNull()) return false;
+  return TopExp_Explorer(shape, TopAbs_SOLID).More();
+}
+
+void pushName(std::vector<NamedFace>& names, TopoDS_Shape const& shape, FaceIdentity const& identity) {
+  if (shape.IsNull() || shape.ShapeType() != TopAbs_FACE) return;
+  for (auto const& named : names) {
+    if (named.face.IsSame(shape)) return;
+  }
+  names.push_back(NamedFace{TopoDS::Face(shape), identity});
+}
+
+void propagateNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, TopoDS_Shape const& result,
+                    std::vector<NamedFace>& names) {
+  // Faces of the result, first occurrence kept, so an unmodified face is found in one lookup.
+  TopTools_IndexedMapOfShape resultFaces;
+  if (!result.IsNull()) TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+  for (auto const& named : input.names) {
+    try {
+      if (builder.IsDeleted(named.face)) continue;
+      TopTools_ListOfShape const& modified = builder.Modified(named.face);
+      if (!modified.IsEmpty()) {
+        for (TopTools_ListOfShape::Iterator it(modified); it.More(); it.Next()) {
+          pushName(names, it.Value(), named.identity);
+        }
+        continue;
+      }
+      int index = resultFaces.FindIndex(named.face);
+      if (index > 0) pushName(names, resultFaces.FindKey(index), named.identity);
+    } catch (...) {
+      // A name the history cannot carry is dropped.
+    }
+  }
+}
+
+void propagateStepNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, NameStep const& step,
+                        std::vector<NamedFace>& names) {
+  for (auto const& named : input.names) {
+    FaceIdentity const& id = named.identity;
+    if (id.maker == 0 || id.role == FaceRole::none || !id.steps.empty()) continue;
+    try {
+      if (builder.IsDeleted(named.face)) continue;
+      FaceIdentity stepped = id;
+      stepped.steps.push_back(step);
+      TopTools_ListOfShape const& modified = builder.Modified(named.face);
+      for (TopTools_ListOfShape::Iterator it(modified); it.More(); it.Next()) {
+        pushName(names, it.Value(), stepped);
+      }
+    } catch (...) {
+      // Not carried: the face is unnamed in the result.
+    }
+  }
+}
+
+void nameBevelFaces(BRepBuilderAPI_MakeShape& builder, std::vector<TopoDS_Edge> const& edges,
+                    unsigned int const* edgeNumbers, unsigned long count, unsigned long maker,
+                    unsigned long const* slots, NameStep const* steps, std::vector<NamedFace>& names) {
+  if (maker == 0 || slots == nullptr || count == 0 || edgeNumbers == nullptr) return;
+  for (unsigned long i = 0; i < count; ++i) {
+    if (slots[i] == 0) continue;
+    if (edgeNumbers[i] >= edges.size()) continue;  // callers validate; never index past the list
+    FaceIdentity id;
+    id.maker = maker;
+    id.role = FaceRole::bevel;
+    id.entities.push_back(slots[i]);
+    if (steps != nullptr) id.steps.push_back(steps[i]);
+    try {
+      TopTools_ListOfShape const& generated = builder.Generated(edges[edgeNumbers[i]]);
+      for (TopTools_ListOfShape::Iterator it(generated); it.More(); it.Next()) {
+        pushName(names, it.Value(), id);
+      }
+    } catch (...) {
+      // Left unnamed.
+    }
+  }
+}
+
+FaceDirectory::FaceDirectory(Shape const& value) : shape(&value) {
+  if (!value.shape.IsNull()) TopExp::MapShapes(value.shape, TopAbs_FACE, faces);
+  identities.assign(static_cast<std::size_t>(faces.Extent()), FaceIdentity{});
+  for (auto const& named : value.names) {
+    int index = faces.FindIndex(named.face);
+    if (index > 0) identities[static_cast<std::size_t>(index - 1)] = named.identity;
+  }
+  normalCache.assign(static_cast<std::size_t>(faces.Extent()), CachedNormal{});
+}
+
+FaceIdentity const& FaceDirectory::nameOf(TopoDS_Shape const& face) const {
+  static FaceIdentity const unnamed{};
+  if (faces.IsEmpty() || face.IsNull()) return unnamed;
+  int index = faces.FindIndex(face);
+  if (index <= 0) return unnamed;
+  return identities[static_cast<std::size_t>(index - 1)];
+}
+
+EdgeIdentity edgeNameOf(FaceDirectory& directory, TopTools_IndexedDataMapOfShapeListOfShape const& ancestors,
+                        TopoDS_Edge const& edge) {
+  EdgeIdentity out;
+  int index = ancestors.FindIndex(edge);
+  if (index <= 0) return out;
+  TopTools_ListOfShape const& faces = ancestors.FindFromIndex(index);
+  if (faces.Extent() != 2) return out;
+  out.a = directory.nameOf(faces.First());
+  out.b = directory.nameOf(faces.Last());
+  if (out.b < out.a) std::swap(out.a, out.b);
+  return out;
+}
+
+}  // namespace detail
+}  // namespace dulko::geom
