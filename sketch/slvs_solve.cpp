@@ -1,0 +1,208 @@
+// Our solve entry point, compiled against the solver library's internal interface with the
+// library's own defines and linked with the library itself. It fills the library's exported
+// sketch tables and runs the library's system solve on a working system of our own, so that it
+// can set the failing-constraint search's time limit and read each parameter's free flag, which
+// the published entry point does not offer.
+#include "solvespace.h"
+
+#include "sketch/slvs_solve.h"
+
+namespace {
+
+namespace S = dulko::slvs;
+
+// The working system of this entry point; the library keeps its own for its own entry point.
+SolveSpace::System gSys;
+
+// Leaves every table of the library and of the working system empty, as between calls.
+void clearTables() {
+  gSys.param.Clear();
+  gSys.entity.Clear();
+  gSys.eq.Clear();
+  gSys.dragged.Clear();
+  SolveSpace::SK.param.Clear();
+  SolveSpace::SK.entity.Clear();
+  SolveSpace::SK.constraint.Clear();
+  SolveSpace::FreeAllTemporary();
+}
+
+bool entityType(int type, SolveSpace::EntityBase::Type* out) {
+  using T = SolveSpace::EntityBase::Type;
+  switch (type) {
+    case S::kPointIn3d: *out = T::POINT_IN_3D; return true;
+    case S::kPointIn2d: *out = T::POINT_IN_2D; return true;
+    case S::kNormalIn3d: *out = T::NORMAL_IN_3D; return true;
+    case S::kNormalIn2d: *out = T::NORMAL_IN_2D; return true;
+    case S::kDistance: *out = T::DISTANCE; return true;
+    case S::kWorkplane: *out = T::WORKPLANE; return true;
+    case S::kLineSegment: *out = T::LINE_SEGMENT; return true;
+    case S::kCubic: *out = T::CUBIC; return true;
+    case S::kCircle: *out = T::CIRCLE; return true;
+    case S::kArcOfCircle: *out = T::ARC_OF_CIRCLE; return true;
+    default: return false;
+  }
+}
+
+bool constraintType(int type, SolveSpace::ConstraintBase::Type* out) {
+  using T = SolveSpace::ConstraintBase::Type;
+  switch (type) {
+    case S::kPointsCoincident: *out = T::POINTS_COINCIDENT; return true;
+    case S::kPtPtDistance: *out = T::PT_PT_DISTANCE; return true;
+    case S::kPtPlaneDistance: *out = T::PT_PLANE_DISTANCE; return true;
+    case S::kPtLineDistance: *out = T::PT_LINE_DISTANCE; return true;
+    case S::kPtFaceDistance: *out = T::PT_FACE_DISTANCE; return true;
+    case S::kPtInPlane: *out = T::PT_IN_PLANE; return true;
+    case S::kPtOnLine: *out = T::PT_ON_LINE; return true;
+    case S::kPtOnFace: *out = T::PT_ON_FACE; return true;
+    case S::kEqualLengthLines: *out = T::EQUAL_LENGTH_LINES; return true;
+    case S::kLengthRatio: *out = T::LENGTH_RATIO; return true;
+    case S::kArcArcLenRatio: *out = T::ARC_ARC_LEN_RATIO; return true;
+    case S::kArcLineLenRatio: *out = T::ARC_LINE_LEN_RATIO; return true;
+    case S::kEqLenPtLineD: *out = T::EQ_LEN_PT_LINE_D; return true;
+    case S::kEqPtLnDistances: *out = T::EQ_PT_LN_DISTANCES; return true;
+    case S::kEqualAngle: *out = T::EQUAL_ANGLE; return true;
+    case S::kEqualLineArcLen: *out = T::EQUAL_LINE_ARC_LEN; return true;
+    case S::kLengthDifference: *out = T::LENGTH_DIFFERENCE; return true;
+    case S::kArcArcDifference: *out = T::ARC_ARC_DIFFERENCE; return true;
+    case S::kArcLineDifference: *out = T::ARC_LINE_DIFFERENCE; return true;
+    case S::kSymmetric: *out = T::SYMMETRIC; return true;
+    case S::kSymmetricHoriz: *out = T::SYMMETRIC_HORIZ; return true;
+    case S::kSymmetricVert: *out = T::SYMMETRIC_VERT; return true;
+    case S::kSymmetricLine: *out = T::SYMMETRIC_LINE; return true;
+    case S::kAtMidpoint: *out = T::AT_MIDPOINT; return true;
+    case S::kHorizontal: *out = T::HORIZONTAL; return true;
+    case S::kVertical: *out = T::VERTICAL; return true;
+    case S::kDiameter: *out = T::DIAMETER; return true;
+    case S::kPtOnCircle: *out = T::PT_ON_CIRCLE; return true;
+    case S::kSameOrientation: *out = T::SAME_ORIENTATION; return true;
+    case S::kAngle: *out = T::ANGLE; return true;
+    case S::kParallel: *out = T::PARALLEL; return true;
+    case S::kPerpendicular: *out = T::PERPENDICULAR; return true;
+    case S::kArcLineTangent: *out = T::ARC_LINE_TANGENT; return true;
+    case S::kCubicLineTangent: *out = T::CUBIC_LINE_TANGENT; return true;
+    case S::kEqualRadius: *out = T::EQUAL_RADIUS; return true;
+    case S::kProjPtDistance: *out = T::PROJ_PT_DISTANCE; return true;
+    case S::kWhereDragged: *out = T::WHERE_DRAGGED; return true;
+    case S::kCurveCurveTangent: *out = T::CURVE_CURVE_TANGENT; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
+  using namespace SolveSpace;
+
+  for (int i = 0; i < ssys->params; i++) {
+    const S::Param& sp = ssys->param[i];
+    Param p = {};
+    p.h.v = sp.h;
+    p.val = sp.val;
+    SK.param.Add(&p);
+    if (sp.group == shg) gSys.param.Add(&p);
+  }
+
+  for (int i = 0; i < ssys->entities; i++) {
+    const S::Entity& se = ssys->entity[i];
+    EntityBase e = {};
+    if (!entityType(se.type, &e.type)) {
+      dbp("bad entity type %d", se.type);
+      // Unlike the published entry point, leave the tables empty for the next call.
+      clearTables();
+      return;
+    }
+    e.h.v = se.h;
+    e.group.v = se.group;
+    e.workplane.v = se.wrkpl;
+    for (int k = 0; k < 4; k++) e.point[k].v = se.point[k];
+    e.normal.v = se.normal;
+    e.distance.v = se.distance;
+    for (int k = 0; k < 4; k++) e.param[k].v = se.param[k];
+    SK.entity.Add(&e);
+  }
+
+  IdList<Param, hParam> params = {};
+  for (int i = 0; i < ssys->constraints; i++) {
+    const S::Constraint& sc = ssys->constraint[i];
+    ConstraintBase c = {};
+    if (!constraintType(sc.type, &c.type)) {
+      dbp("bad constraint type %d", sc.type);
+      params.Clear();
+      clearTables();
+      return;
+    }
+    c.h.v = sc.h;
+    c.group.v = sc.group;
+    c.workplane.v = sc.wrkpl;
+    c.valA = sc.valA;
+    c.ptA.v = sc.ptA;
+    c.ptB.v = sc.ptB;
+    c.entityA.v = sc.entityA;
+    c.entityB.v = sc.entityB;
+    c.entityC.v = sc.entityC;
+    c.entityD.v = sc.entityD;
+    c.other = sc.other != 0;
+    c.other2 = sc.other2 != 0;
+
+    // A constraint that needs unknowns of its own gets them with fresh handles.
+    c.Generate(&params);
+    if (!params.IsEmpty()) {
+      for (Param& p : params) {
+        p.h = SK.param.AddAndAssignId(&p);
+        c.valP = p.h;
+        gSys.param.Add(&p);
+      }
+      params.Clear();
+      c.ModifyToSatisfy();
+    }
+    SK.constraint.Add(&c);
+  }
+
+  for (int i = 0; i < 4; i++) {
+    if (ssys->dragged[i]) {
+      hParam hp = {ssys->dragged[i]};
+      gSys.dragged.Add(&hp);
+    }
+  }
+
+  Group g = {};
+  g.h.v = shg;
+  g.solved.findToFixTimeout = dulko::slvs::kFindToFixTimeoutMs;
+
+  List<hConstraint> bad = {};
+  const bool andFindBad = ssys->calculateFaileds != 0;
+  const bool andFindFree = ssys->calculateFrees != 0;
+  const SolveResult how = gSys.Solve(&g, /*rank=*/nullptr, &ssys->dof, &bad, andFindBad, andFindFree,
+                                     /*forceDofCheck=*/andFindFree);
+
+  switch (how) {
+    case SolveResult::OKAY: ssys->result = S::kResultOkay; break;
+    case SolveResult::DIDNT_CONVERGE: ssys->result = S::kResultDidntConverge; break;
+    case SolveResult::REDUNDANT_DIDNT_CONVERGE:
+    case SolveResult::REDUNDANT_OKAY: ssys->result = S::kResultInconsistent; break;
+    case SolveResult::TOO_MANY_UNKNOWNS: ssys->result = S::kResultTooManyUnknowns; break;
+  }
+
+  for (int i = 0; i < ssys->params; i++) {
+    S::Param& sp = ssys->param[i];
+    sp.val = SK.GetParam(hParam{sp.h})->val;
+  }
+
+  if (ssys->failed) {
+    for (int i = 0; i < ssys->faileds && i < bad.n; i++) ssys->failed[i] = bad[i].v;
+    ssys->faileds = bad.n;
+  }
+
+  if (ssys->freeParam) {
+    int found = 0;
+    for (int i = 0; i < ssys->params; i++) {
+      if (!SK.GetParam(hParam{ssys->param[i].h})->free) continue;
+      if (found < ssys->freeParams) ssys->freeParam[found] = ssys->param[i].h;
+      found++;
+    }
+    ssys->freeParams = found;
+  }
+
+  bad.Clear();
+  clearTables();
+}

@@ -1,0 +1,255 @@
+// The solve entry point: published behaviour plus the free-parameter report, the bounded
+// failing-constraint search and empty tables after every call.
+#include "sketch/slvs_solve.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace S = dulko::slvs;
+
+// A planar system in the workplane of entity 3; group 1 fixed, group 2 solved.
+struct Sys {
+  std::vector<S::Param> params;
+  std::vector<S::Entity> entities;
+  std::vector<S::Constraint> constraints;
+
+  Sys() {
+    for (int i = 0; i < 3; i++) param(1, 0);
+    param(1, 1);  // identity quaternion: u = x, v = y
+    param(1, 0);
+    param(1, 0);
+    param(1, 0);
+    S::Entity origin{};
+    origin.type = S::kPointIn3d;
+    origin.group = 1;
+    origin.param[0] = 1, origin.param[1] = 2, origin.param[2] = 3;
+    entity(origin);
+    S::Entity normal{};
+    normal.type = S::kNormalIn3d;
+    normal.group = 1;
+    normal.param[0] = 4, normal.param[1] = 5, normal.param[2] = 6, normal.param[3] = 7;
+    entity(normal);
+    S::Entity wp{};
+    wp.type = S::kWorkplane;
+    wp.group = 1;
+    wp.point[0] = 1;
+    wp.normal = 2;
+    entity(wp);
+  }
+  S::hParam param(S::hGroup g, double v) {
+    S::Param p{};
+    p.h = static_cast<S::hParam>(params.size() + 1);
+    p.group = g;
+    p.val = v;
+    params.push_back(p);
+    return p.h;
+  }
+  S::hEntity entity(S::Entity e) {
+    e.h = static_cast<S::hEntity>(entities.size() + 1);
+    entities.push_back(e);
+    return e.h;
+  }
+  S::hEntity point(S::hGroup gu, double u, S::hGroup gv, double v) {
+    S::Entity e{};
+    e.type = S::kPointIn2d;
+    e.group = 2;
+    e.wrkpl = 3;
+    e.param[0] = param(gu, u);
+    e.param[1] = param(gv, v);
+    return entity(e);
+  }
+  S::hEntity point(S::hGroup g, double u, double v) { return point(g, u, g, v); }
+  S::hEntity line(S::hEntity a, S::hEntity b) {
+    S::Entity e{};
+    e.type = S::kLineSegment;
+    e.group = 2;
+    e.wrkpl = 3;
+    e.point[0] = a;
+    e.point[1] = b;
+    return entity(e);
+  }
+  S::hConstraint constrain(int type, double valA, S::hEntity ptA, S::hEntity ptB, S::hEntity entA) {
+    S::Constraint c{};
+    c.h = static_cast<S::hConstraint>(constraints.size() + 1);
+    c.group = 2;
+    c.wrkpl = 3;
+    c.type = type;
+    c.valA = valA;
+    c.ptA = ptA;
+    c.ptB = ptB;
+    c.entityA = entA;
+    constraints.push_back(c);
+    return c.h;
+  }
+  double val(S::hParam h) const { return params[h - 1].val; }
+
+  // Fills a record over the lists; buffers are the caller's.
+  S::System record() {
+    S::System s{};
+    s.param = params.data();
+    s.params = static_cast<int>(params.size());
+    s.entity = entities.data();
+    s.entities = static_cast<int>(entities.size());
+    s.constraint = constraints.data();
+    s.constraints = static_cast<int>(constraints.size());
+    return s;
+  }
+};
+
+TEST(SlvsSolve, PointOnAFixedHorizontalLineKeepsItsUFree) {
+  Sys sys;
+  S::hEntity a = sys.point(1, 0, 5);
+  S::hEntity b = sys.point(1, 10, 5);
+  S::hEntity l = sys.line(a, b);
+  S::hEntity p = sys.point(2, 3, 1);
+  sys.constrain(S::kPtOnLine, 0, p, 0, l);
+  const S::hParam pu = sys.entities[p - 1].param[0];
+  const S::hParam pv = sys.entities[p - 1].param[1];
+
+  std::vector<S::hParam> freeBuf(sys.params.size(), 0);
+  S::System s = sys.record();
+  s.calculateFrees = 1;
+  s.freeParam = freeBuf.data();
+  s.freeParams = static_cast<int>(freeBuf.size());
+  s.result = -1;
+  Slvs_Solve(&s, 2);
+  ASSERT_EQ(s.result, S::kResultOkay);
+  EXPECT_EQ(s.dof, 1);
+  EXPECT_NEAR(sys.val(pv), 5.0, 1e-9);
+  ASSERT_EQ(s.freeParams, 1);
+  EXPECT_EQ(freeBuf[0], pu);
+}
+
+TEST(SlvsSolve, PointWithOneCoordinateHeldReportsTheOtherFree) {
+  Sys sys;
+  S::hEntity p = sys.point(1, 4, 2, 7);  // u held (group 1), v solved
+  const S::hParam pv = sys.entities[p - 1].param[1];
+  std::vector<S::hParam> freeBuf(8, 0);
+  S::System s = sys.record();
+  s.calculateFrees = 1;
+  s.freeParam = freeBuf.data();
+  s.freeParams = 8;
+  Slvs_Solve(&s, 2);
+  ASSERT_EQ(s.result, S::kResultOkay);
+  EXPECT_EQ(s.dof, 1);
+  ASSERT_EQ(s.freeParams, 1);
+  EXPECT_EQ(freeBuf[0], pv);
+}
+
+TEST(SlvsSolve, WithoutTheAnalysisTheFreeCountIsUntouched) {
+  Sys sys;
+  sys.point(2, 1, 2);
+  S::System s = sys.record();
+  s.freeParams = 77;
+  Slvs_Solve(&s, 2);
+  EXPECT_EQ(s.result, S::kResultOkay);
+  EXPECT_EQ(s.dof, 2);
+  EXPECT_EQ(s.freeParams, 77);
+}
+
+TEST(SlvsSolve, SmallFreeBufferTakesTheFirstInRecordOrderAndReportsTheFullCount) {
+  Sys sys;
+  S::hEntity p = sys.point(2, 1, 2);
+  sys.point(2, 3, 4);
+  S::hParam freeBuf[3] = {0, 0, 99};
+  S::System s = sys.record();
+  s.calculateFrees = 1;
+  s.freeParam = freeBuf;
+  s.freeParams = 2;
+  Slvs_Solve(&s, 2);
+  ASSERT_EQ(s.result, S::kResultOkay);
+  EXPECT_EQ(s.freeParams, 4);
+  EXPECT_EQ(freeBuf[0], sys.entities[p - 1].param[0]);
+  EXPECT_EQ(freeBuf[1], sys.entities[p - 1].param[1]);
+  EXPECT_EQ(freeBuf[2], 99u);  // never written past the capacity
+}
+
+TEST(SlvsSolve, SolvesADistanceAndWritesValuesBack) {
+  Sys sys;
+  S::hEntity a = sys.point(1, 0, 0);
+  S::hEntity b = sys.point(2, 3, 0.5);
+  S::hEntity l = sys.line(a, b);
+  sys.constrain(S::kHorizontal, 0, 0, 0, l);
+  sys.constrain(S::kPtPtDistance, 20, a, b, 0);
+  S::System s = sys.record();
+  Slvs_Solve(&s, 2);
+  ASSERT_EQ(s.result, S::kResultOkay);
+  EXPECT_EQ(s.dof, 0);
+  EXPECT_NEAR(sys.val(sys.entities[b - 1].param[0]), 20.0, 1e-9);
+  EXPECT_NEAR(sys.val(sys.entities[b - 1].param[1]), 0.0, 1e-9);
+}
+
+TEST(SlvsSolve, InconsistentDistancesNameTheFailingConstraints) {
+  Sys sys;
+  S::hEntity a = sys.point(1, 0, 0);
+  S::hEntity b = sys.point(2, 10, 0);
+  S::hEntity l = sys.line(a, b);
+  S::hConstraint h = sys.constrain(S::kHorizontal, 0, 0, 0, l);
+  S::hConstraint d1 = sys.constrain(S::kPtPtDistance, 10, a, b, 0);
+  S::hConstraint d2 = sys.constrain(S::kPtPtDistance, 12, a, b, 0);
+  std::vector<S::hConstraint> failed(sys.constraints.size(), 0);
+  S::System s = sys.record();
+  s.calculateFaileds = 1;
+  s.failed = failed.data();
+  s.faileds = static_cast<int>(failed.size());
+  Slvs_Solve(&s, 2);
+  EXPECT_EQ(s.result, S::kResultInconsistent);
+  ASSERT_EQ(s.faileds, 2);
+  EXPECT_EQ(failed[0], d1);
+  EXPECT_EQ(failed[1], d2);
+  (void)h;
+}
+
+TEST(SlvsSolve, UnknownTypesAreRefusedAndLeaveTheTablesEmpty) {
+  for (bool badEntity : {true, false}) {
+    Sys sys;
+    S::hEntity a = sys.point(1, 0, 0);
+    S::hEntity b = sys.point(2, 1, 1);
+    if (badEntity) {
+      S::Entity e{};
+      e.type = 12345;
+      sys.entity(e);
+    } else {
+      sys.constrain(424242, 0, a, b, 0);
+    }
+    S::System s = sys.record();
+    s.result = 9;
+    Slvs_Solve(&s, 2);
+    EXPECT_EQ(s.result, 9) << badEntity;
+
+    // The same handles again: a leftover table would refuse the duplicates.
+    Sys again;
+    S::hEntity a2 = again.point(1, 0, 0);
+    S::hEntity b2 = again.point(2, 1, 1);
+    again.constrain(S::kPtPtDistance, 5, a2, b2, 0);
+    S::System s2 = again.record();
+    Slvs_Solve(&s2, 2);
+    EXPECT_EQ(s2.result, S::kResultOkay) << badEntity;
+    EXPECT_NEAR(std::hypot(again.val(again.entities[b2 - 1].param[0]), again.val(again.entities[b2 - 1].param[1])),
+                5.0, 1e-9);
+  }
+}
+
+TEST(SlvsSolve, DraggedParameterMovesLeast) {
+  Sys sys;
+  S::hEntity a = sys.point(1, 0, 0);
+  S::hEntity b = sys.point(2, 10, 0);
+  sys.constrain(S::kPtPtDistance, 10, a, b, 0);
+  // Drag b to (0, 20): with its parameters dragged it stays on the ray through the target.
+  S::hParam bu = sys.entities[b - 1].param[0], bv = sys.entities[b - 1].param[1];
+  sys.params[bu - 1].val = 0;
+  sys.params[bv - 1].val = 20;
+  S::System s = sys.record();
+  s.dragged[0] = bu;
+  s.dragged[1] = bv;
+  Slvs_Solve(&s, 2);
+  ASSERT_EQ(s.result, S::kResultOkay);
+  EXPECT_NEAR(sys.val(bu), 0.0, 1e-6);
+  EXPECT_NEAR(sys.val(bv), 10.0, 1e-6);
+}
+
+}  // namespace
