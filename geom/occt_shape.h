@@ -16,6 +16,7 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
 
 #include "core/error.h"
@@ -113,6 +114,12 @@ bool outwardNormalOf(TopoDS_Face const& face, double* out, SolidSense* sense);
 
 // The edge sampled for display: x, y, z per point, in the curve's parameter direction.
 std::vector<double> polylineOf(BRepAdaptor_Curve& curve);
+
+// The closed wire of one profile loop laid into the frame; appends one tagged edge per wire
+// edge. Refuses degenerate loops; kernel failures propagate to the caller's guard.
+Result<TopoDS_Wire> wireFor(Frame const& frame, Loop2d const& loop, std::vector<TaggedEdge>& tagged);
+// The wire of a path loop (also a sweep path); validates nothing, kernel failures propagate.
+TopoDS_Wire pathWire(Frame const& frame, Loop2d const& loop, std::vector<TaggedEdge>& tagged);
 
 // True when the shape holds at least one solid.
 bool hasSolid(TopoDS_Shape const& shape);
