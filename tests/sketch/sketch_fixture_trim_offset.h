@@ -1,0 +1,59 @@
+#pragma once
+// Builds small sketches for the trim and offset planner tests.
+#include <cstdint>
+
+#include "doc/sketch.h"
+
+namespace dulko::sketch::testing {
+
+struct PlannerSketch {
+  doc::Sketch s;
+  std::uint64_t next = 2000;
+
+  std::uint64_t point(double u, double v) {
+    s.points.push_back({next, u, v, false, false});
+    return next++;
+  }
+  std::uint64_t line(std::uint64_t a, std::uint64_t b, bool construction = false) {
+    s.lines.push_back({next, a, b, construction, false});
+    return next++;
+  }
+  std::uint64_t line(double u0, double v0, double u1, double v1, bool construction = false) {
+    std::uint64_t a = point(u0, v0);
+    std::uint64_t b = point(u1, v1);
+    return line(a, b, construction);
+  }
+  std::uint64_t arc(std::uint64_t centre, std::uint64_t start, std::uint64_t end) {
+    s.arcs.push_back({next, centre, start, end, false});
+    return next++;
+  }
+  std::uint64_t circle(double u, double v, double radius) {
+    std::uint64_t c = point(u, v);
+    s.circles.push_back({next, c, 0, radius, false});
+    return next++;
+  }
+  std::uint64_t cubic(std::uint64_t p0, std::uint64_t c0, std::uint64_t c1, std::uint64_t p1) {
+    s.cubics.push_back({next, p0, c0, c1, p1, false});
+    return next++;
+  }
+  // The datum origin, axis ends and axis lines every sketch starts with.
+  void frame() {
+    s.origin = next;
+    s.points.push_back({next++, 0, 0, true, true});
+    std::uint64_t x = next;
+    s.points.push_back({next++, 1, 0, true, true});
+    std::uint64_t y = next;
+    s.points.push_back({next++, 0, 1, true, true});
+    s.xAxis = next;
+    s.lines.push_back({next++, s.origin, x, true, true});
+    s.yAxis = next;
+    s.lines.push_back({next++, s.origin, y, true, true});
+  }
+  doc::SketchPoint& pointRef(std::uint64_t id) {
+    for (auto& p : s.points)
+      if (p.id == id) return p;
+    return s.points.front();
+  }
+};
+
+}  // namespace dulko::sketch::testing
