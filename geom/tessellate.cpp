@@ -1,0 +1,210 @@
+// Display and export meshes from the kernel's mesher, and section caps.
+#include "geom/tessellate.h"
+
+#include <cmath>
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Pln.hxx>
+
+#include "geom/occt_shape.h"
+
+namespace dulko::geom {
+namespace {
+
+using namespace detail;
+
+constexpr double kAngular = 0.5;  // radian, every mesh of the layer
+
+Error nothingToTessellate() { return Error{ErrorCode::LostReference, "nothing to tessellate", -1}; }
+Error badDeflection() { return Error{ErrorCode::InvalidArgument, "a mesh needs a positive deflection", -1}; }
+bool usableDeflection(double d) { return finite(d) && d > 0; }
+
+double automaticTolerance(TopoDS_Shape const& shape, double linear) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box, Standard_True);
+  if (box.IsVoid()) return linear;
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  double d = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+  if (!(d > 0)) return linear;
+  return std::max(linear, 0.002 * d);
+}
+
+// Edges shared by exactly two faces with a recorded continuity better than C0.
+TopTools_MapOfShape smoothEdges(TopoDS_Shape const& shape) {
+  TopTools_MapOfShape smooth;
+  TopTools_IndexedDataMapOfShapeListOfShape ancestors;
+  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, ancestors);
+  for (int i = 1; i <= ancestors.Extent(); ++i) {
+    TopTools_ListOfShape const& faces = ancestors.FindFromIndex(i);
+    if (faces.Extent() != 2) continue;
+    TopoDS_Edge const& edge = TopoDS::Edge(ancestors.FindKey(i));
+    if (BRep_Tool::Continuity(edge, TopoDS::Face(faces.First()), TopoDS::Face(faces.Last())) > GeomAbs_C0) {
+      smooth.Add(edge);
+    }
+  }
+  return smooth;
+}
+
+// Appends one face's triangles; false when it has no triangulation.
+bool collectFace(TopoDS_Face const& face, MeshData& mesh, bool withNormals, Handle(Poly_Triangulation)& tri,
+                 TopLoc_Location& location) {
+  tri = BRep_Tool::Triangulation(face, location);
+  if (tri.IsNull()) return false;
+  auto const base = static_cast<std::uint32_t>(mesh.positions.size() / 3);
+  int const nodes = tri->NbNodes();
+  gp_Trsf const trsf = location.Transformation();
+  bool const moved = !location.IsIdentity();
+  std::vector<gp_Pnt> points(static_cast<std::size_t>(nodes));
+  for (int i = 1; i <= nodes; ++i) {
+    gp_Pnt p = tri->Node(i);
+    if (moved) p.Transform(trsf);
+    points[static_cast<std::size_t>(i - 1)] = p;
+  }
+  std::vector<gp_XYZ> normals;
+  if (withNormals) normals.assign(static_cast<std::size_t>(nodes), gp_XYZ(0, 0, 0));
+  bool const reversed = face.Orientation() == TopAbs_REVERSED;
+  for (int t = 1; t <= tri->NbTriangles(); ++t) {
+    int a, b, c;
+    tri->Triangle(t).Get(a, b, c);
+    if (reversed) std::swap(b, c);
+    mesh.indices.push_back(base + static_cast<std::uint32_t>(a - 1));
+    mesh.indices.push_back(base + static_cast<std::uint32_t>(b - 1));
+    mesh.indices.push_back(base + static_cast<std::uint32_t>(c - 1));
+    if (withNormals) {
+      gp_XYZ const& pa = points[static_cast<std::size_t>(a - 1)].XYZ();
+      gp_XYZ n = (points[static_cast<std::size_t>(b - 1)].XYZ() - pa).Crossed(points[static_cast<std::size_t>(c - 1)].XYZ() - pa);
+      normals[static_cast<std::size_t>(a - 1)] += n;
+      normals[static_cast<std::size_t>(b - 1)] += n;
+      normals[static_cast<std::size_t>(c - 1)] += n;
+    }
+  }
+  for (int i = 0; i < nodes; ++i) {
+    gp_Pnt const& p = points[static_cast<std::size_t>(i)];
+    mesh.positions.push_back(static_cast<float>(p.X()));
+    mesh.positions.push_back(static_cast<float>(p.Y()));
+    mesh.positions.push_back(static_cast<float>(p.Z()));
+    if (withNormals) {
+      gp_XYZ n = normals[static_cast<std::size_t>(i)];
+      double length = n.Modulus();
+      if (length > 0) n /= length;
+      mesh.normals.push_back(static_cast<float>(n.X()));
+      mesh.normals.push_back(static_cast<float>(n.Y()));
+      mesh.normals.push_back(static_cast<float>(n.Z()));
+    }
+  }
+  return true;
+}
+
+Result<MeshData> displayMesh(TopoDS_Shape const& shape, double tolerance) {
+  BRepMesh_IncrementalMesh mesher(shape, tolerance, Standard_False, kAngular, Standard_True);
+  TopTools_MapOfShape const smooth = smoothEdges(shape);
+  TopTools_MapOfShape met;
+  MeshData mesh;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopoDS_Face const& face = TopoDS::Face(faces.Current());
+    auto const base = static_cast<std::uint32_t>(mesh.positions.size() / 3);
+    Handle(Poly_Triangulation) tri;
+    TopLoc_Location location;
+    if (!collectFace(face, mesh, true, tri, location)) continue;  // skipped with its edges
+    for (TopExp_Explorer edges(face, TopAbs_EDGE); edges.More(); edges.Next()) {
+      TopoDS_Edge const& edge = TopoDS::Edge(edges.Current());
+      if (BRep_Tool::Degenerated(edge) || BRepTools::IsReallyClosed(edge, face) || smooth.Contains(edge)) continue;
+      if (!met.Add(edge)) continue;
+      Handle(Poly_PolygonOnTriangulation) const& polygon = BRep_Tool::PolygonOnTriangulation(edge, tri, location);
+      if (polygon.IsNull()) continue;
+      TColStd_Array1OfInteger const& nodes = polygon->Nodes();
+      for (int k = nodes.Lower(); k < nodes.Upper(); ++k) {
+        mesh.lines.push_back(base + static_cast<std::uint32_t>(nodes(k) - 1));
+        mesh.lines.push_back(base + static_cast<std::uint32_t>(nodes(k + 1) - 1));
+      }
+    }
+  }
+  if (mesh.indices.empty()) return kernelError("tessellation produced nothing");
+  return mesh;
+}
+
+}  // namespace
+
+Result<MeshData> tessellate(ShapePtr const& shape, Deflection deflection) {
+  if (!shape) return nothingToTessellate();
+  if (!usableDeflection(deflection.linear)) return badDeflection();
+  return kernelGuard("the kernel could not tessellate", [&]() -> Result<MeshData> {
+    double tolerance = deflection.automatic ? automaticTolerance(shape->shape, deflection.linear) : deflection.linear;
+    return displayMesh(shape->shape, tolerance);
+  });
+}
+
+Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
+  if (!shape) return nothingToTessellate();
+  if (!usableDeflection(deflection)) return badDeflection();
+  return kernelGuard("the kernel could not tessellate", [&]() -> Result<MeshData> {
+    TopoDS_Shape const& body = shape->shape;
+    BRepTools::Clean(body, Standard_False);
+    BRepMesh_IncrementalMesh mesher(body, deflection, Standard_False, kAngular, Standard_True);
+    MeshData mesh;
+    bool complete = true;
+    for (TopExp_Explorer faces(body, TopAbs_FACE); faces.More(); faces.Next()) {
+      Handle(Poly_Triangulation) tri;
+      TopLoc_Location location;
+      if (!collectFace(TopoDS::Face(faces.Current()), mesh, false, tri, location)) complete = false;
+    }
+    BRepTools::Clean(body, Standard_False);
+    // An exported mesh with a face left out would have a hole.
+    if (!complete) return kernelError("the kernel could not tessellate");
+    if (mesh.indices.empty()) return kernelError("tessellation produced nothing");
+    return mesh;
+  });
+}
+
+Result<MeshData> sectionCap(ShapePtr const& shape, double const* point, double const* normal, double deflection) {
+  if (!shape || point == nullptr || normal == nullptr) return Error{ErrorCode::LostReference, "no shape to cut", -1};
+  if (!finite3(normal)) return Error{ErrorCode::InvalidArgument, "a section plane needs a direction to face", -1};
+  double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+  if (length < 1e-7) return Error{ErrorCode::InvalidArgument, "a section plane needs a direction to face", -1};
+  if (!finite3(point)) return Error{ErrorCode::InvalidArgument, "a section plane needs a finite point", -1};
+  if (!usableDeflection(deflection)) return badDeflection();
+  return kernelGuard("the kernel could not cut that solid", [&]() -> Result<MeshData> {
+    gp_Dir n(normal[0] / length, normal[1] / length, normal[2] / length);
+    gp_Pnt p(point[0], point[1], point[2]);
+    gp_Pln plane(p, n);
+    Bnd_Box box;
+    BRepBndLib::Add(shape->shape, box, Standard_True);
+    if (box.IsVoid()) return MeshData{};
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    gp_XYZ centre(0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * (z0 + z1));
+    gp_XYZ half(0.5 * (x1 - x0), 0.5 * (y1 - y0), 0.5 * (z1 - z0));
+    double reach = std::abs(n.X()) * half.X() + std::abs(n.Y()) * half.Y() + std::abs(n.Z()) * half.Z() + 1e-7;
+    if (std::abs((centre - p.XYZ()).Dot(n.XYZ())) > reach) return MeshData{};
+    double s = std::max(1.0, (centre - p.XYZ()).Modulus() + 2 * half.Modulus());
+    BRepBuilderAPI_MakeFace makeFace(plane, -s, s, -s, s);
+    if (!makeFace.IsDone() || makeFace.Face().IsNull()) return kernelError("the kernel could not cut that solid");
+    BRepAlgoAPI_Common common(shape->shape, makeFace.Face());
+    if (!common.IsDone() || common.Shape().IsNull()) return kernelError("the kernel could not cut that solid");
+    TopoDS_Shape cut = common.Shape();
+    if (!TopExp_Explorer(cut, TopAbs_FACE).More()) return MeshData{};
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(cut, props);
+    if (props.Mass() < 1e-7) return MeshData{};
+    Shape cap;
+    cap.shape = cut;
+    return tessellate(makeShapePtr(std::move(cap)), Deflection{deflection, false});
+  });
+}
+
+}  // namespace dulko::geom

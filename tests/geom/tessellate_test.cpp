@@ -1,0 +1,312 @@
+// Display and export meshes and section caps: invariants of the triangles, normals and lines.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+
+#include <BRep_Builder.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopoDS.hxx>
+
+#include "core_fixtures.h"
+#include "geom/tessellate.h"
+
+namespace dulko::geom {
+namespace {
+
+using namespace testing;
+
+constexpr double kPi = 3.14159265358979323846;
+
+using V3 = std::array<double, 3>;
+
+V3 vertex(MeshData const& m, std::uint32_t i) {
+  return {m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]};
+}
+V3 sub(V3 a, V3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+V3 cross(V3 a, V3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+double dot(V3 a, V3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double norm(V3 a) { return std::sqrt(dot(a, a)); }
+
+// Volume enclosed by the triangles (positive when they face away from the material).
+double meshVolume(MeshData const& m) {
+  double v = 0;
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    V3 a = vertex(m, m.indices[t]), b = vertex(m, m.indices[t + 1]), c = vertex(m, m.indices[t + 2]);
+    v += dot(a, cross(b, c)) / 6;
+  }
+  return v;
+}
+
+double meshArea(MeshData const& m) {
+  double area = 0;
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    V3 a = vertex(m, m.indices[t]);
+    area += 0.5 * norm(cross(sub(vertex(m, m.indices[t + 1]), a), sub(vertex(m, m.indices[t + 2]), a)));
+  }
+  return area;
+}
+
+double linesLength(MeshData const& m) {
+  double total = 0;
+  for (std::size_t i = 0; i + 1 < m.lines.size(); i += 2) total += norm(sub(vertex(m, m.lines[i]), vertex(m, m.lines[i + 1])));
+  return total;
+}
+
+// Every edge of the welded mesh is used by exactly two triangles, once in each direction.
+void expectClosedAndOriented(MeshData const& m) {
+  std::map<std::array<long, 3>, int> weld;
+  auto key = [&](std::uint32_t i) {
+    V3 p = vertex(m, i);
+    std::array<long, 3> k{std::lround(p[0] * 1e4), std::lround(p[1] * 1e4), std::lround(p[2] * 1e4)};
+    return weld.emplace(k, static_cast<int>(weld.size())).first->second;
+  };
+  std::map<std::pair<int, int>, int> directed;
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    int v[3] = {key(m.indices[t]), key(m.indices[t + 1]), key(m.indices[t + 2])};
+    for (int k = 0; k < 3; ++k) {
+      if (v[k] == v[(k + 1) % 3]) continue;  // a sliver collapsed by welding
+      ++directed[{v[k], v[(k + 1) % 3]}];
+    }
+  }
+  int bad = 0;
+  for (auto const& [edge, count] : directed) {
+    auto back = directed.find({edge.second, edge.first});
+    if (count != 1 || back == directed.end() || back->second != 1) ++bad;
+  }
+  EXPECT_EQ(bad, 0) << "edges not shared by exactly two consistently oriented triangles";
+}
+
+TEST(Tessellate, BoxNormalsWindingAndLines) {
+  auto b = box(10, 20, 30);
+  auto r = tessellate(b, Deflection{});
+  ASSERT_TRUE(r.ok());
+  MeshData const& m = *r;
+  ASSERT_EQ(m.normals.size(), m.positions.size());
+  V3 centre{5, 10, 15};
+  for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+    V3 a = vertex(m, m.indices[t]);
+    V3 n = cross(sub(vertex(m, m.indices[t + 1]), a), sub(vertex(m, m.indices[t + 2]), a));
+    EXPECT_GT(dot(n, sub(a, centre)), 0) << "triangle " << t / 3 << " faces inward";
+    // Flat faces: the vertex normal is the face normal.
+    V3 vn{m.normals[3 * m.indices[t]], m.normals[3 * m.indices[t] + 1], m.normals[3 * m.indices[t] + 2]};
+    EXPECT_NEAR(dot(vn, n) / norm(n), 1, 1e-6);
+  }
+  EXPECT_NEAR(meshVolume(m), 6000, 1e-3);
+  // Each corner occurs once per face, with three different normals.
+  int corners = 0;
+  for (std::size_t i = 0; i < m.positions.size() / 3; ++i) {
+    V3 p = vertex(m, static_cast<std::uint32_t>(i));
+    if (p == V3{10, 20, 30}) ++corners;
+  }
+  EXPECT_EQ(corners, 3);
+  // The twelve box edges, each drawn once: every segment lies on an edge, total length 4 * 60.
+  EXPECT_NEAR(linesLength(m), 240, 1e-4);
+  for (std::size_t i = 0; i + 1 < m.lines.size(); i += 2) {
+    V3 a = vertex(m, m.lines[i]);
+    V3 c = vertex(m, m.lines[i + 1]);
+    int onBounds = 0;
+    double hi[3] = {10, 20, 30};
+    for (int k = 0; k < 3; ++k) {
+      bool pinned = a[k] == c[k] && (a[k] == 0 || a[k] == hi[k]);
+      onBounds += pinned ? 1 : 0;
+    }
+    EXPECT_EQ(onBounds, 2);
+  }
+}
+
+TEST(Tessellate, CylinderDrawsCirclesNotTheSeam) {
+  auto c = cylinder(3, 10);
+  auto r = tessellate(c, Deflection{0.01, false});
+  ASSERT_TRUE(r.ok());
+  for (std::size_t i = 0; i + 1 < r->lines.size(); i += 2) {
+    V3 a = vertex(*r, r->lines[i]);
+    V3 b = vertex(*r, r->lines[i + 1]);
+    EXPECT_NEAR(a[2], b[2], 1e-6) << "a line runs along the seam";
+  }
+  EXPECT_NEAR(linesLength(*r), 2 * 2 * kPi * 3, 0.05);
+  EXPECT_NEAR(meshVolume(*r), kPi * 9 * 10, 1.3);  // inscribed: at most 2/3 * perimeter * 0.01 * height
+  for (std::size_t i = 0; i < r->normals.size(); i += 3) {
+    double len = std::sqrt(r->normals[i] * r->normals[i] + r->normals[i + 1] * r->normals[i + 1] +
+                           r->normals[i + 2] * r->normals[i + 2]);
+    EXPECT_NEAR(len, 1, 1e-5);
+  }
+}
+
+TEST(Tessellate, SphereHasNoLines) {
+  Loop2d loop;
+  loop.kind = LoopKind::path;
+  PathSegment line;
+  line.start[0] = -2;
+  line.end[0] = 2;
+  PathSegment arc;
+  arc.kind = PathSegmentKind::arc;
+  arc.start[0] = 2;
+  arc.end[0] = -2;
+  loop.segments = {line, arc};
+  auto s = revolve(face(profileOf(loop)), Axis3d{{0, 0, 0}, {1, 0, 0}}, 360, 0);
+  ASSERT_TRUE(s.ok());
+  auto r = tessellate(*s, Deflection{0.01, false});
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r->lines.empty());
+  EXPECT_NEAR(meshVolume(*r), 4.0 / 3 * kPi * 8, 0.01 * 4 * kPi * 4);
+}
+
+// Largest gap between a drawn circle segment and the circle of radius r about the z axis.
+double largestSagitta(MeshData const& m, double r) {
+  double worst = 0;
+  for (std::size_t i = 0; i + 1 < m.lines.size(); i += 2) {
+    V3 a = vertex(m, m.lines[i]);
+    V3 b = vertex(m, m.lines[i + 1]);
+    V3 mid{0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0};
+    worst = std::max(worst, r - norm(mid));
+  }
+  return worst;
+}
+
+TEST(Tessellate, AutomaticToleranceGrowsWithTheBody) {
+  // Diagonal sqrt(600^2 + 600^2 + 529.15^2) = 1000: automatic tolerance 2.0.
+  auto big = cylinder(300, 529.150262);
+  auto automatic = tessellate(big, Deflection{0.1, true});
+  auto fixed = tessellate(big, Deflection{0.1, false});
+  ASSERT_TRUE(automatic.ok() && fixed.ok());
+  double coarse = largestSagitta(*automatic, 300);
+  EXPECT_GT(coarse, 0.5);
+  EXPECT_LE(coarse, 2.0 + 1e-3);
+  EXPECT_LE(largestSagitta(*fixed, 300), 0.1 + 1e-4);
+  // A small body keeps the setting: 0.002 * diagonal is below 0.1.
+  auto small = cylinder(3, 2);
+  auto smallMesh = tessellate(small, Deflection{0.1, true});
+  ASSERT_TRUE(smallMesh.ok());
+  EXPECT_LE(largestSagitta(*smallMesh, 3), 0.1 + 1e-4);
+}
+
+TEST(Tessellate, ReversedFaceFlipsWindingAndNormals) {
+  auto f = face(profileOf(rectangle(0, 0, 2, 3)));
+  Shape flipped;
+  flipped.shape = f->shape.Reversed();
+  auto up = tessellate(f, Deflection{});
+  auto down = tessellate(detail::makeShapePtr(std::move(flipped)), Deflection{});
+  ASSERT_TRUE(up.ok() && down.ok());
+  ASSERT_EQ(up->indices.size(), down->indices.size());
+  for (std::size_t t = 0; t < up->indices.size(); t += 3) {
+    EXPECT_EQ(up->indices[t], down->indices[t]);
+    EXPECT_EQ(up->indices[t + 1], down->indices[t + 2]);
+    EXPECT_EQ(up->indices[t + 2], down->indices[t + 1]);
+  }
+  EXPECT_NEAR(up->normals[2], 1, 1e-6);
+  EXPECT_NEAR(down->normals[2], -1, 1e-6);
+  // The free edges of a lone face are drawn.
+  EXPECT_NEAR(linesLength(*up), 10, 1e-5);
+}
+
+TEST(Tessellate, ExportMeshIsClosedOrientedAndLeavesNoTriangulation) {
+  auto holed = face(profileOf(rectangle(0, 0, 20, 20), {circle(10, 10, 3)}));
+  auto plate = extrude(holed, Frame{}, 0, 5, 1);
+  ASSERT_TRUE(plate.ok());
+  ASSERT_TRUE(tessellate(*plate, Deflection{1.0, false}).ok());  // a coarse display mesh first
+  auto r = tessellateForExport(*plate, 0.01);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r->normals.empty());
+  EXPECT_TRUE(r->lines.empty());
+  expectClosedAndOriented(*r);
+  EXPECT_NEAR(meshVolume(*r), 5 * (400 - kPi * 9), 0.7);  // fine, not the coarse display mesh
+  for (TopExp_Explorer it((*plate)->shape, TopAbs_FACE); it.More(); it.Next()) {
+    TopLoc_Location loc;
+    EXPECT_TRUE(BRep_Tool::Triangulation(TopoDS::Face(it.Current()), loc).IsNull());
+  }
+  auto cyl = tessellateForExport(cylinder(3, 10), 0.05);
+  ASSERT_TRUE(cyl.ok());
+  expectClosedAndOriented(*cyl);
+}
+
+TEST(Tessellate, Refusals) {
+  auto check = [](Result<MeshData> const& r, ErrorCode code, const char* message) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->code, code);
+    EXPECT_EQ(r.error->message, message);
+    EXPECT_EQ(r.error->position, -1);
+  };
+  check(tessellate(nullptr, Deflection{}), ErrorCode::LostReference, "nothing to tessellate");
+  check(tessellateForExport(nullptr, 0.1), ErrorCode::LostReference, "nothing to tessellate");
+  auto b = box(1, 1, 1);
+  check(tessellate(b, Deflection{0, false}), ErrorCode::InvalidArgument, "a mesh needs a positive deflection");
+  check(tessellate(b, Deflection{std::nan(""), true}), ErrorCode::InvalidArgument, "a mesh needs a positive deflection");
+  check(tessellateForExport(b, -1), ErrorCode::InvalidArgument, "a mesh needs a positive deflection");
+  check(tessellateForExport(b, INFINITY), ErrorCode::InvalidArgument, "a mesh needs a positive deflection");
+  // Nothing to mesh at all.
+  check(tessellate(detail::makeShapePtr(Shape{}), Deflection{}), ErrorCode::Kernel, "tessellation produced nothing");
+  check(tessellateForExport(detail::makeShapePtr(Shape{}), 0.1), ErrorCode::Kernel, "tessellation produced nothing");
+}
+
+TEST(Tessellate, ExportRefusesAFaceItCannotMesh) {
+  // A body with one face that has no surface: the display mesh skips it, an export must not.
+  auto b = box(1, 1, 1);
+  BRep_Builder builder;
+  TopoDS_Compound both;
+  builder.MakeCompound(both);
+  builder.Add(both, b->shape);
+  TopoDS_Face bare;
+  builder.MakeFace(bare);
+  builder.Add(both, bare);
+  Shape value;
+  value.shape = both;
+  auto shape = detail::makeShapePtr(std::move(value));
+  auto display = tessellate(shape, Deflection{});
+  auto exported = tessellateForExport(shape, 0.1);
+  ASSERT_FALSE(exported.ok());
+  EXPECT_EQ(exported.error->code, ErrorCode::Kernel);
+  EXPECT_EQ(exported.error->message, "the kernel could not tessellate");
+  if (display.ok()) {
+    EXPECT_NEAR(meshVolume(*display), 1, 1e-6);
+  }
+}
+
+TEST(SectionCap, CubeMiddleAndMisses) {
+  auto cube = box(10, 10, 10);
+  double mid[3] = {5, 5, 5};
+  double up[3] = {0, 0, 1};
+  double up5[3] = {0, 0, 5};
+  auto cap = sectionCap(cube, mid, up, 0.02);
+  ASSERT_TRUE(cap.ok());
+  EXPECT_NEAR(meshArea(*cap), 100, 1e-6);
+  EXPECT_NEAR(linesLength(*cap), 40, 1e-6);
+  for (std::size_t i = 2; i < cap->positions.size(); i += 3) EXPECT_NEAR(cap->positions[i], 5, 1e-6);
+  auto scaled = sectionCap(cube, mid, up5, 0.02);
+  ASSERT_TRUE(scaled.ok());
+  EXPECT_EQ(scaled->positions, cap->positions);
+  EXPECT_EQ(scaled->indices, cap->indices);
+  double far[3] = {0, 0, 50};
+  auto miss = sectionCap(cube, far, up, 0.02);
+  ASSERT_TRUE(miss.ok());
+  EXPECT_TRUE(miss->positions.empty() && miss->indices.empty() && miss->lines.empty() && miss->normals.empty());
+  // A tiny body still gets a cutting face large enough.
+  auto tiny = box(0.1, 0.1, 0.1);
+  double tinyMid[3] = {0.05, 0.05, 0.05};
+  auto small = sectionCap(tiny, tinyMid, up, 0.001);
+  ASSERT_TRUE(small.ok());
+  EXPECT_NEAR(meshArea(*small), 0.01, 1e-7);
+}
+
+TEST(SectionCap, Refusals) {
+  auto cube = box(10, 10, 10);
+  double p[3] = {5, 5, 5};
+  double zero[3] = {0, 0, 0};
+  double bad[3] = {0, std::nan(""), 1};
+  double up[3] = {0, 0, 1};
+  auto check = [](Result<MeshData> const& r, ErrorCode code, const char* message) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->code, code);
+    EXPECT_EQ(r.error->message, message);
+  };
+  check(sectionCap(nullptr, p, up, 0.02), ErrorCode::LostReference, "no shape to cut");
+  check(sectionCap(cube, nullptr, up, 0.02), ErrorCode::LostReference, "no shape to cut");
+  check(sectionCap(cube, p, nullptr, 0.02), ErrorCode::LostReference, "no shape to cut");
+  check(sectionCap(cube, p, zero, 0.02), ErrorCode::InvalidArgument, "a section plane needs a direction to face");
+  check(sectionCap(cube, p, bad, 0.02), ErrorCode::InvalidArgument, "a section plane needs a direction to face");
+  check(sectionCap(cube, bad, up, 0.02), ErrorCode::InvalidArgument, "a section plane needs a finite point");
+  check(sectionCap(cube, p, up, 0), ErrorCode::InvalidArgument, "a mesh needs a positive deflection");
+}
+
+}  // namespace
+}  // namespace dulko::geom
