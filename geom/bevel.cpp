@@ -1,0 +1,101 @@
+// Fillet and chamfer: the kernel's blending algorithms with the layer's naming on top.
+#include "geom/bevel.h"
+
+#include <BRepFilletAPI_MakeChamfer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <ChFi3d_FilletShape.hxx>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "geom/occt_shape.h"
+
+namespace dulko::geom {
+namespace {
+
+// The texts that differ between the two operations.
+struct BevelWords {
+  char const* noBody;
+  char const* noEdges;
+  char const* badSize;
+  char const* kernel;
+  char const* nothingLeft;
+};
+
+constexpr BevelWords kFilletWords{"nothing to round", "no edges to round", "a fillet radius is a positive length",
+                                  "the kernel could not round those edges at that radius",
+                                  "that radius leaves nothing of the body"};
+constexpr BevelWords kChamferWords{"nothing to bevel", "no edges to bevel", "a chamfer distance is a positive length",
+                                   "the kernel could not bevel those edges at that distance",
+                                   "that distance leaves nothing of the body"};
+
+// Adds the listed edges to the algorithm; an edge already taken into a contour keeps the size
+// given first for that contour.
+template <class Algo>
+std::optional<Error> addEdges(Algo& algo, std::vector<TopoDS_Edge> const& all, std::uint32_t const* edges,
+                              double const* sizes, std::size_t count, BevelWords const& words) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (edges[i] >= all.size()) return makeError(ErrorCode::NotFound, "no such edge");
+    // Infinite sizes are as unusable as non-positive ones; neither reaches the kernel.
+    if (!(sizes[i] > 0) || !std::isfinite(sizes[i])) return makeError(ErrorCode::InvalidArgument, words.badSize);
+    TopoDS_Edge const& edge = all[edges[i]];
+    if (algo.Contour(edge) != 0) continue;
+    algo.Add(sizes[i], edge);
+  }
+  return std::nullopt;
+}
+
+Result<ShapePtr> finish(BRepBuilderAPI_MakeShape& algo, Shape const& input, std::vector<TopoDS_Edge> const& all,
+                        std::uint32_t const* edges, std::size_t count, std::uint64_t maker,
+                        std::uint64_t const* slots, NameStep const* steps) {
+  Shape made;
+  made.shape = algo.Shape();
+  detail::propagateNames(algo, input, made.shape, made.names);
+  detail::nameBevelFaces(algo, all, edges, count, maker, slots, steps, made.names);
+  return detail::makeShapePtr(std::move(made));
+}
+
+}  // namespace
+
+Result<ShapePtr> fillet(ShapePtr const& shape, std::uint32_t const* edges, double const* radii, std::size_t count,
+                        std::uint64_t maker, std::uint64_t const* slots, NameStep const* steps) {
+  BevelWords const& words = kFilletWords;
+  if (!shape) return makeError(ErrorCode::LostReference, words.noBody);
+  if (radii == nullptr || count == 0 || edges == nullptr) return makeError(ErrorCode::InvalidArgument, words.noEdges);
+  return detail::kernelGuard(words.kernel, [&]() -> Result<ShapePtr> {
+    std::vector<TopoDS_Edge> const all = detail::edgesOf(shape->shape);
+    BRepFilletAPI_MakeFillet algo(shape->shape, ChFi3d_Rational);
+    if (auto refused = addEdges(algo, all, edges, radii, count, words)) return *refused;
+    algo.Build(Message_ProgressRange());
+    if (!algo.IsDone() || algo.NbFaultyContours() != 0) return detail::kernelError(words.kernel);
+    TopoDS_Shape const result = algo.Shape();
+    if (result.IsNull()) return detail::kernelError(words.kernel);
+    if (!detail::hasSolid(result)) return detail::kernelError(words.nothingLeft);
+    return finish(algo, *shape, all, edges, count, maker, slots, steps);
+  });
+}
+
+Result<ShapePtr> chamfer(ShapePtr const& shape, std::uint32_t const* edges, double const* distances,
+                         std::size_t count, std::uint64_t maker, std::uint64_t const* slots, NameStep const* steps) {
+  BevelWords const& words = kChamferWords;
+  if (!shape) return makeError(ErrorCode::LostReference, words.noBody);
+  if (distances == nullptr || count == 0 || edges == nullptr) {
+    return makeError(ErrorCode::InvalidArgument, words.noEdges);
+  }
+  return detail::kernelGuard(words.kernel, [&]() -> Result<ShapePtr> {
+    std::vector<TopoDS_Edge> const all = detail::edgesOf(shape->shape);
+    BRepFilletAPI_MakeChamfer algo(shape->shape);
+    if (auto refused = addEdges(algo, all, edges, distances, count, words)) return *refused;
+    algo.Build(Message_ProgressRange());
+    if (!algo.IsDone()) return detail::kernelError(words.kernel);
+    TopoDS_Shape const result = algo.Shape();
+    if (result.IsNull()) return detail::kernelError(words.kernel);
+    if (!detail::hasSolid(result)) return detail::kernelError(words.nothingLeft);
+    // A chamfer that hands back the body itself changed nothing.
+    if (result.IsSame(shape->shape)) return detail::kernelError(words.kernel);
+    return finish(algo, *shape, all, edges, count, maker, slots, steps);
+  });
+}
+
+}  // namespace dulko::geom
