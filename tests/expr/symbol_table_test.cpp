@@ -1,0 +1,488 @@
+// The symbol table: queries, values with cycle and chain detection, links and edits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "expr/symbol_table.h"
+
+namespace dulko::expr {
+namespace {
+
+constexpr Unit N = Unit::Number, L = Unit::Length, A = Unit::Angle;
+
+std::uint64_t add(SymbolTable& t, const std::string& name, std::string_view text, Unit unit = N) {
+  auto id = t.addParameter(name, text, unit);
+  EXPECT_TRUE(id.ok()) << name << ": " << id.error->message;
+  return id.ok() ? *id : kNoId;
+}
+
+std::uint64_t addDim(SymbolTable& t, std::string_view text, Unit unit = L) {
+  auto id = t.addDimension(text, unit);
+  EXPECT_TRUE(id.ok()) << text << ": " << id.error->message;
+  return id.ok() ? *id : kNoId;
+}
+
+void expectError(const Error& e, ErrorCode code, const std::string& message, std::int32_t position = -1) {
+  EXPECT_EQ(e.code, code);
+  EXPECT_EQ(e.message, message);
+  EXPECT_EQ(e.position, position);
+}
+
+template <class T>
+void expectFailure(const Result<T, Error>& r, ErrorCode code, const std::string& message,
+                   std::int32_t position = -1) {
+  ASSERT_FALSE(r.ok());
+  expectError(*r.error, code, message, position);
+}
+
+// Everything an edit may change, for checking that a refusal changes nothing.
+struct Snapshot {
+  std::map<std::uint64_t, std::tuple<std::string, SymbolKind, Unit, std::string>> symbols;
+  std::map<std::string, std::uint64_t> names;
+  std::map<std::uint64_t, std::vector<std::uint64_t>> users;
+  std::uint64_t counter = 0;
+  std::uint32_t nextDimension = 0;
+  std::size_t evaluating = 0;
+
+  explicit Snapshot(const SymbolTable& t) {
+    for (const auto& [id, s] : t.symbols) symbols[id] = {s.name, s.kind, s.unit, t.renderDefinition(id)};
+    names.insert(t.names.begin(), t.names.end());
+    users.insert(t.users.begin(), t.users.end());
+    counter = *t.idCounter;
+    nextDimension = t.nextDimensionNumber;
+    evaluating = t.evaluating.size();
+  }
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+TEST(SymbolTableQueries, UnknownIdsNeverFail) {
+  SymbolTable t;
+  EXPECT_EQ(t.nameOf(4242), "?");
+  EXPECT_EQ(t.renderDefinition(4242), "");
+  EXPECT_EQ(t.find(4242), nullptr);
+  EXPECT_EQ(t.findByName("x"), nullptr);
+  EXPECT_EQ(t.lookup("x"), kNoId);
+  EXPECT_TRUE(t.dependents(4242).empty());
+  EXPECT_EQ(t.transitiveDependents(4242), std::vector<std::uint64_t>{4242});
+  EXPECT_TRUE(t.reaches(4242, 4242));
+  EXPECT_FALSE(t.reaches(4242, 4243));
+  expectFailure(t.valueOf(4242), ErrorCode::ExprUnknownName, "no such symbol");
+}
+
+TEST(SymbolTableQueries, ValuesTakeTheDeclaredUnit) {
+  SymbolTable t;
+  const auto w = add(t, "w", "5", L);
+  EXPECT_EQ(*t.valueOf(w), (Quantity{5, L}));
+  const auto h = add(t, "h", "w / 2 + 1", L);
+  EXPECT_EQ(*t.valueOf(h), (Quantity{3.5, L}));
+  EXPECT_EQ(t.lookup("h"), h);
+  EXPECT_EQ(t.findByName("h")->id, h);
+  EXPECT_EQ(t.find(w)->name, "w");
+  EXPECT_EQ(t.find(w)->kind, SymbolKind::Parameter);
+  EXPECT_EQ(t.find(h)->expression.refs, std::vector<std::uint64_t>{w});
+  EXPECT_EQ(t.lookup("W"), kNoId);  // names are case-sensitive
+}
+
+TEST(SymbolTableQueries, EvaluateText) {
+  SymbolTable t;
+  add(t, "w", "10 mm", L);
+  EXPECT_EQ(*t.evaluateText("2", L), (Quantity{2, L}));
+  EXPECT_EQ(*t.evaluateText("w * 3", L), (Quantity{30, L}));
+  EXPECT_EQ(*t.evaluateText("w / 4 mm", Unit::Ratio), (Quantity{2.5, Unit::Ratio}));
+  expectFailure(t.evaluateText("30 deg", L), ErrorCode::ExprUnitMismatch, "expected a length but that is a angle");
+  expectFailure(t.evaluateText("w", N), ErrorCode::ExprUnitMismatch, "expected a number but that is a length");
+  expectFailure(t.evaluateText("w + q", L), ErrorCode::ExprUnknownName, "unknown name 'q'", 4);
+  expectFailure(t.evaluateText("w +", L), ErrorCode::ExprSyntax, "expected a value", 3);
+  expectFailure(t.evaluateText("w / (w - w)", L), ErrorCode::ExprDivideByZero, "division by zero", 2);
+  EXPECT_TRUE(t.evaluating.empty());
+}
+
+TEST(SymbolTableQueries, RenameKeepsDefinitionsAndValues) {
+  SymbolTable t;
+  const auto b = add(t, "b", "4");
+  const auto a = add(t, "a", "b * 2");
+  ASSERT_TRUE(t.rename(b, "c").ok());
+  EXPECT_EQ(t.renderDefinition(a), "c * 2");
+  EXPECT_EQ(t.valueOf(a)->value, 8);
+  EXPECT_EQ(t.lookup("b"), kNoId);
+  EXPECT_EQ(t.lookup("c"), b);
+}
+
+TEST(SymbolTableQueries, LinksAndTheirQueries) {
+  SymbolTable t;
+  // Restored out of id order, so the link lists are not sorted.
+  ASSERT_TRUE(t.restoreParameter(3000, "x", "1", N).ok());
+  ASSERT_TRUE(t.restoreParameter(2500, "u1", "x", N).ok());
+  ASSERT_TRUE(t.restoreParameter(2000, "u2", "x + x", N).ok());
+  ASSERT_TRUE(t.restoreParameter(2700, "y", "u1 + 1", N).ok());
+  ASSERT_TRUE(t.restoreParameter(1500, "z", "y + u2", N).ok());
+  EXPECT_EQ(t.users.at(3000), (std::vector<std::uint64_t>{2500, 2000}));  // order of linking
+  EXPECT_EQ(t.dependents(3000), (std::vector<std::uint64_t>{2000, 2500}));
+  EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{1500, 2000, 2500, 2700, 3000}));
+  EXPECT_EQ(t.transitiveDependents(3000), (std::vector<std::uint64_t>{1500, 2000, 2500, 2700, 3000}));
+  EXPECT_EQ(t.transitiveDependents(2700), (std::vector<std::uint64_t>{1500, 2700}));
+  EXPECT_EQ(t.transitiveDependents(1500), (std::vector<std::uint64_t>{1500}));
+  EXPECT_TRUE(t.reaches(1500, 3000));
+  EXPECT_FALSE(t.reaches(3000, 1500));
+  EXPECT_TRUE(t.reaches(2700, 2700));
+  // unlink drops the key once its list is empty; a missing key is skipped.
+  t.unlink(2500, t.find(2500)->expression);
+  t.unlink(2000, t.find(2000)->expression);
+  EXPECT_EQ(t.users.count(3000), 0u);
+  t.unlink(2000, t.find(2000)->expression);
+  t.link(2000, t.find(2000)->expression);
+  EXPECT_EQ(t.users.at(3000), std::vector<std::uint64_t>{2000});
+}
+
+// Gives a symbol a definition directly, skipping the cycle test, as only a damaged table could.
+void forceDefinition(SymbolTable& t, std::uint64_t id, std::string_view text) {
+  auto e = Expression::compile(text, t);
+  ASSERT_TRUE(e.ok());
+  t.unlink(id, t.symbols.at(id).expression);
+  t.symbols.at(id).expression = std::move(*e);
+  t.link(id, t.symbols.at(id).expression);
+}
+
+TEST(SymbolTableValues, CyclesNameTheFirstSymbolEnteredTwice) {
+  SymbolTable t;
+  const auto b = add(t, "b", "1");
+  const auto a = add(t, "a", "b + 1");
+  const auto c = add(t, "c", "a * 2");
+  forceDefinition(t, b, "a + 1");
+  expectFailure(t.valueOf(a), ErrorCode::ExprCycle, "'a' depends on itself");
+  expectFailure(t.valueOf(b), ErrorCode::ExprCycle, "'b' depends on itself");
+  // An inner failure travels out unchanged through every enclosing symbol.
+  expectFailure(t.valueOf(c), ErrorCode::ExprCycle, "'a' depends on itself");
+  expectFailure(t.evaluateText("1 + c", N), ErrorCode::ExprCycle, "'a' depends on itself");
+  EXPECT_TRUE(t.evaluating.empty());
+  const auto free = add(t, "free", "2");
+  EXPECT_EQ(t.valueOf(free)->value, 2);  // the stack is empty again after a failure
+}
+
+TEST(SymbolTableValues, DeclaredUnitMismatchAndRecovery) {
+  SymbolTable t;
+  ASSERT_TRUE(t.restoreParameter(2000, "p", "30 deg", L).ok());  // restores skip the unit test
+  expectFailure(t.valueOf(2000), ErrorCode::ExprUnitMismatch, "'p' is a length but its value is a angle");
+  ASSERT_TRUE(t.restoreParameter(2001, "q", "p + 1 mm", L).ok());
+  expectFailure(t.valueOf(2001), ErrorCode::ExprUnitMismatch, "'p' is a length but its value is a angle");
+  EXPECT_TRUE(t.evaluating.empty());
+  const auto ok = add(t, "ok", "3 mm", L);
+  EXPECT_EQ(t.valueOf(ok)->value, 3);
+}
+
+// A chain of `count` parameters p0 = 1, p1 = p0 + 1, ...; gives their ids.
+std::vector<std::uint64_t> chain(SymbolTable& t, int count, const std::string& prefix = "p") {
+  std::vector<std::uint64_t> ids;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = i == 0 ? std::string("1") : prefix + std::to_string(i - 1) + " + 1";
+    auto id = t.restoreParameter(1024 + t.symbols.size(), prefix + std::to_string(i), text, N);
+    EXPECT_TRUE(id.ok());
+    ids.push_back(1024 + t.symbols.size() - 1);
+  }
+  return ids;
+}
+
+TEST(SymbolTableValues, ChainsAreBoundedAtOneThousand) {
+  SymbolTable t;
+  const auto p = chain(t, 1001);
+  EXPECT_EQ(t.valueOf(p[999])->value, 1000);  // 1000 symbols deep: allowed
+  const std::string tooLong = "'p0' depends on too long a chain of parameters";
+  expectFailure(t.valueOf(p[1000]), ErrorCode::ExprDomain, tooLong);
+  EXPECT_TRUE(t.evaluating.empty());
+  expectFailure(t.evaluateText("p1000", N), ErrorCode::ExprDomain, tooLong);
+  // Adding a symbol evaluates its text: one that reaches past the bound is refused.
+  expectFailure(t.addParameter("top", "p1000 + 1", N), ErrorCode::ExprDomain, tooLong);
+  EXPECT_EQ(t.lookup("top"), kNoId);
+  EXPECT_EQ(t.valueOf(p[500])->value, 501);
+}
+
+// A value remembered at a shallow depth must not hide a chain that is too long where the same
+// symbol is used again deeper down.
+TEST(SymbolTableValues, RememberedValuesKeepTheChainBound) {
+  SymbolTable t;
+  const auto q = chain(t, 999, "q");          // q998 is 999 symbols tall
+  const auto s = add(t, "s", "q998 + 1");     // 1000 tall
+  EXPECT_EQ(t.valueOf(s)->value, 1000);
+  // u uses q998 first (reaching depth 1000) and then s, below which q998 sits one level
+  // deeper: the value remembered from the first use must not be taken there.
+  const auto u = add(t, "u", "q998 + s");  // its text alone, at the top, fits
+  expectFailure(t.valueOf(u), ErrorCode::ExprDomain, "'q0' depends on too long a chain of parameters");
+  // The other order fails too: s first reaches depth 1001 at once.
+  const auto v = add(t, "v", "s + q998");
+  expectFailure(t.valueOf(v), ErrorCode::ExprDomain, "'q0' depends on too long a chain of parameters");
+  // Used at the top level, every path fits.
+  EXPECT_EQ(t.evaluateText("q998 + s", N)->value, 1999);
+  (void)q;
+}
+
+// Each level uses the one below twice: 2^60 paths, so this ends only if a value shared within
+// one evaluation is computed once.
+TEST(SymbolTableValues, SharedValuesAreComputedOncePerEvaluation) {
+  SymbolTable t;
+  add(t, "l0", "1");
+  for (int i = 1; i <= 60; ++i) {
+    const std::string below = std::string("l") + std::to_string(i - 1);
+    add(t, std::string("l") + std::to_string(i), below + " + " + below);
+  }
+  EXPECT_EQ(t.valueOf(t.lookup("l60"))->value, std::ldexp(1.0, 60));
+  // Values follow the current definitions: nothing is kept between evaluations.
+  ASSERT_TRUE(t.setDefinition(t.lookup("l0"), "2").ok());
+  EXPECT_EQ(t.valueOf(t.lookup("l60"))->value, std::ldexp(1.0, 61));
+  EXPECT_EQ(t.evaluateText("l60 / l59 + l1", N)->value, 6);
+}
+
+TEST(SymbolTableValues, ClearKeepsIdsUnique) {
+  SymbolTable t;
+  add(t, "a", "1");
+  addDim(t, "2");
+  const std::uint64_t before = *t.idCounter;
+  t.clear();
+  EXPECT_TRUE(t.symbols.empty());
+  EXPECT_TRUE(t.names.empty());
+  EXPECT_TRUE(t.users.empty());
+  const auto d = addDim(t, "3");
+  EXPECT_GE(d, before);
+  EXPECT_EQ(t.nameOf(d), "d1");
+}
+
+TEST(SymbolTableValues, SharedIdCounter) {
+  std::uint64_t documentCounter = 5000;
+  SymbolTable t;
+  t.setIdCounter(&documentCounter);
+  EXPECT_EQ(add(t, "a", "1"), 5000u);
+  EXPECT_EQ(documentCounter, 5001u);
+  EXPECT_EQ(t.ownNextId, kFirstDynamicId);
+  // A copy keeps drawing from the document's counter; a table on its own counter gets its own.
+  SymbolTable copy = t;
+  EXPECT_EQ(copy.counter(), &documentCounter);
+  SymbolTable own;
+  SymbolTable ownCopy = own;
+  EXPECT_EQ(ownCopy.counter(), &ownCopy.ownNextId);
+  EXPECT_EQ(add(ownCopy, "x", "1"), kFirstDynamicId);
+  EXPECT_EQ(own.ownNextId, kFirstDynamicId);
+  t.setIdCounter(nullptr);
+  EXPECT_EQ(t.counter(), &t.ownNextId);
+}
+
+// --- Edits ---
+
+TEST(SymbolTableEdits, AddParameter) {
+  SymbolTable t;
+  addDim(t, "1");  // d1
+  const auto w = add(t, "w", "10", L);
+  EXPECT_EQ(w, kFirstDynamicId + 1);
+  EXPECT_EQ(*t.idCounter, kFirstDynamicId + 2);
+  EXPECT_EQ(t.find(w)->unit, L);
+  const Snapshot before(t);
+  struct Case {
+    const char* name;
+    const char* text;
+    Unit unit;
+    ErrorCode code;
+    const char* message;
+    std::int32_t position;
+  };
+  const Case cases[] = {
+      {"d3", "1", N, ErrorCode::NameInvalid, "'d3' is not a usable name", -1},
+      {"d1", "1", N, ErrorCode::NameInvalid, "'d1' is not a usable name", -1},  // form before use
+      {"mm", "1", N, ErrorCode::NameInvalid, "'mm' is not a usable name", -1},
+      {"", "1", N, ErrorCode::NameInvalid, "'' is not a usable name", -1},
+      {"w", "1 +", N, ErrorCode::NameInUse, "'w' already exists", -1},  // names before text
+      {"h", "1 +", N, ErrorCode::ExprSyntax, "expected a value", 3},
+      {"h", "foo(w)", N, ErrorCode::ExprUnknownFunction, "unknown function 'foo'", 0},
+      {"h", "w + x", L, ErrorCode::ExprUnknownName, "unknown name 'x'", 4},
+      {"h", "w / 0", L, ErrorCode::ExprDivideByZero, "division by zero", 2},
+      {"h", "30 deg", L, ErrorCode::ExprUnitMismatch, "'h' is a length but that is a angle", -1},
+      {"h", "w", N, ErrorCode::ExprUnitMismatch, "'h' is a number but that is a length", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + std::string(" = ") + c.text);
+    expectFailure(t.addParameter(c.name, c.text, c.unit), c.code, c.message, c.position);
+    EXPECT_TRUE(Snapshot(t) == before);
+  }
+}
+
+TEST(SymbolTableEdits, AddDimension) {
+  SymbolTable t;
+  t.nextDimensionNumber = 4;
+  const Snapshot before(t);
+  expectFailure(t.addDimension("30 deg", L), ErrorCode::ExprUnitMismatch, "'d4' is a length but that is a angle");
+  expectFailure(t.addDimension("(", L), ErrorCode::ExprSyntax, "expected a value", 1);
+  EXPECT_TRUE(Snapshot(t) == before);
+  const auto d = addDim(t, "5 mm");
+  EXPECT_EQ(t.nameOf(d), "d4");
+  EXPECT_EQ(t.find(d)->kind, SymbolKind::Dimension);
+  EXPECT_EQ(t.nextDimensionNumber, 5u);
+  EXPECT_EQ(t.nameOf(addDim(t, "d4 * 2")), "d5");
+}
+
+TEST(SymbolTableEdits, AddDimensionSkipsTakenNames) {
+  SymbolTable t;
+  const auto d1 = addDim(t, "1");
+  addDim(t, "2");                          // d2, next is 3
+  ASSERT_TRUE(t.rename(d1, "d3").ok());   // a dimension may take a dimension name
+  ASSERT_TRUE(t.restoreParameter(3000, "d5", "1", N).ok());  // restores skip the form test
+  expectFailure(t.addDimension("1 deg", L), ErrorCode::ExprUnitMismatch, "'d4' is a length but that is a angle");
+  EXPECT_EQ(t.nextDimensionNumber, 3u);
+  EXPECT_EQ(t.nameOf(addDim(t, "4")), "d4");
+  EXPECT_EQ(t.nameOf(addDim(t, "6")), "d6");
+  EXPECT_EQ(t.nextDimensionNumber, 7u);
+  EXPECT_EQ(t.names.size(), t.symbols.size());
+  // The last 32-bit number is minted once; after it no dimension name is left.
+  t.nextDimensionNumber = std::numeric_limits<std::uint32_t>::max();
+  EXPECT_EQ(t.nameOf(addDim(t, "1")), "d4294967295");
+  const Snapshot before(t);
+  expectFailure(t.addDimension("1", L), ErrorCode::NameInUse, "no dimension name is left");
+  EXPECT_TRUE(Snapshot(t) == before);
+}
+
+TEST(SymbolTableEdits, SetDefinition) {
+  SymbolTable t;
+  const auto a = add(t, "a", "1");
+  const auto b = add(t, "b", "a + 1");
+  const auto w = add(t, "w", "2 mm", L);
+  const Snapshot before(t);
+  expectFailure(t.setDefinition(4242, "1 +"), ErrorCode::ExprUnknownName, "no such symbol");
+  expectFailure(t.setDefinition(a, "b +"), ErrorCode::ExprSyntax, "expected a value", 3);
+  expectFailure(t.setDefinition(a, "b"), ErrorCode::ExprCycle, "'a' would depend on itself");
+  expectFailure(t.setDefinition(a, "a + 1"), ErrorCode::ExprCycle, "'a' would depend on itself");
+  expectFailure(t.setDefinition(a, "w * 0 + b * 1 deg"), ErrorCode::ExprCycle, "'a' would depend on itself");
+  expectFailure(t.setDefinition(w, "3 deg"), ErrorCode::ExprUnitMismatch, "'w' is a length but that is a angle");
+  expectFailure(t.setDefinition(w, "1 / (a - 1)"), ErrorCode::ExprDivideByZero, "division by zero", 2);
+  EXPECT_TRUE(Snapshot(t) == before);
+  // The links follow the new definition.
+  const auto c = add(t, "c", "5");
+  ASSERT_TRUE(t.setDefinition(b, "c * 2").ok());
+  EXPECT_TRUE(t.dependents(a).empty());
+  EXPECT_EQ(t.users.count(a), 0u);
+  EXPECT_EQ(t.dependents(c), std::vector<std::uint64_t>{b});
+  EXPECT_EQ(t.valueOf(b)->value, 10);
+  ASSERT_TRUE(t.setDefinition(a, "b + 1").ok());  // no longer a cycle
+  EXPECT_EQ(t.valueOf(a)->value, 11);
+  ASSERT_TRUE(t.setDefinition(w, "4").ok());     // a plain number fits any unit
+  EXPECT_EQ(*t.valueOf(w), (Quantity{4, L}));
+}
+
+TEST(SymbolTableEdits, Rename) {
+  SymbolTable t;
+  const auto a = add(t, "a", "1");
+  const auto b = add(t, "b", "2");
+  const auto d = addDim(t, "3");  // d1
+  const Snapshot before(t);
+  expectFailure(t.rename(4242, "x"), ErrorCode::ExprUnknownName, "no such symbol");
+  EXPECT_TRUE(t.rename(a, "a").ok());
+  EXPECT_TRUE(t.rename(d, "d1").ok());
+  expectFailure(t.rename(a, "b"), ErrorCode::NameInUse, "'b' already exists");
+  expectFailure(t.rename(a, "d1"), ErrorCode::NameInvalid, "'d1' is not a usable name");  // form before use
+  expectFailure(t.rename(a, "d9"), ErrorCode::NameInvalid, "'d9' is not a usable name");
+  expectFailure(t.rename(a, "2x"), ErrorCode::NameInvalid, "'2x' is not a usable name");
+  // A dimension's new name must read back as a name too, or its users could not be loaded.
+  for (const char* bad : {"", "2x", "a b", "mm", "pi", "deg", "x-y", "\xC3\xA4"}) {
+    expectFailure(t.rename(d, bad), ErrorCode::NameInvalid, std::string("'") + bad + "' is not a usable name");
+  }
+  expectFailure(t.rename(d, "b"), ErrorCode::NameInUse, "'b' already exists");
+  EXPECT_TRUE(Snapshot(t) == before);
+  ASSERT_TRUE(t.rename(d, "depth").ok());
+  EXPECT_EQ(t.find(d)->kind, SymbolKind::Dimension);
+  ASSERT_TRUE(t.rename(d, "d7").ok());  // back to a dimension name, as undo does
+  EXPECT_EQ(t.lookup("d7"), d);
+  EXPECT_EQ(t.lookup("depth"), kNoId);
+  EXPECT_EQ(t.names.size(), 3u);
+  (void)b;
+}
+
+TEST(SymbolTableEdits, Remove) {
+  SymbolTable t;
+  const auto x = add(t, "x", "1");
+  const auto y = add(t, "y", "x + 1");
+  const auto z = add(t, "z", "y + x");
+  const Snapshot before(t);
+  expectFailure(t.remove(4242), ErrorCode::ExprUnknownName, "no such symbol");
+  expectFailure(t.remove(x), ErrorCode::StillReferenced, "'x' is used by 2 other expression(s)");
+  expectFailure(t.remove(y), ErrorCode::StillReferenced, "'y' is used by 1 other expression(s)");
+  EXPECT_TRUE(Snapshot(t) == before);
+  const std::uint32_t next = t.nextDimensionNumber;
+  const std::uint64_t counter = *t.idCounter;
+  ASSERT_TRUE(t.remove(z).ok());
+  EXPECT_EQ(t.find(z), nullptr);
+  EXPECT_EQ(t.lookup("z"), kNoId);
+  EXPECT_EQ(t.dependents(x), std::vector<std::uint64_t>{y});
+  EXPECT_EQ(t.dependents(y), std::vector<std::uint64_t>{});
+  EXPECT_EQ(t.nextDimensionNumber, next);
+  EXPECT_EQ(*t.idCounter, counter);
+  // Chain: only y uses x directly.
+  expectFailure(t.remove(x), ErrorCode::StillReferenced, "'x' is used by 1 other expression(s)");
+  // Removed and restored: the links come back.
+  ASSERT_TRUE(t.restoreParameter(z, "z", "y + x", N).ok());
+  EXPECT_EQ(t.dependents(x), (std::vector<std::uint64_t>{y, z}));
+  EXPECT_EQ(t.transitiveDependents(x), (std::vector<std::uint64_t>{x, y, z}));
+}
+
+TEST(SymbolTableEdits, Restore) {
+  SymbolTable t;
+  const auto a = add(t, "a", "1");
+  const Snapshot before(t);
+  expectFailure(t.restoreParameter(a, "fresh", "1", N), ErrorCode::NameInUse, "'fresh' cannot be restored");
+  expectFailure(t.restoreParameter(4000, "a", "1", N), ErrorCode::NameInUse, "'a' cannot be restored");
+  expectFailure(t.restoreDimension(a, "d1", "1", L), ErrorCode::NameInUse, "'d1' cannot be restored");
+  // Id 0 names nothing, and the largest id would wrap the counter.
+  expectFailure(t.restoreParameter(kNoId, "x", "1", N), ErrorCode::NameInUse, "'x' cannot be restored");
+  expectFailure(t.restoreDimension(std::numeric_limits<std::uint64_t>::max(), "d2", "1", L), ErrorCode::NameInUse,
+                "'d2' cannot be restored");
+  expectFailure(t.restoreParameter(4000, "x", "a + nope", N), ErrorCode::ExprUnknownName, "unknown name 'nope'", 4);
+  EXPECT_TRUE(Snapshot(t) == before);
+
+  // Restores test neither name form nor unit; the value reports the mismatch later.
+  ASSERT_TRUE(t.restoreParameter(5000, "d9", "30 deg", L).ok());
+  EXPECT_EQ(t.find(5000)->kind, SymbolKind::Parameter);
+  EXPECT_EQ(*t.idCounter, 5001u);
+  expectFailure(t.valueOf(5000), ErrorCode::ExprUnitMismatch, "'d9' is a length but its value is a angle");
+  EXPECT_EQ(t.nextDimensionNumber, 1u);  // a parameter never moves the dimension counter
+  // An id below the counter leaves it alone.
+  ASSERT_TRUE(t.restoreParameter(1500, "low", "a", N).ok());
+  EXPECT_EQ(*t.idCounter, 5001u);
+  EXPECT_EQ(t.dependents(a), std::vector<std::uint64_t>{1500});
+}
+
+TEST(SymbolTableEdits, RestoreDimensionMovesTheDimensionCounter) {
+  struct Case {
+    std::uint32_t next;
+    const char* name;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {1, "d12", 13},
+      {3, "d7", 8},
+      {3, "d2", 3},
+      {3, "d3", 4},
+      {3, "d007", 8},
+      {3, "dx", 3},
+      {3, "d", 3},
+      {3, "D9", 3},
+      {3, "d9x", 3},
+      {3, "width", 3},
+      {3, "d4294967294", 4294967295u},
+      {3, "d4294967295", 3},    // its successor does not fit 32 bits
+      {3, "d4294967296", 3},    // too large for 32 bits
+      {3, "d99999999999999999999999", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SymbolTable t;
+    t.nextDimensionNumber = c.next;
+    ASSERT_TRUE(t.restoreDimension(2000, c.name, "1", L).ok());
+    EXPECT_EQ(t.nextDimensionNumber, c.expected);
+    EXPECT_EQ(t.find(2000)->kind, SymbolKind::Dimension);
+  }
+  SymbolTable t;
+  ASSERT_TRUE(t.restoreDimension(2000, "d12", "1", L).ok());
+  EXPECT_EQ(t.nameOf(addDim(t, "1")), "d13");
+}
+
+}  // namespace
+}  // namespace dulko::expr
