@@ -1,0 +1,184 @@
+// Shell: per-lump thick solids with acceptance tests, and the naming of the inner walls.
+#include "geom/shell.h"
+
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepOffsetAPI_MakeThickSolid.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "geom/occt_shape.h"
+#include "geom/occt_sweep.h"
+
+namespace dulko::geom {
+namespace detail {
+
+constexpr char const* kShellKernel = "the kernel could not hollow that body at that thickness";
+constexpr char const* kShellNothingLeft = "that thickness leaves nothing of the body";
+
+// One lump's hollowing, with the tests that keep a bad kernel result from passing as a shell.
+// The builder stays with the caller, whose naming reads its history.
+Result<TopoDS_Shape> hollowSolid(BRepOffsetAPI_MakeThickSolid& builder, TopoDS_Shape const& solid,
+                                 TopTools_ListOfShape const& closing, std::size_t faceCount, double thickness) {
+  double const v0 = volumeOf(solid);
+  builder.MakeThickSolidByJoin(solid, closing, -thickness, 1e-7, BRepOffset_Skin, Standard_False, Standard_False,
+                               GeomAbs_Arc, Standard_False, Message_ProgressRange());
+  builder.Build();
+  if (!builder.IsDone()) return kernelError(kShellKernel);
+  TopoDS_Shape const result = builder.Shape();
+  if (result.IsNull()) return kernelError(kShellKernel);
+  if (!hasSolid(result)) return kernelError(kShellNothingLeft);
+  if (result.IsSame(solid)) return kernelError(kShellKernel);
+  if (facesOf(result).size() <= faceCount) {
+    return kernelError(
+        "the kernel hollowed nothing there — it cannot open a face that its neighbours round into tangentially");
+  }
+  double const v1 = volumeOf(result);
+  if (!(v1 > 1e-9 * v0 && v1 < v0)) return kernelError(kShellNothingLeft);
+  BRepCheck_Analyzer check(result, Standard_True, Standard_False);
+  if (!check.IsValid()) return kernelError(kShellKernel);
+  return result;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::kShellKernel;
+
+// One separate solid of the body and the faces to open on it.
+struct Lump {
+  TopoDS_Shape solid;
+  std::vector<TopoDS_Face> faces;      // face-numbering order of the lump
+  std::vector<std::uint32_t> picked;   // positions in `faces`, in matching order
+  TopTools_ListOfShape closing;        // the same faces for the kernel
+  // Members go in reverse order: the list, the two vectors, then the shape.
+};
+
+int positionIn(std::vector<TopoDS_Face> const& faces, TopoDS_Shape const& face) {
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (faces[i].IsSame(face)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+Result<ShapePtr> shell(ShapePtr const& body, std::uint32_t const* faces, std::size_t count, double thickness,
+                       std::uint64_t maker) {
+  if (!body) return makeError(ErrorCode::LostReference, "nothing to hollow");
+  if (faces == nullptr || count == 0) return makeError(ErrorCode::InvalidArgument, "no faces to open");
+  // An infinite wall is as unusable as a non-positive one and never reaches the kernel.
+  if (!(thickness > 0) || !std::isfinite(thickness)) {
+    return makeError(ErrorCode::InvalidArgument, "a wall thickness is a positive length");
+  }
+  return detail::kernelGuard(kShellKernel, [&]() -> Result<ShapePtr> {
+    std::vector<TopoDS_Face> const all = detail::facesOf(body->shape);
+    std::vector<TopoDS_Face> open;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (faces[i] >= all.size()) return makeError(ErrorCode::NotFound, "no such face");
+      TopoDS_Face const& face = all[faces[i]];
+      if (positionIn(open, face) < 0) open.push_back(face);
+    }
+
+    std::vector<Lump> lumps;
+    for (TopExp_Explorer it(body->shape, TopAbs_SOLID); it.More(); it.Next()) {
+      bool seen = false;
+      for (auto const& lump : lumps) seen = seen || lump.solid.IsSame(it.Current());
+      if (!seen) lumps.emplace_back().solid = it.Current();
+    }
+    if (lumps.size() < 2) {
+      lumps.clear();
+      lumps.emplace_back().solid = body->shape;
+    }
+    for (auto& lump : lumps) lump.faces = detail::facesOf(lump.solid);
+
+    for (auto const& face : open) {
+      bool placed = false;
+      for (auto& lump : lumps) {
+        int const at = positionIn(lump.faces, face);
+        if (at < 0) continue;
+        lump.picked.push_back(static_cast<std::uint32_t>(at));
+        lump.closing.Append(lump.faces[static_cast<std::size_t>(at)]);
+        placed = true;
+        break;
+      }
+      if (!placed) return makeError(ErrorCode::NotFound, "no such face");
+    }
+    for (auto const& lump : lumps) {
+      if (!lump.picked.empty() && lump.picked.size() == lump.faces.size()) {
+        return makeError(ErrorCode::InvalidArgument, "a shell has to leave at least one face standing");
+      }
+    }
+
+    std::vector<std::unique_ptr<BRepOffsetAPI_MakeThickSolid>> builders(lumps.size());
+    std::vector<TopoDS_Shape> results(lumps.size());
+    for (std::size_t i = 0; i < lumps.size(); ++i) {
+      Lump const& lump = lumps[i];
+      if (lump.picked.empty()) {
+        results[i] = lump.solid;
+        continue;
+      }
+      builders[i] = std::make_unique<BRepOffsetAPI_MakeThickSolid>();
+      auto hollowed = detail::hollowSolid(*builders[i], lump.solid, lump.closing, lump.faces.size(), thickness);
+      if (!hollowed) return *hollowed.error;
+      results[i] = *hollowed;
+    }
+
+    Shape made;
+    if (results.size() == 1) {
+      made.shape = results[0];
+    } else {
+      TopoDS_Compound compound;
+      BRep_Builder builder;
+      builder.MakeCompound(compound);
+      for (auto const& result : results) builder.Add(compound, result);
+      made.shape = compound;
+    }
+
+    TopTools_MapOfShape finalFaces;
+    for (TopExp_Explorer it(made.shape, TopAbs_FACE); it.More(); it.Next()) finalFaces.Add(it.Current());
+
+    for (std::size_t i = 0; i < lumps.size(); ++i) {
+      Lump const& lump = lumps[i];
+      // The input's names that fall on this lump, in the input's order.
+      Shape own;
+      for (auto const& named : body->names) {
+        int const at = positionIn(lump.faces, named.face);
+        if (at >= 0) own.names.push_back(NamedFace{lump.faces[static_cast<std::size_t>(at)], named.identity});
+      }
+      if (!builders[i]) {
+        for (auto const& named : own.names) detail::pushName(made.names, named.face, named.identity);
+        continue;
+      }
+      BRepOffsetAPI_MakeThickSolid& history = *builders[i];
+      // The kernel reports an opened face as modified into the rim it leaves, not as deleted;
+      // its name must go with it, so it is not offered to the history.
+      Shape kept;
+      for (auto const& named : own.names) {
+        if (positionIn(open, named.face) < 0) kept.names.push_back(named);
+      }
+      detail::propagateNames(history, kept, made.shape, made.names);
+      if (maker == 0) continue;
+      for (auto const& named : kept.names) {
+        FaceIdentity const& id = named.identity;
+        if (id.maker == 0 || id.role == FaceRole::none || !id.steps.empty()) continue;
+        FaceIdentity inner = id;
+        inner.steps.push_back(NameStep{NameStepKind::shell, maker, 0, 0});
+        TopTools_ListOfShape const& generated = history.Generated(named.face);
+        for (TopTools_ListOfShape::Iterator it(generated); it.More(); it.Next()) {
+          if (finalFaces.Contains(it.Value())) detail::pushName(made.names, it.Value(), inner);
+        }
+      }
+    }
+    return detail::makeShapePtr(std::move(made));
+  });
+}
+
+}  // namespace dulko::geom

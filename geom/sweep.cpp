@@ -1,0 +1,175 @@
+// Sweep: pipe shells along a path wire with a fixed binormal, holes cut out afterwards.
+#include "geom/sweep.h"
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepTools.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Dir.hxx>
+
+#include <cmath>
+
+#include "geom/occt_sweep.h"
+
+namespace dulko::geom {
+namespace detail {
+
+Result<TopoDS_Shape> sweepWire(BRepOffsetAPI_MakePipeShell& shell, TopoDS_Wire const& wire) {
+  shell.Add(wire, Standard_False, Standard_False);
+  shell.Build();
+  if (!shell.IsDone()) return kernelError("the kernel could not sweep that profile along that path");
+  if (!shell.MakeSolid()) return kernelError("the kernel could not close the sweep");
+  return shell.Shape();
+}
+
+double volumeOf(TopoDS_Shape const& shape) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
+  return props.Mass();
+}
+
+namespace {
+
+// The common run of a Boolean step: kernel algorithm from (a, b), result tests, names of a
+// then of b. `emptyMessage` null skips the solid test.
+template <class Algo>
+Result<ShapePtr> boolean(ShapePtr const& a, ShapePtr const& b, char const* missing, char const* failed,
+                         char const* emptyMessage) {
+  if (!a || !b) return makeError(ErrorCode::LostReference, missing);
+  return kernelGuard(failed, [&]() -> Result<ShapePtr> {
+    Algo algo(a->shape, b->shape, Message_ProgressRange());
+    if (!algo.IsDone()) return kernelError(failed);
+    TopoDS_Shape const result = algo.Shape();
+    if (result.IsNull()) return kernelError(failed);
+    if (emptyMessage != nullptr && !hasSolid(result)) return kernelError(emptyMessage);
+    Shape made;
+    made.shape = result;
+    propagateNames(algo, *a, result, made.names);
+    propagateNames(algo, *b, result, made.names);
+    return makeShapePtr(std::move(made));
+  });
+}
+
+}  // namespace
+
+Result<ShapePtr> cutBodies(ShapePtr const& a, ShapePtr const& b) {
+  return boolean<BRepAlgoAPI_Cut>(a, b, "nothing to cut", "the kernel could not cut",
+                                  "the cut removes the entire body");
+}
+
+Result<ShapePtr> fuseBodies(ShapePtr const& a, ShapePtr const& b) {
+  return boolean<BRepAlgoAPI_Fuse>(a, b, "nothing to join", "the kernel could not join", nullptr);
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr char const* kSweepKernel = "the kernel could not sweep that profile along that path";
+
+bool finite2(double const* p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+
+// Every point the segment's kind reads is a finite number.
+bool finiteSegment(PathSegment const& s) {
+  if (!finite2(s.start) || !finite2(s.end)) return false;
+  if (s.kind == PathSegmentKind::arc && !finite2(s.centre)) return false;
+  if (s.kind == PathSegmentKind::cubic && (!finite2(s.control1) || !finite2(s.control2))) return false;
+  return true;
+}
+
+// A pipe shell on the path with the fixed binormal and right-corner transitions.
+void prepare(BRepOffsetAPI_MakePipeShell& shell, gp_Dir const& binormal) {
+  shell.SetMode(binormal);
+  shell.SetTransitionMode(BRepBuilderAPI_RightCorner);
+}
+
+// Names the faces the shell sweeps out of the profile's tagged edges as walls.
+void nameWalls(BRepOffsetAPI_MakePipeShell& shell, Shape const& profile, std::uint64_t maker,
+               std::vector<NamedFace>& names) {
+  for (auto const& tagged : profile.edges) {
+    if (tagged.entity == 0) continue;
+    FaceIdentity const wall{maker, FaceRole::wall, {tagged.entity}, {}};
+    TopTools_ListOfShape const& generated = shell.Generated(tagged.edge);
+    for (TopTools_ListOfShape::Iterator it(generated); it.More(); it.Next()) {
+      detail::pushName(names, it.Value(), wall);
+    }
+  }
+}
+
+}  // namespace
+
+Result<ShapePtr> sweep(ShapePtr const& face, Frame const& frame, std::vector<PathSegment> const& path,
+                       std::uint64_t maker) {
+  if (!face) return makeError(ErrorCode::LostReference, "nothing to sweep");
+  if (path.empty()) return makeError(ErrorCode::SolverDegenerate, "a sweep needs a path");
+  for (auto const& segment : path) {
+    // Non-finite points never reach the kernel.
+    if (!finiteSegment(segment)) {
+      return makeError(ErrorCode::SolverDegenerate, "the path has a point that is not a finite number");
+    }
+    double const dx = segment.end[0] - segment.start[0];
+    double const dy = segment.end[1] - segment.start[1];
+    if (!(std::hypot(dx, dy) > 1e-9)) {
+      return makeError(ErrorCode::SolverDegenerate, "the path has a segment with no length");
+    }
+  }
+  double const normalLength = std::sqrt(frame.normal[0] * frame.normal[0] + frame.normal[1] * frame.normal[1] +
+                                        frame.normal[2] * frame.normal[2]);
+  if (!detail::finiteFrame(frame) || !(normalLength > 0) || !std::isfinite(normalLength)) {
+    return makeError(ErrorCode::SolverDegenerate, "the path's plane has no usable normal");
+  }
+
+  return detail::kernelGuardWithText(kSweepKernel, [&]() -> Result<ShapePtr> {
+    Loop2d loop;
+    loop.kind = LoopKind::path;
+    loop.segments = path;
+    std::vector<TaggedEdge> unused;
+    TopoDS_Wire const spine = detail::pathWire(frame, loop, unused);
+    gp_Dir const binormal(frame.normal[0], frame.normal[1], frame.normal[2]);
+
+    TopoDS_Face const profile = TopoDS::Face(face->shape);
+    TopoDS_Wire const outer = BRepTools::OuterWire(profile);
+    if (outer.IsNull()) return detail::kernelError("the profile has no boundary");
+
+    BRepOffsetAPI_MakePipeShell outerShell(spine);
+    prepare(outerShell, binormal);
+    auto outerSolid = detail::sweepWire(outerShell, outer);
+    if (!outerSolid) return *outerSolid.error;
+
+    Shape main;
+    main.shape = *outerSolid;
+    if (maker != 0) {
+      detail::pushName(main.names, outerShell.FirstShape(), FaceIdentity{maker, FaceRole::startCap, face->entities, {}});
+      detail::pushName(main.names, outerShell.LastShape(), FaceIdentity{maker, FaceRole::endCap, face->entities, {}});
+      nameWalls(outerShell, *face, maker, main.names);
+    }
+    ShapePtr body = detail::makeShapePtr(std::move(main));
+
+    for (TopExp_Explorer it(profile, TopAbs_WIRE); it.More(); it.Next()) {
+      if (it.Current().IsSame(outer)) continue;
+      BRepOffsetAPI_MakePipeShell holeShell(spine);
+      prepare(holeShell, binormal);
+      auto holeSolid = detail::sweepWire(holeShell, TopoDS::Wire(it.Current()));
+      if (!holeSolid) return *holeSolid.error;
+      Shape hole;
+      hole.shape = *holeSolid;
+      if (maker != 0) nameWalls(holeShell, *face, maker, hole.names);
+      auto cut = detail::cutBodies(body, detail::makeShapePtr(std::move(hole)));
+      if (!cut) return *cut.error;
+      body = *cut;
+    }
+
+    if (!(detail::volumeOf(body->shape) > 1e-9)) return detail::kernelError("the sweep has no volume");
+    BRepCheck_Analyzer check(body->shape, Standard_True, Standard_False);
+    if (!check.IsValid()) {
+      return detail::kernelError("the sweep intersects itself — the profile is wider than the path's bend");
+    }
+    return body;
+  });
+}
+
+}  // namespace dulko::geom

@@ -1,0 +1,156 @@
+// Shell: hollowed volumes against the analytic values, inner-wall names, lumps and refusals.
+#include "geom/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <limits>
+
+#include "tests/geom/ops_fixtures.h"
+
+namespace dulko::geom {
+namespace {
+
+using namespace opstest;
+
+NameStep shellStep(std::uint64_t maker) { return NameStep{NameStepKind::shell, maker, 0, 0}; }
+
+// A 20 x 20 x 10 box with its top cap as the face to open.
+struct ShellTest : ::testing::Test {
+  ShapePtr body = box(20, 20, 10);
+  std::uint32_t top = 0;
+
+  void SetUp() override {
+    ASSERT_TRUE(body);
+    int t = faceNamed(body, named(7, FaceRole::endCap, {100}));
+    ASSERT_GE(t, 0);
+    top = static_cast<std::uint32_t>(t);
+  }
+};
+
+TEST_F(ShellTest, OpeningTheTopLeavesAWallOfTheGivenThickness) {
+  auto out = shell(body, &top, 1, 1, 50);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  EXPECT_TRUE(valid(*out));
+  EXPECT_NEAR(volume(*out), 4000 - 18 * 18 * 9, 1e-6);
+  auto list = names(*out);
+  EXPECT_EQ(countName(list, named(7, FaceRole::endCap, {100})), 0u);  // opened: its name is gone
+  EXPECT_EQ(countName(list, named(7, FaceRole::startCap, {100})), 1u);
+  EXPECT_EQ(countName(list, named(7, FaceRole::startCap, {100}, {shellStep(50)})), 1u);
+  for (std::uint64_t wall = 11; wall <= 14; ++wall) {
+    EXPECT_EQ(countName(list, named(7, FaceRole::wall, {wall})), 1u);
+    EXPECT_EQ(countName(list, named(7, FaceRole::wall, {wall}, {shellStep(50)})), 1u);
+  }
+  EXPECT_NEAR(volume(body), 4000, 1e-6);
+}
+
+TEST_F(ShellTest, WithoutAMakerTheInnerWallsStayUnnamed) {
+  auto out = shell(body, &top, 1, 1, 0);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  auto list = names(*out);
+  std::size_t named = 0, stepped = 0;
+  for (auto const& id : list) {
+    named += id.unnamed() ? 0 : 1;
+    stepped += id.steps.empty() ? 0 : 1;
+  }
+  EXPECT_EQ(named, 5u);
+  EXPECT_EQ(stepped, 0u);
+}
+
+TEST_F(ShellTest, AFaceListedTwiceIsOpenedOnce) {
+  std::uint32_t const twice[] = {top, top};
+  auto out = shell(body, twice, 2, 2, 50);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  EXPECT_NEAR(volume(*out), 4000 - 16 * 16 * 8, 1e-6);
+}
+
+TEST_F(ShellTest, AFaceWhoseNameHoldsAStepGivesItsInnerWallNoName) {
+  Shape copied;
+  copied.shape = body->shape;
+  copied.names = body->names;
+  NameStep const copy{NameStepKind::copy, 70, 0, 0};
+  for (auto& n : copied.names) {
+    if (n.identity == named(7, FaceRole::wall, {11})) n.identity.steps.push_back(copy);
+  }
+  ShapePtr const input = detail::makeShapePtr(std::move(copied));
+  auto out = shell(input, &top, 1, 1, 50);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  auto list = names(*out);
+  EXPECT_EQ(countName(list, named(7, FaceRole::wall, {11}, {copy})), 1u);
+  EXPECT_EQ(countName(list, named(7, FaceRole::wall, {11}, {copy, shellStep(50)})), 0u);
+  EXPECT_EQ(countName(list, named(7, FaceRole::wall, {12}, {shellStep(50)})), 1u);
+  EXPECT_EQ(countRole(list, FaceRole::wall), 4u + 3u);
+}
+
+// Two separate boxes in one body: only the lump owning the opened face is hollowed.
+TEST(ShellLumps, OnlyTheLumpWithAnOpenedFaceIsHollowed) {
+  ShapePtr first = box(20, 20, 10, 0, 7);
+  ShapePtr second = box(10, 10, 10, 30, 8);
+  ASSERT_TRUE(first && second);
+  Shape both;
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  builder.Add(compound, first->shape);
+  builder.Add(compound, second->shape);
+  both.shape = compound;
+  both.names = first->names;
+  both.names.insert(both.names.end(), second->names.begin(), second->names.end());
+  ShapePtr body = detail::makeShapePtr(std::move(both));
+
+  int top = faceNamed(body, named(7, FaceRole::endCap, {100}));
+  ASSERT_GE(top, 0);
+  std::uint32_t const face = static_cast<std::uint32_t>(top);
+  auto out = shell(body, &face, 1, 1, 50);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  EXPECT_EQ((*out)->shape.ShapeType(), TopAbs_COMPOUND);
+  EXPECT_NEAR(volume(*out), 4000 - 18 * 18 * 9 + 1000, 1e-6);
+  auto list = names(*out);
+  for (std::uint64_t wall = 11; wall <= 14; ++wall) EXPECT_EQ(countName(list, named(8, FaceRole::wall, {wall})), 1u);
+  EXPECT_EQ(countName(list, named(8, FaceRole::endCap, {100})), 1u);
+  EXPECT_EQ(countName(list, named(7, FaceRole::wall, {11}, {shellStep(50)})), 1u);
+  EXPECT_EQ(countName(list, named(8, FaceRole::wall, {11}, {shellStep(50)})), 0u);
+}
+
+TEST_F(ShellTest, Refusals) {
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  double const inf = std::numeric_limits<double>::infinity();
+  std::uint32_t const all[] = {0, 1, 2, 3, 4, 5, 0, 3};
+  std::uint32_t const outOfRange[] = {top, 6};
+  struct Case {
+    ShapePtr body;
+    std::uint32_t const* faces;
+    std::size_t count;
+    double thickness;
+    Error expected;
+  } const cases[] = {
+      {nullptr, &top, 1, 1, makeError(ErrorCode::LostReference, "nothing to hollow")},
+      {body, nullptr, 1, 1, makeError(ErrorCode::InvalidArgument, "no faces to open")},
+      {body, &top, 0, 1, makeError(ErrorCode::InvalidArgument, "no faces to open")},
+      {body, &top, 1, 0, makeError(ErrorCode::InvalidArgument, "a wall thickness is a positive length")},
+      {body, &top, 1, -1, makeError(ErrorCode::InvalidArgument, "a wall thickness is a positive length")},
+      {body, &top, 1, nan, makeError(ErrorCode::InvalidArgument, "a wall thickness is a positive length")},
+      {body, &top, 1, inf, makeError(ErrorCode::InvalidArgument, "a wall thickness is a positive length")},
+      {body, outOfRange, 2, 1, makeError(ErrorCode::NotFound, "no such face")},
+      {body, all, 8, 1, makeError(ErrorCode::InvalidArgument, "a shell has to leave at least one face standing")},
+  };
+  for (auto const& c : cases) {
+    auto out = shell(c.body, c.faces, c.count, c.thickness, 50);
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(*out.error, c.expected);
+  }
+}
+
+TEST_F(ShellTest, AWallThickerThanTheBodyIsAKernelFailure) {
+  auto out = shell(body, &top, 1, 12, 50);
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error->code, ErrorCode::Kernel);
+  EXPECT_TRUE(out.error->message == "the kernel could not hollow that body at that thickness" ||
+              out.error->message == "that thickness leaves nothing of the body")
+      << out.error->message;
+}
+
+}  // namespace
+}  // namespace dulko::geom
