@@ -89,7 +89,8 @@ class PointTable {
 // The first vertex within the tolerance of p, else a new one.
 std::uint64_t vertexAt(std::vector<Vertex>& vertices, P p) {
   for (std::size_t i = 0; i < vertices.size(); ++i) {
-    if (dist({vertices[i].x, vertices[i].y}, p) <= kTol) return i;
+    const double dx = vertices[i].x - p.x, dy = vertices[i].y - p.y;
+    if (dx * dx + dy * dy <= kTol * kTol) return i;
   }
   vertices.push_back(Vertex{p.x, p.y});
   return vertices.size() - 1;
@@ -211,7 +212,8 @@ Decomposition buildGraph(doc::Sketch const& sketch) {
     }
   }
 
-  // Pieces, curve by curve in order along each curve.
+  // Pieces, curve by curve in order along each curve; earlier pieces indexed by their ends.
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> byEnds;
   for (std::size_t c = 0; c < kept.size(); ++c) {
     Kept const& k = kept[c];
     auto& points = splits[c];
@@ -258,7 +260,10 @@ Decomposition buildGraph(doc::Sketch const& sketch) {
     // Where curves coincide the first piece wins.
     for (SubEdge const& e : emitted) {
       bool duplicate = false;
-      for (SubEdge const& o : out.edges) {
+      const std::uint64_t pair = std::min(e.from, e.to) * 0x9E3779B97F4A7C15ull ^ std::max(e.from, e.to);
+      auto& same = byEnds[pair];
+      for (std::size_t index : same) {
+        SubEdge const& o = out.edges[index];
         if (e.arc != o.arc || e.cubic != o.cubic) continue;
         if (!e.arc && !e.cubic) {
           duplicate = (o.from == e.from && o.to == e.to) || (o.from == e.to && o.to == e.from);
@@ -272,7 +277,10 @@ Decomposition buildGraph(doc::Sketch const& sketch) {
         }
         if (duplicate) break;
       }
-      if (!duplicate) out.edges.push_back(e);
+      if (!duplicate) {
+        same.push_back(out.edges.size());
+        out.edges.push_back(e);
+      }
     }
   }
   return out;
@@ -309,10 +317,13 @@ void prune(Decomposition& d) {
       if (s.to != s.from && degree[s.to]-- == 2) queue.push_back(s.to);
     }
   }
-  std::vector<SubEdge> keep;
-  for (std::size_t e = 0; e < d.edges.size(); ++e)
-    if (!removed[e]) keep.push_back(d.edges[e]);
-  d.edges = std::move(keep);
+  std::size_t kept = 0;
+  for (std::size_t e = 0; e < d.edges.size(); ++e) {
+    if (removed[e]) continue;
+    if (kept != e) d.edges[kept] = d.edges[e];
+    ++kept;
+  }
+  d.edges.resize(kept);
 }
 
 std::vector<std::uint64_t> components(Decomposition& d) {
