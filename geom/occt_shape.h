@@ -64,6 +64,9 @@ Error kernelError(char const* message);
 // Names one face unless it already has a name (same face and location): first name wins.
 void pushName(std::vector<NamedFace>& names, TopoDS_Shape const& shape, FaceIdentity const& identity);
 
+// pushName for every entry of `more`, in order, with one lookup per face.
+void pushNames(std::vector<NamedFace>& names, std::vector<NamedFace> const& more);
+
 // Carries the input's names through a modification recorded by `builder`.
 void propagateNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, TopoDS_Shape const& result,
                     std::vector<NamedFace>& names);

@@ -4,6 +4,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 
 namespace dulko::geom {
@@ -48,8 +49,36 @@ void pushName(std::vector<NamedFace>& names, TopoDS_Shape const& shape, FaceIden
   names.push_back(NamedFace{TopoDS::Face(shape), identity});
 }
 
+namespace {
+
+// pushName over a list that may grow long: the faces already named are kept in a map, so
+// carrying n names costs n lookups rather than n scans of the list.
+class NameSink {
+ public:
+  explicit NameSink(std::vector<NamedFace>& names) : names_(names) {
+    for (auto const& named : names_) named_.Add(named.face);
+  }
+  void push(TopoDS_Shape const& shape, FaceIdentity const& identity) {
+    if (shape.IsNull() || shape.ShapeType() != TopAbs_FACE) return;
+    if (!named_.Add(shape)) return;  // first name wins
+    names_.push_back(NamedFace{TopoDS::Face(shape), identity});
+  }
+
+ private:
+  std::vector<NamedFace>& names_;
+  TopTools_MapOfShape named_;
+};
+
+}  // namespace
+
+void pushNames(std::vector<NamedFace>& names, std::vector<NamedFace> const& more) {
+  NameSink sink(names);
+  for (auto const& named : more) sink.push(named.face, named.identity);
+}
+
 void propagateNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, TopoDS_Shape const& result,
                     std::vector<NamedFace>& names) {
+  NameSink sink(names);
   // Faces of the result, first occurrence kept, so an unmodified face is found in one lookup.
   TopTools_IndexedMapOfShape resultFaces;
   if (!result.IsNull()) TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
@@ -59,12 +88,12 @@ void propagateNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, TopoD
       TopTools_ListOfShape const& modified = builder.Modified(named.face);
       if (!modified.IsEmpty()) {
         for (TopTools_ListOfShape::Iterator it(modified); it.More(); it.Next()) {
-          pushName(names, it.Value(), named.identity);
+          sink.push(it.Value(), named.identity);
         }
         continue;
       }
       int index = resultFaces.FindIndex(named.face);
-      if (index > 0) pushName(names, resultFaces.FindKey(index), named.identity);
+      if (index > 0) sink.push(resultFaces.FindKey(index), named.identity);
     } catch (...) {
       // A name the history cannot carry is dropped.
     }
@@ -73,6 +102,7 @@ void propagateNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, TopoD
 
 void propagateStepNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, NameStep const& step,
                         std::vector<NamedFace>& names) {
+  NameSink sink(names);
   for (auto const& named : input.names) {
     FaceIdentity const& id = named.identity;
     if (id.maker == 0 || id.role == FaceRole::none || !id.steps.empty()) continue;
@@ -82,7 +112,7 @@ void propagateStepNames(BRepBuilderAPI_MakeShape& builder, Shape const& input, N
       stepped.steps.push_back(step);
       TopTools_ListOfShape const& modified = builder.Modified(named.face);
       for (TopTools_ListOfShape::Iterator it(modified); it.More(); it.Next()) {
-        pushName(names, it.Value(), stepped);
+        sink.push(it.Value(), stepped);
       }
     } catch (...) {
       // Not carried: the face is unnamed in the result.

@@ -1,0 +1,59 @@
+// Fuse, cut and common through the kernel's Boolean algorithms, carrying face names.
+#include "geom/boolean.h"
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+
+#include "geom/occt_shape.h"
+
+namespace dulko::geom {
+namespace {
+
+using namespace detail;
+
+struct Words {
+  char const* missing;
+  char const* failed;
+  char const* empty;  // null: any result is accepted
+};
+
+constexpr Words kFuse{"nothing to join", "the kernel could not join", nullptr};
+constexpr Words kCut{"nothing to cut", "the kernel could not cut", "the cut removes the entire body"};
+constexpr Words kCommon{"nothing to intersect", "the kernel could not intersect", "the bodies do not overlap"};
+
+// Runs the algorithm on (a, b) as constructed, default options, and names the result.
+template <class Algorithm>
+Result<ShapePtr> combine(ShapePtr const& a, ShapePtr const& b, Words const& words) {
+  if (!a || !b) return Error{ErrorCode::LostReference, words.missing, -1};
+  return kernelGuard(words.failed, [&]() -> Result<ShapePtr> {
+    Algorithm algorithm(a->shape, b->shape, Message_ProgressRange());
+    if (!algorithm.IsDone() || algorithm.Shape().IsNull()) return kernelError(words.failed);
+    TopoDS_Shape const result = algorithm.Shape();
+    if (words.empty != nullptr && !hasSolid(result)) return kernelError(words.empty);
+    Shape value;
+    value.shape = result;
+    propagateNames(algorithm, *a, result, value.names);
+    propagateNames(algorithm, *b, result, value.names);
+    return makeShapePtr(std::move(value));
+  });
+}
+
+}  // namespace
+
+Result<ShapePtr> fuse(ShapePtr const& a, ShapePtr const& b) { return combine<BRepAlgoAPI_Fuse>(a, b, kFuse); }
+
+Result<ShapePtr> cut(ShapePtr const& a, ShapePtr const& b) { return combine<BRepAlgoAPI_Cut>(a, b, kCut); }
+
+Result<ShapePtr> common(ShapePtr const& a, ShapePtr const& b) { return combine<BRepAlgoAPI_Common>(a, b, kCommon); }
+
+Result<bool> overlaps(ShapePtr const& a, ShapePtr const& b) {
+  if (!a || !b) return Error{ErrorCode::LostReference, kCommon.missing, -1};
+  return kernelGuard(kCommon.failed, [&]() -> Result<bool> {
+    BRepAlgoAPI_Common algorithm(a->shape, b->shape, Message_ProgressRange());
+    if (!algorithm.IsDone() || algorithm.Shape().IsNull()) return kernelError(kCommon.failed);
+    return hasSolid(algorithm.Shape());
+  });
+}
+
+}  // namespace dulko::geom

@@ -1,0 +1,142 @@
+// Fuse, cut, common and overlaps: volumes, carried names and refusals.
+#include <gtest/gtest.h>
+
+#include <TopExp.hxx>
+
+#include "core_fixtures.h"
+#include "geom/boolean.h"
+#include "geom/numbering.h"
+
+namespace dulko::geom {
+namespace {
+
+using namespace testing;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Every name sits on a face of the result.
+void expectNamesOnResult(Shape const& s) {
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(s.shape, TopAbs_FACE, faces);
+  for (auto const& named : s.names) EXPECT_TRUE(faces.Contains(named.face));
+}
+
+// The identity of the face whose bounds reach `z` on top (hi) or bottom (lo).
+std::vector<FaceIdentity> namesOfFacesAt(Shape const& s, int axis, double value, bool high) {
+  std::vector<FaceIdentity> out;
+  for (auto const& named : s.names) {
+    Box3 b = boundsOf(named.face);
+    double lo = b.lo[axis], hi = b.hi[axis];
+    if (std::abs(hi - lo) < 1e-6 && std::abs((high ? hi : lo) - value) < 1e-6) out.push_back(named.identity);
+  }
+  return out;
+}
+
+TEST(Boolean, FuseOverlappingBoxesCarriesBothNames) {
+  auto a = box(10, 10, 10, 7);
+  auto b = boxAt(5, 5, 5, 10, 10, 10, 8);
+  auto r = fuse(a, b);
+  ASSERT_TRUE(r.ok());
+  EXPECT_NEAR(volumeOf((*r)->shape), 2000 - 125, 1e-6);
+  Box3 bb = boundsOf((*r)->shape);
+  EXPECT_NEAR(bb.hi[2], 15, 1e-6);
+  EXPECT_TRUE((*r)->edges.empty());
+  EXPECT_TRUE((*r)->entities.empty());
+  expectNamesOnResult(**r);
+  // Every face of the union comes from a named input face.
+  auto names = faceNameList(*r);
+  ASSERT_TRUE(names.ok());
+  for (auto const& id : *names) EXPECT_FALSE(id.unnamed());
+  EXPECT_EQ(namesOfFacesAt(**r, 2, 15, true), std::vector<FaceIdentity>{ident(8, FaceRole::endCap, {100})});
+  EXPECT_EQ(namesOfFacesAt(**r, 2, 0, false), std::vector<FaceIdentity>{ident(7, FaceRole::startCap, {100})});
+}
+
+TEST(Boolean, FuseOfSeparateBodiesKeepsBoth) {
+  auto r = fuse(box(1, 1, 1, 7), boxAt(5, 0, 0, 1, 1, 1, 8));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(countOf((*r)->shape, TopAbs_SOLID), 2);
+  EXPECT_EQ((*r)->names.size(), 12u);
+}
+
+TEST(Boolean, CoincidentFaceKeepsTheFirstBodysName) {
+  auto a = box(10, 10, 10, 7);
+  auto b = box(10, 10, 5, 8);  // same bottom face as a
+  auto r = fuse(a, b);
+  ASSERT_TRUE(r.ok());
+  EXPECT_NEAR(volumeOf((*r)->shape), 1000, 1e-6);
+  auto bottom = namesOfFacesAt(**r, 2, 0, false);
+  ASSERT_FALSE(bottom.empty());
+  for (auto const& id : bottom) EXPECT_EQ(id.maker, 7u);
+}
+
+TEST(Boolean, CutHoleAndSplitFace) {
+  auto a = box(10, 10, 10, 7);
+  auto drill = face(profileOf(circle(5, 5, 2, 21), {}, {200}));
+  auto tool = extrude(drill, Frame{}, -1, 12, 8);
+  ASSERT_TRUE(tool.ok());
+  auto holed = cut(a, *tool);
+  ASSERT_TRUE(holed.ok());
+  EXPECT_NEAR(volumeOf((*holed)->shape), 1000 - kPi * 4 * 10, 1e-6);
+  EXPECT_EQ(facesNamed(**holed, ident(8, FaceRole::wall, {21})), 1);  // the bore is the tool's wall
+  EXPECT_EQ(facesNamed(**holed, ident(8, FaceRole::endCap, {200})), 0);
+  EXPECT_EQ(facesNamed(**holed, ident(7, FaceRole::endCap, {100})), 1);
+  expectNamesOnResult(**holed);
+
+  // A slot across the top splits the top face: both pieces carry its name.
+  auto slot = boxAt(4, -1, 5, 2, 12, 6, 9);
+  auto split = cut(a, slot);
+  ASSERT_TRUE(split.ok());
+  EXPECT_NEAR(volumeOf((*split)->shape), 1000 - 2 * 10 * 5, 1e-6);
+  EXPECT_EQ(facesNamed(**split, ident(7, FaceRole::endCap, {100})), 2);
+  expectNamesOnResult(**split);
+}
+
+TEST(Boolean, EmptyResultsAndOverlap) {
+  auto a = box(10, 10, 10, 7);
+  auto check = [](Result<ShapePtr> const& r, ErrorCode code, const char* message) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->code, code);
+    EXPECT_EQ(r.error->message, message);
+    EXPECT_EQ(r.error->position, -1);
+  };
+  check(cut(a, boxAt(-1, -1, -1, 12, 12, 12, 8)), ErrorCode::Kernel, "the cut removes the entire body");
+  auto apart = boxAt(20, 0, 0, 1, 1, 1, 8);
+  check(common(a, apart), ErrorCode::Kernel, "the bodies do not overlap");
+  EXPECT_FALSE(*overlaps(a, apart));
+  auto touching = boxAt(10, 0, 0, 5, 5, 5, 8);
+  check(common(a, touching), ErrorCode::Kernel, "the bodies do not overlap");
+  EXPECT_FALSE(*overlaps(a, touching));
+  auto inside = boxAt(5, 5, 5, 10, 10, 10, 8);
+  EXPECT_TRUE(*overlaps(a, inside));
+  auto shared = common(a, inside);
+  ASSERT_TRUE(shared.ok());
+  EXPECT_NEAR(volumeOf((*shared)->shape), 125, 1e-6);
+  expectNamesOnResult(**shared);
+  EXPECT_EQ(namesOfFacesAt(**shared, 2, 10, true), std::vector<FaceIdentity>{ident(7, FaceRole::endCap, {100})});
+
+  ShapePtr none;
+  check(fuse(none, a), ErrorCode::LostReference, "nothing to join");
+  check(fuse(a, none), ErrorCode::LostReference, "nothing to join");
+  check(cut(none, a), ErrorCode::LostReference, "nothing to cut");
+  check(common(a, none), ErrorCode::LostReference, "nothing to intersect");
+  auto o = overlaps(none, a);
+  ASSERT_FALSE(o.ok());
+  EXPECT_EQ(o.error->message, "nothing to intersect");
+}
+
+TEST(Boolean, ResultHasNoProfileEvenWhenInputsDo) {
+  auto a = box(10, 10, 10, 7);
+  Shape withProfile;
+  withProfile.shape = boxAt(5, 5, 5, 10, 10, 10, 8)->shape;
+  withProfile.edges = face(profileOf(rectangle(0, 0, 1, 1, 3)))->edges;
+  withProfile.entities = {1, 2};
+  auto b = detail::makeShapePtr(std::move(withProfile));
+  for (auto const& r : {fuse(b, a), cut(b, a), common(b, a)}) {
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE((*r)->edges.empty());
+    EXPECT_TRUE((*r)->entities.empty());
+  }
+}
+
+}  // namespace
+}  // namespace dulko::geom
