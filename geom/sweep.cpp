@@ -1,6 +1,7 @@
 // Sweep: pipe shells along a path wire with a fixed binormal, holes cut out afterwards.
 #include "geom/sweep.h"
 
+#include <BRepAlgoAPI_Check.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -165,7 +166,9 @@ Result<ShapePtr> sweep(ShapePtr const& face, Frame const& frame, std::vector<Pat
 
     if (!(detail::volumeOf(body->shape) > 1e-9)) return detail::kernelError("the sweep has no volume");
     BRepCheck_Analyzer check(body->shape, Standard_True, Standard_False);
-    if (!check.IsValid()) {
+    // The analyzer passes a pipe whose inner side folds through itself at a tight bend, so the
+    // self-interference check (serial) runs as well.
+    if (!check.IsValid() || !BRepAlgoAPI_Check(body->shape, Standard_True, Standard_True).IsValid()) {
       return detail::kernelError("the sweep intersects itself — the profile is wider than the path's bend");
     }
     return body;
