@@ -81,8 +81,8 @@ double loopArea(geom::Loop2d const& loop) {
       twice += r * r * sweep + cx * (ey - sy) - cy * (ex - sx);
     } else if (s.kind == geom::PathSegmentKind::cubic) {
       double px = sx, py = sy;
-      for (int k = 1; k <= 256; ++k) {
-        const double t = k / 256.0, u = 1 - t;
+      for (int k = 1; k <= 4096; ++k) {
+        const double t = k / 4096.0, u = 1 - t;
         const double x = u * u * u * sx + 3 * u * u * t * s.control1[0] + 3 * u * t * t * s.control2[0] + t * t * t * ex;
         const double y = u * u * u * sy + 3 * u * u * t * s.control1[1] + 3 * u * t * t * s.control2[1] + t * t * t * ey;
         twice += px * y - x * py;
@@ -264,6 +264,75 @@ TEST_F(Regions, FigureEightOfArcs) {
     EXPECT_NEAR(loopArea(p.outer), kPi * 25, 1e-9);
     EXPECT_TRUE(p.holes.empty());
   }
+}
+
+TEST_F(Regions, TangentArcsOrderedByCurvature) {
+  // A small circle inside a big one, touching it at the origin, each drawn as two half arcs:
+  // at the origin all four arcs leave along the same tangent.
+  const auto o = d.point(0, 0);
+  const auto cs = d.point(5, 0), s = d.point(10, 0);
+  const auto cb = d.point(10, 0), b = d.point(20, 0);
+  const auto s1 = d.arc(cs, o, s), s2 = d.arc(cs, s, o);
+  const auto b1 = d.arc(cb, o, b), b2 = d.arc(cb, b, o);
+  ASSERT_EQ(regionCount(d.s), 2u);
+  Ids crescent{s1, s2, b1, b2};
+  std::sort(crescent.begin(), crescent.end());
+  EXPECT_EQ(regionEntities(d.s, 0), (Ids{s1, s2})) << "a key that is a prefix comes first";
+  EXPECT_EQ(regionEntities(d.s, 1), crescent);
+  auto ring = outline(d.s, symbols, 1);
+  EXPECT_TRUE(ring.holes.empty()) << "one component: the small circle is part of the boundary";
+  EXPECT_NEAR(loopArea(ring.outer), kPi * 75, 1e-9);
+  EXPECT_NEAR(loopArea(outline(d.s, symbols, 0).outer), kPi * 25, 1e-9);
+  (void)cb;
+}
+
+TEST_F(Regions, CubicAndLineBoundRegion) {
+  const auto a = d.point(10, 0), c1 = d.point(10, 10), c2 = d.point(0, 10), b = d.point(0, 0);
+  const auto chord = d.line(b, a);
+  d.s.cubics.push_back({d.next, a, c1, c2, b, false});
+  const auto cubic = d.next++;
+  ASSERT_EQ(regionCount(d.s), 1u);
+  EXPECT_EQ(regionEntities(d.s, 0), (Ids{chord, cubic}));
+  auto p = outline(d.s, symbols, 0);
+  ASSERT_EQ(p.outer.kind, geom::LoopKind::path);
+  ASSERT_EQ(p.outer.segments.size(), 2u);
+  // The area under the curve, from a fine polyline of the drawn poles.
+  double twice = 0, px = 10, py = 0;
+  for (int k = 1; k <= 20000; ++k) {
+    const double t = k / 20000.0, u = 1 - t;
+    const double x = u * u * u * 10 + 3 * u * u * t * 10;
+    const double y = 3 * u * u * t * 10 + 3 * u * t * t * 10;
+    twice += px * y - x * py;
+    px = x;
+    py = y;
+  }
+  EXPECT_NEAR(loopArea(p.outer), twice / 2, 1e-3);
+  EXPECT_GT(loopArea(p.outer), 0);
+
+  // Drawn the other way round, the walk runs the cubic backwards with its controls swapped.
+  d.s.cubics[0] = {cubic, b, c2, c1, a, false};
+  auto q = outline(d.s, symbols, 0);
+  EXPECT_NEAR(loopArea(q.outer), twice / 2, 1e-3);
+}
+
+TEST_F(Regions, MemoFollowsTheListedFields) {
+  Ids lines = d.rect(0, 0, 10, 10);
+  auto base = decomposed(d.s);
+  EXPECT_EQ(decomposed(d.s), base);
+  std::swap(d.s.lines[0], d.s.lines[1]);  // reordering items
+  auto reordered = decomposed(d.s);
+  EXPECT_NE(reordered, base);
+  EXPECT_EQ(regionEntities(d.s, 0), lines);
+  d.s.lines[2].construction = true;  // toggling construction
+  EXPECT_NE(decomposed(d.s), reordered);
+  EXPECT_EQ(regionCount(d.s), 0u);
+  d.s.lines[2].construction = false;
+  d.s.dof = 3;  // solve outputs and constraints do not count
+  d.s.constraints.push_back({999, doc::ConstraintKind::horizontal, lines[0], 0, 0});
+  auto again = decomposed(d.s);
+  EXPECT_EQ(decomposed(d.s), again);
+  d.s.dof = -1;
+  EXPECT_EQ(decomposed(d.s), again);
 }
 
 TEST_F(Regions, ConstructionLineDoesNotSplit) {
