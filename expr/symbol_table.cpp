@@ -88,7 +88,6 @@ SymbolTable& SymbolTable::operator=(const SymbolTable& other) {
   if (this != &other) {
     SymbolTable copy(other);
     *this = std::move(copy);
-    if (other.idCounter != &other.ownNextId) idCounter = other.idCounter;
   }
   return *this;
 }
