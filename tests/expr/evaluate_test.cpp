@@ -93,6 +93,7 @@ TEST(Evaluate, Values) {
       {"sin(30 deg)", 0.49999999999999994, R},
       {"cos(0)", 1, R},
       {"tan(45 deg)", std::tan(45 * 0.017453292519943295), R},
+      {"tan(90)", std::tan(90 * 0.017453292519943295), R},  // large but finite: passes
       {"atan(1)", 45, A},
       {"acos(-1)", 180, A},
       {"asin(1 mm / 1 mm)", 90, A},

@@ -113,6 +113,26 @@ TEST(SymbolTableQueries, RenameKeepsDefinitionsAndValues) {
   EXPECT_EQ(t.lookup("c"), b);
 }
 
+// What renderDefinition writes is what a document stores and compiles again on load.
+TEST(SymbolTableQueries, StoredDefinitionsReadBack) {
+  SymbolTable t;
+  const auto w = add(t, "w", "10mm", L);
+  const auto big = add(t, "big", "1e999", N);
+  const auto f = add(t, "f", "-(w - 1 mm) / 3 * max(w / 1 mm, 2) + 2 ^ -1 * 1 mm", L);
+  EXPECT_EQ(t.renderDefinition(big), "1e999");
+  EXPECT_EQ(t.renderDefinition(f), "-(w - 1 mm) / 3 * max(w / 1 mm, 2) + 2 ^ -1 * 1 mm");
+  SymbolTable loaded;
+  for (auto id : {w, big, f}) {
+    const Symbol* s = t.find(id);
+    ASSERT_TRUE(loaded.restoreParameter(id, s->name, t.renderDefinition(id), s->unit).ok()) << s->name;
+  }
+  for (auto id : {w, big, f}) {
+    EXPECT_EQ(*loaded.valueOf(id), *t.valueOf(id));
+    EXPECT_EQ(loaded.renderDefinition(id), t.renderDefinition(id));
+  }
+  EXPECT_TRUE(std::isinf(loaded.valueOf(big)->value));
+}
+
 TEST(SymbolTableQueries, LinksAndTheirQueries) {
   SymbolTable t;
   // Restored out of id order, so the link lists are not sorted.
