@@ -1,6 +1,6 @@
 #pragma once
-// Internal steps shared by sweep and thread: one closed wire swept into a solid, and the
-// Boolean steps that carry names from both operands. Only the layer's sources include this.
+// Internal steps shared by sweep and thread: one closed wire swept into a solid, the
+// Boolean steps that carry names from both operands, and the thread's cross-section. Only the layer's sources include this.
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
@@ -21,5 +21,14 @@ Result<ShapePtr> fuseBodies(ShapePtr const& a, ShapePtr const& b);
 
 // Volume of a shape from its exact geometry (not only closed shells, shared faces counted).
 double volumeOf(TopoDS_Shape const& shape);
+
+// Cross-section of a thread at a face of radius R, for pitch p and clearance c.
+struct ThreadSizes {
+  double depth;  // from R toward the axis
+  double half;   // half-width at R
+  double outer;  // half-width at R + 0.1 p
+  double inner;  // half-width at R - depth
+};
+ThreadSizes threadSizes(bool hole, double pitch, double clearance);
 
 }  // namespace dulko::geom::detail

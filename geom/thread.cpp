@@ -1,0 +1,210 @@
+// Thread: a helical sweep of an ISO-proportioned profile, cut from a boss or fused into a hole.
+#include "geom/thread.h"
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepLib.hxx>
+#include <BRepTools.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Dir2d.hxx>
+#include <gp_Pnt2d.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "geom/occt_sweep.h"
+
+namespace dulko::geom {
+namespace detail {
+
+constexpr double kTan30 = 0.5773502691896258;
+
+// The description of one cylindrical face; kernel failures propagate to the caller's guard.
+Result<CylinderFace> describeCylinder(ShapePtr const& body, std::uint32_t face) {
+  std::vector<TopoDS_Face> const faces = facesOf(body->shape);
+  if (face >= faces.size()) return makeError(ErrorCode::NotFound, "no such face");
+  TopoDS_Face const& f = faces[face];
+  BRepAdaptor_Surface surface(f, Standard_False);
+  if (surface.GetType() != GeomAbs_Cylinder) return makeError(ErrorCode::InvalidArgument, "that face is not a cylinder");
+
+  gp_Cylinder const cylinder = surface.Cylinder();
+  gp_Pnt const location = cylinder.Location();
+  gp_Dir const direction = cylinder.Axis().Direction();
+  double umin = 0, umax = 0, vmin = 0, vmax = 0;
+  BRepTools::UVBounds(f, umin, umax, vmin, vmax);
+
+  gp_Pnt const middle = surface.Value(0.5 * (umin + umax), 0.5 * (vmin + vmax));
+  gp_Vec const offset(location, middle);
+  gp_Vec const radial = offset - gp_Vec(direction) * offset.Dot(gp_Vec(direction));
+  if (radial.Magnitude() < 1e-7) return kernelError("the kernel could not describe that face");
+
+  gp_Vec normal = radial.Normalized();
+  if (f.Orientation() == TopAbs_REVERSED) normal.Reverse();
+  SolidSense* sense = body->sense();
+  if (sense != nullptr && sense->loaded) {
+    gp_Pnt const probe = middle.Translated(normal * 1e-4);
+    sense->classifier.Perform(probe, 1e-7);
+    if (sense->classifier.State() == TopAbs_IN) normal.Reverse();  // the probe went into the material
+  }
+
+  CylinderFace out;
+  gp_Pnt const origin = location.Translated(gp_Vec(direction) * vmin);
+  out.origin[0] = origin.X();
+  out.origin[1] = origin.Y();
+  out.origin[2] = origin.Z();
+  out.axis[0] = direction.X();
+  out.axis[1] = direction.Y();
+  out.axis[2] = direction.Z();
+  out.radius = cylinder.Radius();
+  out.length = vmax - vmin;
+  out.inner = radial.Dot(normal) < 0;
+  return out;
+}
+
+ThreadSizes threadSizes(bool hole, double pitch, double clearance) {
+  ThreadSizes s{};
+  if (hole) {
+    s.depth = 0.5413 * pitch - clearance;
+    s.half = 0.4375 * pitch - clearance * kTan30;
+  } else {
+    s.depth = clearance + 0.6134 * pitch;
+    s.half = std::min(0.4375 * pitch + clearance * kTan30, 0.49 * pitch);
+  }
+  s.outer = s.half + 0.1 * pitch * kTan30;
+  s.inner = std::max(0.01 * pitch, s.half - s.depth * kTan30);
+  return s;
+}
+
+}  // namespace detail
+
+Result<CylinderFace> faceCylinder(ShapePtr const& body, std::uint32_t face) {
+  if (!body) return makeError(ErrorCode::LostReference, "no shape to ask");
+  return detail::kernelGuard("the kernel could not describe that face",
+                             [&]() -> Result<CylinderFace> { return detail::describeCylinder(body, face); });
+}
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// One face threaded onto the working body.
+Result<ShapePtr> threadOne(ShapePtr const& working, CylinderFace const& cyl, double pitch, double length,
+                           double clearance, bool leftHanded, bool reversed) {
+  bool const hole = cyl.inner;
+  double const radius = cyl.radius;
+  detail::ThreadSizes const s = detail::threadSizes(hole, pitch, clearance);
+  if (hole) {
+    if (!(0.05 * pitch < s.depth) || !(0.05 * pitch < s.half)) {
+      return detail::kernelError(
+          "the clearance eats the whole thread at that pitch — use a smaller clearance or a coarser pitch");
+    }
+  } else if (!(s.depth < radius)) {
+    return detail::kernelError("that pitch would cut the thread to the boss's own axis — use a finer pitch");
+  }
+
+  double usable = std::min(length, cyl.length);
+  double start = reversed ? cyl.length - usable : 0.0;
+  if (hole) {
+    // The ridge stays inside the hole at both ends; a boss's groove runs out past them.
+    start += s.outer;
+    usable -= 2 * s.outer;
+  }
+  double const turns = usable / pitch;
+  if (!(turns > 0.25)) return detail::kernelError("the length is too short to thread at that pitch");
+  if (turns > 64) {
+    return detail::kernelError(
+        "that length is over 64 turns at that pitch — shorten the thread or coarsen the pitch");
+  }
+
+  gp_Pnt const origin(cyl.origin[0], cyl.origin[1], cyl.origin[2]);
+  gp_Dir const axis(cyl.axis[0], cyl.axis[1], cyl.axis[2]);
+  gp_Ax3 const placement(origin, axis);
+
+  // The helix is a straight line in the cylinder's (angle, height) plane.
+  Handle(Geom_CylindricalSurface) surface = new Geom_CylindricalSurface(placement, radius);
+  Handle(Geom2d_Line) line = new Geom2d_Line(gp_Pnt2d(0, start), gp_Dir2d(leftHanded ? -kTwoPi : kTwoPi, pitch));
+  double const turnLength = std::hypot(kTwoPi, pitch);
+  auto const edgeCount = static_cast<int>(std::ceil(turns - 1e-9));
+  BRepBuilderAPI_MakeWire helix;
+  for (int i = 0; i < edgeCount; ++i) {
+    double const first = i * turnLength;
+    double const last = std::min((i + 1) * turnLength, turns * turnLength);
+    BRepBuilderAPI_MakeEdge edge(line, surface, first, last);
+    if (!edge.IsDone()) return detail::kernelError("the kernel could not build the helix");
+    TopoDS_Edge made = edge.Edge();
+    BRepLib::BuildCurves3d(made);
+    helix.Add(made);
+    if (!helix.IsDone()) return detail::kernelError("the kernel could not build the helix");
+  }
+
+  // Profile corners (radial a, axial b), placed at the helix start.
+  gp_Dir const x = placement.XDirection();
+  auto at = [&](double a, double b) {
+    return origin.Translated(gp_Vec(axis) * (b + start) + gp_Vec(x) * a);
+  };
+  double const top = radius + 0.1 * pitch;
+  double const bottom = radius - s.depth;
+  BRepBuilderAPI_MakePolygon polygon(at(top, -s.outer), at(top, s.outer), at(bottom, s.inner), at(bottom, -s.inner),
+                                     Standard_True);
+  if (!polygon.IsDone()) return detail::kernelError("the kernel could not build the thread's profile");
+
+  BRepOffsetAPI_MakePipeShell pipe(helix.Wire());
+  pipe.SetMode(Standard_True);  // Frenet: the profile turns with the helix
+  auto swept = detail::sweepWire(pipe, polygon.Wire());
+  if (!swept) return *swept.error;
+  BRepCheck_Analyzer check(*swept, Standard_True, Standard_False);
+  if (!check.IsValid()) {
+    return detail::kernelError("the thread's turns run into each other — use a smaller clearance or a coarser pitch");
+  }
+
+  Shape tool;
+  tool.shape = *swept;
+  ShapePtr const toolPtr = detail::makeShapePtr(std::move(tool));
+  return hole ? detail::fuseBodies(working, toolPtr) : detail::cutBodies(working, toolPtr);
+}
+
+}  // namespace
+
+Result<ShapePtr> thread(ShapePtr const& body, std::uint32_t const* faces, std::size_t count, double pitch,
+                        double length, double clearance, bool leftHanded, bool reversed) {
+  if (!body) return makeError(ErrorCode::LostReference, "nothing to thread");
+  if (faces == nullptr || count == 0) return makeError(ErrorCode::InvalidArgument, "a thread needs at least one face");
+  // Non-finite sizes are refused like degenerate ones; none reaches the kernel.
+  if (!(pitch > 1e-6) || !std::isfinite(pitch)) {
+    return makeError(ErrorCode::SolverDegenerate, "a thread needs a pitch greater than zero");
+  }
+  if (!(length > 1e-6) || !std::isfinite(length)) {
+    return makeError(ErrorCode::SolverDegenerate, "a thread needs a length greater than zero");
+  }
+  if (!(clearance >= 0) || !std::isfinite(clearance)) {
+    return makeError(ErrorCode::SolverDegenerate, "a thread's clearance cannot be negative");
+  }
+
+  return detail::kernelGuardWithText("the kernel could not thread that face", [&]() -> Result<ShapePtr> {
+    std::vector<CylinderFace> cylinders;
+    cylinders.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      auto described = detail::describeCylinder(body, faces[i]);
+      if (!described) return *described.error;
+      cylinders.push_back(*described);
+    }
+    ShapePtr working = body;
+    for (auto const& cyl : cylinders) {
+      auto next = threadOne(working, cyl, pitch, length, clearance, leftHanded, reversed);
+      if (!next) return *next.error;
+      working = *next;
+    }
+    if (!(detail::volumeOf(working->shape) > 1e-9)) return detail::kernelError("the thread leaves no volume");
+    BRepLib::EncodeRegularity(working->shape, 0.05);
+    return working;
+  });
+}
+
+}  // namespace dulko::geom
