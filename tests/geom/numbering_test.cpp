@@ -1,7 +1,9 @@
 // Face and edge numbering and descriptions on small solids.
 #include <gtest/gtest.h>
 
+#include <TopExp.hxx>
 #include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
 
 #include "core_fixtures.h"
 #include "geom/numbering.h"
@@ -109,6 +111,28 @@ TEST(Numbering, BoxNameLists) {
   }
   EXPECT_EQ(capWall, 8);
   EXPECT_EQ(wallWall, 4);
+}
+
+TEST(Numbering, UnnamedFacesKeepTheKernelsOrder) {
+  auto b = box(2, 3, 4, 0);
+  auto edges = edgeList(b);
+  ASSERT_TRUE(edges.ok());
+  TopTools_IndexedDataMapOfShapeListOfShape ancestors;
+  TopExp::MapShapesAndAncestors(b->shape, TopAbs_EDGE, TopAbs_FACE, ancestors);
+  std::vector<TopoDS_Edge> numbered = detail::edgesOf(b->shape);
+  ASSERT_EQ(numbered.size(), edges->size());
+  for (std::size_t i = 0; i < numbered.size(); ++i) {
+    EdgeInfo const& e = (*edges)[i];
+    EXPECT_EQ(e.identity, EdgeIdentity{});
+    ASSERT_TRUE(e.normalsKnown);
+    TopTools_ListOfShape const& faces = ancestors.FindFromKey(numbered[i]);
+    double first[3];
+    double second[3];
+    ASSERT_TRUE(detail::outwardNormalOf(TopoDS::Face(faces.First()), first, b->sense()));
+    ASSERT_TRUE(detail::outwardNormalOf(TopoDS::Face(faces.Last()), second, b->sense()));
+    EXPECT_NEAR(dot(e.normalA, first), 1, 1e-12);
+    EXPECT_NEAR(dot(e.normalB, second), 1, 1e-12);
+  }
 }
 
 TEST(Numbering, CylinderSeamCurvedFaceAndCircles) {
