@@ -1,6 +1,6 @@
 #pragma once
-// Internal steps shared by sweep and thread: one closed wire swept into a solid, the
-// Boolean steps that carry names from both operands, and the thread's cross-section. Only the layer's sources include this.
+// Internal steps shared by sweep and thread: one closed wire swept into a solid, volumes,
+// and the thread's cross-section. Only the layer's sources include this.
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
@@ -13,11 +13,6 @@ namespace dulko::geom::detail {
 // Sweeps one closed wire with a prepared pipe shell (section added where it lies, no contact,
 // no correction) and closes it into a solid.
 Result<TopoDS_Shape> sweepWire(BRepOffsetAPI_MakePipeShell& shell, TopoDS_Wire const& wire);
-
-// a minus b, and a joined with b; names carried from a first, then from b. Errors follow the
-// layer's Boolean wording ("nothing to cut", "the cut removes the entire body", ...).
-Result<ShapePtr> cutBodies(ShapePtr const& a, ShapePtr const& b);
-Result<ShapePtr> fuseBodies(ShapePtr const& a, ShapePtr const& b);
 
 // Volume of a shape from its exact geometry (not only closed shells, shared faces counted).
 double volumeOf(TopoDS_Shape const& shape);

@@ -2,8 +2,6 @@
 #include "geom/sweep.h"
 
 #include <BRepAlgoAPI_Check.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepTools.hxx>
@@ -14,6 +12,7 @@
 
 #include <cmath>
 
+#include "geom/boolean.h"
 #include "geom/occt_sweep.h"
 
 namespace dulko::geom {
@@ -31,39 +30,6 @@ double volumeOf(TopoDS_Shape const& shape) {
   GProp_GProps props;
   BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
   return props.Mass();
-}
-
-namespace {
-
-// The common run of a Boolean step: kernel algorithm from (a, b), result tests, names of a
-// then of b. `emptyMessage` null skips the solid test.
-template <class Algo>
-Result<ShapePtr> boolean(ShapePtr const& a, ShapePtr const& b, char const* missing, char const* failed,
-                         char const* emptyMessage) {
-  if (!a || !b) return makeError(ErrorCode::LostReference, missing);
-  return kernelGuard(failed, [&]() -> Result<ShapePtr> {
-    Algo algo(a->shape, b->shape, Message_ProgressRange());
-    if (!algo.IsDone()) return kernelError(failed);
-    TopoDS_Shape const result = algo.Shape();
-    if (result.IsNull()) return kernelError(failed);
-    if (emptyMessage != nullptr && !hasSolid(result)) return kernelError(emptyMessage);
-    Shape made;
-    made.shape = result;
-    propagateNames(algo, *a, result, made.names);
-    propagateNames(algo, *b, result, made.names);
-    return makeShapePtr(std::move(made));
-  });
-}
-
-}  // namespace
-
-Result<ShapePtr> cutBodies(ShapePtr const& a, ShapePtr const& b) {
-  return boolean<BRepAlgoAPI_Cut>(a, b, "nothing to cut", "the kernel could not cut",
-                                  "the cut removes the entire body");
-}
-
-Result<ShapePtr> fuseBodies(ShapePtr const& a, ShapePtr const& b) {
-  return boolean<BRepAlgoAPI_Fuse>(a, b, "nothing to join", "the kernel could not join", nullptr);
 }
 
 }  // namespace detail
@@ -159,9 +125,9 @@ Result<ShapePtr> sweep(ShapePtr const& face, Frame const& frame, std::vector<Pat
       Shape hole;
       hole.shape = *holeSolid;
       if (maker != 0) nameWalls(holeShell, *face, maker, hole.names);
-      auto cut = detail::cutBodies(body, detail::makeShapePtr(std::move(hole)));
-      if (!cut) return *cut.error;
-      body = *cut;
+      auto cutAway = cut(body, detail::makeShapePtr(std::move(hole)));
+      if (!cutAway) return *cutAway.error;
+      body = *cutAway;
     }
 
     if (!(detail::volumeOf(body->shape) > 1e-9)) return detail::kernelError("the sweep has no volume");

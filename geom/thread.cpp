@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geom/boolean.h"
 #include "geom/occt_sweep.h"
 
 namespace dulko::geom {
@@ -167,7 +168,7 @@ Result<ShapePtr> threadOne(ShapePtr const& working, CylinderFace const& cyl, dou
   Shape tool;
   tool.shape = *swept;
   ShapePtr const toolPtr = detail::makeShapePtr(std::move(tool));
-  return hole ? detail::fuseBodies(working, toolPtr) : detail::cutBodies(working, toolPtr);
+  return hole ? fuse(working, toolPtr) : cut(working, toolPtr);
 }
 
 }  // namespace
