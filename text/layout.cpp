@@ -253,42 +253,48 @@ geom::Loop2d pathLoop(std::vector<geom::PathSegment> const& segments) {
   return loop;
 }
 
-// Nesting alone decides outer contours and holes; the font's winding is kept as drawn.
+// Outer contours and holes. The fonts fill by the non-zero rule and some draw a letter as
+// overlapping strokes (a crossbar over two stems), so nesting alone would turn an overlapping
+// stroke into a "hole" that leaves its outline. Winding decides instead: contours turning like
+// the glyph's largest contour are outlines; the others are holes of the smallest such outline
+// that holds their probe point, and are left out when none does. For glyphs without overlaps
+// this is the same as alternating by nesting depth. The loops keep the font's direction.
 std::vector<geom::Profile2d> classify(std::vector<Placed>& placed) {
   std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < placed.size(); ++i) {
     if (placed[i].segments.size() >= 2 && std::fabs(placed[i].area) > 1e-9) candidates.push_back(i);
   }
   const std::size_t n = candidates.size();
-  std::vector<std::size_t> depth(n, 0);
-  std::vector<std::ptrdiff_t> parent(n, -1);
-  for (std::size_t a = 0; a < n; ++a) {
-    auto const& poly = placed[candidates[a]].polygon;
-    const Pt probe = mid({poly[0], poly[1]}, {poly[2], poly[3]});
-    for (std::size_t b = 0; b < n; ++b) {
-      if (b == a) continue;
-      if (!contains(placed[candidates[b]].polygon, probe)) continue;
-      ++depth[a];
-      if (parent[a] < 0 ||
-          std::fabs(placed[candidates[b]].area) < std::fabs(placed[candidates[parent[a]]].area)) {
-        parent[a] = static_cast<std::ptrdiff_t>(b);
-      }
-    }
-  }
+  auto areaOf = [&](std::size_t c) { return placed[candidates[c]].area; };
+  std::size_t largest = 0;
+  for (std::size_t a = 1; a < n; ++a)
+    if (std::fabs(areaOf(a)) > std::fabs(areaOf(largest))) largest = a;
+  std::vector<bool> outline(n, false);
+  for (std::size_t a = 0; a < n; ++a) outline[a] = (areaOf(a) > 0) == (areaOf(largest) > 0);
+
   std::vector<geom::Profile2d> profiles;
   std::vector<std::ptrdiff_t> profileOf(n, -1);
   for (std::size_t a = 0; a < n; ++a) {
-    if (depth[a] % 2 != 0) continue;
+    if (!outline[a]) continue;
     profileOf[a] = static_cast<std::ptrdiff_t>(profiles.size());
     geom::Profile2d profile;
     profile.outer = pathLoop(placed[candidates[a]].segments);
     profiles.push_back(std::move(profile));
   }
   for (std::size_t a = 0; a < n; ++a) {
-    if (depth[a] % 2 == 0 || parent[a] < 0) continue;
-    const auto p = static_cast<std::size_t>(parent[a]);
-    if (depth[p] % 2 != 0) continue;
-    profiles[static_cast<std::size_t>(profileOf[p])].holes.push_back(pathLoop(placed[candidates[a]].segments));
+    if (outline[a]) continue;
+    auto const& poly = placed[candidates[a]].polygon;
+    const Pt probe = mid({poly[0], poly[1]}, {poly[2], poly[3]});
+    std::ptrdiff_t parent = -1;
+    for (std::size_t b = 0; b < n; ++b) {
+      if (!outline[b] || !contains(placed[candidates[b]].polygon, probe)) continue;
+      if (parent < 0 || std::fabs(areaOf(b)) < std::fabs(areaOf(static_cast<std::size_t>(parent)))) {
+        parent = static_cast<std::ptrdiff_t>(b);
+      }
+    }
+    if (parent < 0) continue;
+    profiles[static_cast<std::size_t>(profileOf[static_cast<std::size_t>(parent)])].holes.push_back(
+        pathLoop(placed[candidates[a]].segments));
   }
   return profiles;
 }

@@ -302,6 +302,70 @@ TEST(Layout, StructureOfLettersInEveryFamilyAndStyle) {
   }
 }
 
+// Flattened loop for containment tests.
+std::vector<double> flatten(geom::Loop2d const& loop) {
+  std::vector<double> out;
+  for (auto const& s : loop.segments) {
+    const int steps = s.kind == geom::PathSegmentKind::cubic ? 8 : 1;
+    for (int k = 0; k < steps; ++k) {
+      const double t = static_cast<double>(k) / steps, u = 1 - t;
+      out.push_back(u * u * u * s.start[0] + 3 * u * u * t * s.control1[0] + 3 * u * t * t * s.control2[0] +
+                    t * t * t * s.end[0]);
+      out.push_back(u * u * u * s.start[1] + 3 * u * u * t * s.control1[1] + 3 * u * t * t * s.control2[1] +
+                    t * t * t * s.end[1]);
+      if (s.kind != geom::PathSegmentKind::cubic) {
+        out.end()[-2] = s.start[0];
+        out.end()[-1] = s.start[1];
+      }
+    }
+  }
+  return out;
+}
+
+bool insidePolygon(std::vector<double> const& p, double x, double y) {
+  bool in = false;
+  const std::size_t n = p.size() / 2;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    if ((y < p[2 * i + 1]) != (y < p[2 * j + 1]) &&
+        x < (p[2 * j] - p[2 * i]) * (y - p[2 * i + 1]) / (p[2 * j + 1] - p[2 * i + 1]) + p[2 * i])
+      in = !in;
+  }
+  return in;
+}
+
+// Letters drawn as overlapping strokes (Inter's K and +, Crimson Pro's H and A) must not turn a
+// stroke into a hole that leaves its outline: every hole lies inside its own outer loop.
+TEST(Layout, HolesStayInsideTheirOutline) {
+  std::string printable;
+  for (char c = 33; c < 127; ++c) printable += c;
+  for (const char* key : kKeys) {
+    for (bool bold : {false, true}) {
+      TextSpec s = spec(printable, key);
+      s.bold = bold;
+      auto glyphs = lay(s);
+      ASSERT_EQ(glyphs.size(), printable.size());
+      for (std::size_t g = 0; g < glyphs.size(); ++g) {
+        EXPECT_FALSE(glyphs[g].profiles.empty()) << key << " " << printable[g];
+        for (auto const& p : glyphs[g].profiles) {
+          const auto outer = flatten(p.outer);
+          for (auto const& h : p.holes) {
+            const auto hole = flatten(h);
+            bool inside = true;
+            for (std::size_t i = 0; i < hole.size(); i += 2) inside = inside && insidePolygon(outer, hole[i], hole[i + 1]);
+            EXPECT_TRUE(inside) << key << (bold ? " bold " : " ") << printable[g];
+          }
+        }
+      }
+    }
+  }
+  // Overlapping strokes stay separate outlines.
+  auto plus = lay(spec("+"));
+  EXPECT_GE(plus[0].profiles.size(), 1u);
+  for (auto const& p : plus[0].profiles) EXPECT_TRUE(p.holes.empty());
+  auto h = lay(spec("H", "crimsonpro"));
+  for (auto const& p : h[0].profiles) EXPECT_TRUE(p.holes.empty());
+}
+
 TEST(Layout, BoldOfFamilyWithoutBoldUsesRegular) {
   TextSpec s = spec("Ops", "blackopsone");
   auto regular = lay(s);
