@@ -31,7 +31,8 @@ struct Result {
 
   T& operator*() & { return *value; }
   const T& operator*() const& { return *value; }
-  T&& operator*() && { return std::move(*value); }
+  // By value, so `for (x : *makeResult())` does not dangle.
+  T operator*() && { return std::move(*value); }
   T* operator->() { return &*value; }
   const T* operator->() const { return &*value; }
 };
