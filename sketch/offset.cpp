@@ -9,14 +9,6 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-Uv operator+(Uv a, Uv b) { return {a.u + b.u, a.v + b.v}; }
-Uv operator-(Uv a, Uv b) { return {a.u - b.u, a.v - b.v}; }
-Uv operator*(double s, Uv a) { return {s * a.u, s * a.v}; }
-double dot(Uv a, Uv b) { return a.u * b.u + a.v * b.v; }
-double cross(Uv a, Uv b) { return a.u * b.v - a.v * b.u; }
-double norm(Uv a) { return std::hypot(a.u, a.v); }
-double angleOf(Uv a) { return std::atan2(a.v, a.u); }
-bool finite(Uv a) { return std::isfinite(a.u) && std::isfinite(a.v); }
 
 double reduceAngle(double a) {
   double r = std::fmod(a, kTwoPi);

@@ -11,20 +11,6 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-struct Vec {
-  double x = 0;
-  double y = 0;
-};
-
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator*(double s, Vec a) { return {s * a.x, s * a.y}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-double cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
-double norm(Vec a) { return std::hypot(a.x, a.y); }
-double angleOf(Vec a) { return std::atan2(a.y, a.x); }
-bool finite(Vec a) { return std::isfinite(a.x) && std::isfinite(a.y); }
-Uv toUv(Vec a) { return {a.x, a.y}; }
 
 // Into [0, 2*pi): fmod keeps the sign of the difference, so negatives get one turn added.
 double reduceAngle(double a) {
@@ -36,9 +22,9 @@ double reduceAngle(double a) {
 // The picked curve as the crossing search sees it.
 struct TargetShape {
   int kind = 0;  // 0 line, 1 arc, 2 circle
-  Vec p;         // line start
-  Vec q;         // line end
-  Vec centre;
+  Uv p;  // line start
+  Uv q;  // line end
+  Uv centre;
   double radius = 0;
   double startAngle = 0;  // arc only, radians
 };
@@ -46,7 +32,7 @@ struct TargetShape {
 Error refuse(ErrorCode code, const char* message) { return makeError(code, message, -1); }
 
 // An id no point carries reads as the origin.
-Vec pointAt(const doc::Sketch& sketch, std::uint64_t id) {
+Uv pointAt(const doc::Sketch& sketch, std::uint64_t id) {
   for (const auto& p : sketch.points)
     if (p.id == id) return {p.u, p.v};
   return {};
@@ -57,11 +43,11 @@ bool isDatumLine(const doc::Sketch& sketch, const doc::SketchLine& line) {
 }
 
 // The segment a -> b against a full circle.
-void lineCircle(Vec a, Vec b, Vec centre, double radius, std::vector<Vec>& out) {
-  Vec d = b - a;
+void lineCircle(Uv a, Uv b, Uv centre, double radius, std::vector<Uv>& out) {
+  Uv d = b - a;
   double h = dot(d, d);
   if (h < 1e-18) return;
-  Vec ac = a - centre;
+  Uv ac = a - centre;
   double k = 2.0 * dot(d, ac);
   double disc = k * k - 4.0 * h * (dot(ac, ac) - radius * radius);
   if (disc < 0) return;
@@ -77,15 +63,15 @@ void lineCircle(Vec a, Vec b, Vec centre, double radius, std::vector<Vec>& out) 
   if (t2 >= -eps && t2 <= 1.0 + eps) out.push_back(a + t2 * d);
 }
 
-void circleCircle(Vec c1, double r1, Vec c2, double r2, std::vector<Vec>& out) {
-  Vec d = c2 - c1;
+void circleCircle(Uv c1, double r1, Uv c2, double r2, std::vector<Uv>& out) {
+  Uv d = c2 - c1;
   double g = norm(d);
   if (g < 1e-12 || g > r1 + r2 || g < std::fabs(r1 - r2)) return;
   double m = (r1 * r1 - r2 * r2 + g * g) / (2.0 * g);
   double hh = r1 * r1 - m * m;
   double h = hh <= 0 ? 0.0 : std::sqrt(hh);
-  Vec mid = c1 + (m / g) * d;
-  Vec n = (h / g) * Vec{d.y, -d.x};
+  Uv mid = c1 + (m / g) * d;
+  Uv n = (h / g) * Uv{d.v, -d.u};
   out.push_back(mid + n);
   if (h > 1e-12) out.push_back(mid - n);
 }
@@ -119,20 +105,20 @@ bool crossersFinite(const doc::Sketch& sketch, std::uint64_t curve) {
 
 // Crossings of the target with the other lines, arcs and circles, in that order, each in sketch
 // order. Points that overflowed are dropped.
-std::vector<Vec> crossingsWith(const doc::Sketch& sketch, std::uint64_t curve, const TargetShape& target) {
-  std::vector<Vec> out;
+std::vector<Uv> crossingsWith(const doc::Sketch& sketch, std::uint64_t curve, const TargetShape& target) {
+  std::vector<Uv> out;
   const bool lineTarget = target.kind == 0;
 
   for (const auto& l : sketch.lines) {
     if (l.id == curve || isDatumLine(sketch, l)) continue;
-    Vec a = pointAt(sketch, l.a);
-    Vec b = pointAt(sketch, l.b);
+    Uv a = pointAt(sketch, l.a);
+    Uv b = pointAt(sketch, l.b);
     if (lineTarget) {
-      Vec r = target.q - target.p;
-      Vec e = b - a;
+      Uv r = target.q - target.p;
+      Uv e = b - a;
       double c = cross(r, e);
       if (std::fabs(c) < 1e-12) continue;  // parallel
-      Vec ap = a - target.p;
+      Uv ap = a - target.p;
       double s = cross(ap, e) / c;
       double t = cross(ap, r) / c;
       double elen = norm(e);
@@ -146,20 +132,20 @@ std::vector<Vec> crossingsWith(const doc::Sketch& sketch, std::uint64_t curve, c
   if (!sketch.points.empty()) {
     for (const auto& arc : sketch.arcs) {
       if (arc.id == curve) continue;
-      Vec ca = pointAt(sketch, arc.centre);
-      Vec sa = pointAt(sketch, arc.start);
-      Vec ea = pointAt(sketch, arc.end);
+      Uv ca = pointAt(sketch, arc.centre);
+      Uv sa = pointAt(sketch, arc.start);
+      Uv ea = pointAt(sketch, arc.end);
       double ra = norm(sa - ca);
       if (ra < 1e-12) continue;
       double alpha = angleOf(sa - ca);
       double sweep = reduceAngle(angleOf(ea - ca) - alpha);
-      std::vector<Vec> candidates;
+      std::vector<Uv> candidates;
       if (lineTarget)
         lineCircle(target.p, target.q, ca, ra, candidates);
       else
         circleCircle(target.centre, target.radius, ca, ra, candidates);
       double delta = 1e-6 / std::max(1e-6, ra);
-      for (Vec x : candidates) {
+      for (Uv x : candidates) {
         double at = reduceAngle(angleOf(x - ca) - alpha);
         if (at <= sweep + delta || at >= kTwoPi - delta) out.push_back(x);
       }
@@ -168,14 +154,14 @@ std::vector<Vec> crossingsWith(const doc::Sketch& sketch, std::uint64_t curve, c
 
   for (const auto& c : sketch.circles) {
     if (c.id == curve) continue;
-    Vec centre = pointAt(sketch, c.centre);
+    Uv centre = pointAt(sketch, c.centre);
     if (lineTarget)
       lineCircle(target.p, target.q, centre, c.radiusMm, out);
     else
       circleCircle(target.centre, target.radius, centre, c.radiusMm, out);
   }
 
-  out.erase(std::remove_if(out.begin(), out.end(), [](Vec x) { return !finite(x); }), out.end());
+  out.erase(std::remove_if(out.begin(), out.end(), [](Uv x) { return !finite(x); }), out.end());
   return out;
 }
 
@@ -193,10 +179,10 @@ const char* const kCircleDegenerate = "the circle has no radius to trim";
 const char* const kPickNotFinite = "a trim needs a finite pick point";
 const char* const kCrosserNotFinite = "a curve of this sketch sits at a position that is not finite";
 
-Result<TrimPlan, Error> planLine(const doc::Sketch& sketch, const doc::SketchLine& line, Vec pick) {
-  Vec a = pointAt(sketch, line.a);
-  Vec b = pointAt(sketch, line.b);
-  Vec d = b - a;
+Result<TrimPlan, Error> planLine(const doc::Sketch& sketch, const doc::SketchLine& line, Uv pick) {
+  Uv a = pointAt(sketch, line.a);
+  Uv b = pointAt(sketch, line.b);
+  Uv d = b - a;
   double len = norm(d);
   if (sketch.points.empty() || !finite(a) || !finite(b) || !std::isfinite(len) || len < 1e-9)
     return refuse(ErrorCode::SolverDegenerate, kLineDegenerate);
@@ -209,7 +195,7 @@ Result<TrimPlan, Error> planLine(const doc::Sketch& sketch, const doc::SketchLin
   target.q = b;
   double len2 = len * len;
   std::vector<double> params;
-  for (Vec x : crossingsWith(sketch, line.id, target)) {
+  for (Uv x : crossingsWith(sketch, line.id, target)) {
     double s = dot(x - a, d) / len2;
     if (len * s > 1e-6 && (1.0 - s) * len > 1e-6) params.push_back(s);
   }
@@ -228,32 +214,32 @@ Result<TrimPlan, Error> planLine(const doc::Sketch& sketch, const doc::SketchLin
   plan.pieceKind = 0;
   if (before) {
     plan.cutBefore = true;
-    plan.before = toUv(a + *before * d);
+    plan.before = a + *before * d;
   }
   if (after) {
     plan.cutAfter = true;
-    plan.after = toUv(a + *after * d);
+    plan.after = a + *after * d;
   }
-  plan.from = before ? plan.before : toUv(a);
-  plan.to = after ? plan.after : toUv(b);
+  plan.from = before ? plan.before : a;
+  plan.to = after ? plan.after : b;
   if (!planFinite(plan)) return refuse(ErrorCode::SolverDegenerate, kLineDegenerate);
   return plan;
 }
 
 // Arcs and circles alike: crossing angles measured counter-clockwise from the start angle.
 struct Round {
-  Vec centre;
+  Uv centre;
   double radius = 0;
   double a0 = 0;
   double sweep = kTwoPi;
 };
 
 Result<TrimPlan, Error> planRound(const doc::Sketch& sketch, std::uint64_t curve, const Round& round, bool circle,
-                                  Vec pick, const char* degenerate) {
+                                  Uv pick, const char* degenerate) {
   if (!finite(pick)) return refuse(ErrorCode::SolverDegenerate, kPickNotFinite);
   if (!crossersFinite(sketch, curve)) return refuse(ErrorCode::SolverDegenerate, kCrosserNotFinite);
 
-  const Vec c = round.centre;
+  const Uv c = round.centre;
   const double r = round.radius;
   TargetShape target;
   target.kind = circle ? 2 : 1;
@@ -261,17 +247,17 @@ Result<TrimPlan, Error> planRound(const doc::Sketch& sketch, std::uint64_t curve
   target.radius = r;
   target.startAngle = round.a0;
   std::vector<double> angles;
-  for (Vec x : crossingsWith(sketch, curve, target)) {
+  for (Uv x : crossingsWith(sketch, curve, target)) {
     double theta = reduceAngle(angleOf(x - c) - round.a0);
     if (circle || (theta > 1e-6 / r && theta < round.sweep - 1e-6 / r)) angles.push_back(theta);
   }
   angles = dedupeSorted(std::move(angles), 1e-6 / r);
   double phi = reduceAngle(angleOf(pick - c) - round.a0);
-  auto at = [&](double angle) { return toUv(c + r * Vec{std::cos(round.a0 + angle), std::sin(round.a0 + angle)}); };
+  auto at = [&](double angle) { return c + r * Uv{std::cos(round.a0 + angle), std::sin(round.a0 + angle)}; };
 
   TrimPlan plan;
   plan.pieceKind = 1;
-  plan.centre = toUv(c);
+  plan.centre = c;
   if (circle) {
     if (angles.empty()) return refuse(ErrorCode::InvalidArgument, "nothing crosses this circle — delete removes a whole curve");
     if (angles.size() == 1)
@@ -319,7 +305,7 @@ Result<TrimPlan, Error> planRound(const doc::Sketch& sketch, std::uint64_t curve
 }  // namespace
 
 Result<TrimPlan, Error> planTrim(const doc::Sketch& sketch, std::uint64_t curve, double u, double v) {
-  const Vec pick{u, v};
+  const Uv pick{u, v};
   for (const auto& line : sketch.lines) {
     if (line.id != curve) continue;
     if (isDatumLine(sketch, line)) return refuse(ErrorCode::DatumGeometry, kDatum);
@@ -327,9 +313,9 @@ Result<TrimPlan, Error> planTrim(const doc::Sketch& sketch, std::uint64_t curve,
   }
   for (const auto& arc : sketch.arcs) {
     if (arc.id != curve) continue;
-    Vec c = pointAt(sketch, arc.centre);
-    Vec s = pointAt(sketch, arc.start);
-    Vec e = pointAt(sketch, arc.end);
+    Uv c = pointAt(sketch, arc.centre);
+    Uv s = pointAt(sketch, arc.start);
+    Uv e = pointAt(sketch, arc.end);
     Round round;
     round.centre = c;
     round.radius = norm(s - c);  // the end point only gives the direction

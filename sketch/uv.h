@@ -1,5 +1,6 @@
 #pragma once
 // A position or vector in sketch coordinates, millimetres along the sketch's u and v axes.
+#include <cmath>
 
 namespace dulko::sketch {
 
@@ -9,5 +10,14 @@ struct Uv {
 
   friend bool operator==(const Uv&, const Uv&) = default;
 };
+
+inline Uv operator+(Uv a, Uv b) { return {a.u + b.u, a.v + b.v}; }
+inline Uv operator-(Uv a, Uv b) { return {a.u - b.u, a.v - b.v}; }
+inline Uv operator*(double s, Uv a) { return {s * a.u, s * a.v}; }
+inline double dot(Uv a, Uv b) { return a.u * b.u + a.v * b.v; }
+inline double cross(Uv a, Uv b) { return a.u * b.v - a.v * b.u; }
+inline double norm(Uv a) { return std::hypot(a.u, a.v); }
+inline double angleOf(Uv a) { return std::atan2(a.v, a.u); }
+inline bool finite(Uv a) { return std::isfinite(a.u) && std::isfinite(a.v); }
 
 }  // namespace dulko::sketch
