@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace dulko::sketch {
@@ -16,14 +18,66 @@ namespace {
 
 Result<Done, Error> fail(ErrorCode code, std::string message) { return makeError(code, std::move(message)); }
 
+bool contains(const std::vector<Id>& ids, Id id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+// Id to position in an item list; the first item of an id wins, as a front-to-back scan would.
 template <class Item>
-const Item* byId(const std::vector<Item>& items, Id id) {
-  for (const Item& item : items)
-    if (item.id == id) return &item;
-  return nullptr;
+std::unordered_map<Id, std::size_t> indexOf(const std::vector<Item>& items) {
+  std::unordered_map<Id, std::size_t> index;
+  index.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); i++) index.emplace(items[i].id, i);
+  return index;
 }
 
-bool contains(const std::vector<Id>& ids, Id id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+template <class Item>
+const Item* lookup(const std::vector<Item>& items, const std::unordered_map<Id, std::size_t>& index, Id id) {
+  auto it = index.find(id);
+  return it == index.end() ? nullptr : &items[it->second];
+}
+
+// Whether entities move with the pins, answered from indexes of the specification.
+class Rides {
+ public:
+  Rides(const SystemSpec& spec, const std::vector<Id>& pins)
+      : spec_(spec),
+        pins_(pins.begin(), pins.end()),
+        points_(indexOf(spec.points)),
+        lines_(indexOf(spec.lines)),
+        circles_(indexOf(spec.circles)),
+        arcs_(indexOf(spec.arcs)),
+        cubics_(indexOf(spec.cubics)) {}
+
+  bool pinned(Id id) const { return pins_.count(id) != 0; }
+  const solver::PointSpec* point(Id id) const { return lookup(spec_.points, points_, id); }
+
+  int of(Id id) const {
+    if (id == kNoId) return 2;
+    if (point(id)) return pinned(id) ? 1 : 0;
+    if (const auto* l = lookup(spec_.lines, lines_, id)) return common({pointRide(l->a), pointRide(l->b)});
+    if (const auto* c = lookup(spec_.circles, circles_, id)) return pointRide(c->centre);
+    if (const auto* a = lookup(spec_.arcs, arcs_, id))
+      return common({pointRide(a->centre), pointRide(a->start), pointRide(a->end)});
+    if (const auto* c = lookup(spec_.cubics, cubics_, id))
+      return common({pointRide(c->start), pointRide(c->control1), pointRide(c->control2), pointRide(c->end)});
+    return 2;
+  }
+
+ private:
+  int pointRide(Id p) const {
+    if (p == kNoId || !point(p)) return 2;
+    return pinned(p) ? 1 : 0;
+  }
+  static int common(std::initializer_list<int> rides) {
+    const int first = *rides.begin();
+    for (int r : rides)
+      if (r != first) return 2;
+    return first;
+  }
+
+  const SystemSpec& spec_;
+  std::unordered_set<Id> pins_;
+  std::unordered_map<Id, std::size_t> points_, lines_, circles_, arcs_, cubics_;
+};
 
 }  // namespace
 
@@ -50,8 +104,13 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
   for (const doc::SketchArc& a : sketch.arcs) spec.arcs.push_back({a.id, a.centre, a.start, a.end});
   for (const doc::SketchCubic& c : sketch.cubics) spec.cubics.push_back({c.id, c.p0, c.c0, c.c1, c.p1});
 
-  auto isLine = [&](Id id) { return byId(sketch.lines, id) != nullptr; };
-  auto isRound = [&](Id id) { return byId(sketch.circles, id) || byId(sketch.arcs, id); };
+  const auto lineIndex = indexOf(sketch.lines);
+  const auto circleIndex = indexOf(sketch.circles);
+  const auto arcIndex = indexOf(sketch.arcs);
+  const auto pointIndex = indexOf(sketch.points);
+  auto findLine = [&](Id id) { return lookup(sketch.lines, lineIndex, id); };
+  auto isLine = [&](Id id) { return findLine(id) != nullptr; };
+  auto isRound = [&](Id id) { return circleIndex.count(id) || arcIndex.count(id); };
   using CK = doc::ConstraintKind;
   for (const doc::SketchConstraint& c : sketch.constraints) {
     ConstraintSpec cs{c.id, K::Horizontal, c.entity, c.entity2, 0};
@@ -70,8 +129,8 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
         spec.constraints.push_back(cs);
         // Parallel alone keeps lines that share an end on one line; lines apart also need a
         // point of the second on the first.
-        const doc::SketchLine* first = byId(sketch.lines, c.entity);
-        const doc::SketchLine* second = byId(sketch.lines, c.entity2);
+        const doc::SketchLine* first = findLine(c.entity);
+        const doc::SketchLine* second = findLine(c.entity2);
         if (first && second) {
           const bool share = first->a == second->a || first->a == second->b || first->b == second->a ||
                              first->b == second->b;
@@ -92,8 +151,9 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
         }
         break;
       case CK::fixed:
-        for (solver::CircleSpec& circle : spec.circles)
-          if (circle.id == c.entity) circle.radiusFixed = true;
+        if (circleIndex.count(c.entity))
+          for (solver::CircleSpec& circle : spec.circles)
+            if (circle.id == c.entity) circle.radiusFixed = true;
         continue;
       default:
         return fail(ErrorCode::SolverUnsupported, "a constraint of an unknown kind cannot be solved");
@@ -107,11 +167,11 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
     double value = q->value;
     if (!std::isfinite(value)) return fail(ErrorCode::SolverDegenerate, "a distance dimension must be finite");
     if (value <= 0) return fail(ErrorCode::SolverDegenerate, "a distance dimension must be positive");
-    const doc::SketchLine* line = byId(sketch.lines, d.b);
+    const doc::SketchLine* line = findLine(d.b);
     if (line) {
-      const doc::SketchPoint* p = byId(sketch.points, d.a);
-      const doc::SketchPoint* a = byId(sketch.points, line->a);
-      const doc::SketchPoint* b = byId(sketch.points, line->b);
+      const doc::SketchPoint* p = lookup(sketch.points, pointIndex, d.a);
+      const doc::SketchPoint* a = lookup(sketch.points, pointIndex, line->a);
+      const doc::SketchPoint* b = lookup(sketch.points, pointIndex, line->b);
       // The library's point-to-line distance is signed: left of the line's direction is negative.
       if (p && a && b && (b->u - a->u) * (p->v - a->v) - (b->v - a->v) * (p->u - a->u) > 0) value = -value;
     }
@@ -136,14 +196,16 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
 
 std::vector<Id> anchorPins(const doc::Sketch& sketch) {
   std::vector<Id> pins;
+  std::unordered_set<Id> seen;
   auto add = [&](Id id) {
-    if (!contains(pins, id)) pins.push_back(id);
+    if (seen.insert(id).second) pins.push_back(id);
   };
   for (const doc::SketchPoint& p : sketch.points)
     if (p.datum) add(p.id);
+  const auto circleIndex = indexOf(sketch.circles);
   for (const doc::SketchConstraint& c : sketch.constraints) {
     if (c.kind != doc::ConstraintKind::fixed) continue;
-    const doc::SketchCircle* circle = byId(sketch.circles, c.entity);
+    const doc::SketchCircle* circle = lookup(sketch.circles, circleIndex, c.entity);
     add(circle ? circle->centre : c.entity);
   }
   return pins;
@@ -164,26 +226,7 @@ std::uint64_t freedomSignature(const SystemSpec& spec) {
   return h == 0 ? 1 : h;
 }
 
-int rideOf(const SystemSpec& spec, const std::vector<Id>& pins, Id id) {
-  if (id == kNoId) return 2;
-  auto pointRide = [&](Id p) {
-    if (p == kNoId || !byId(spec.points, p)) return 2;
-    return contains(pins, p) ? 1 : 0;
-  };
-  auto common = [](std::initializer_list<int> rides) {
-    const int first = *rides.begin();
-    for (int r : rides)
-      if (r != first) return 2;
-    return first;
-  };
-  if (byId(spec.points, id)) return contains(pins, id) ? 1 : 0;
-  if (const auto* l = byId(spec.lines, id)) return common({pointRide(l->a), pointRide(l->b)});
-  if (const auto* c = byId(spec.circles, id)) return pointRide(c->centre);
-  if (const auto* a = byId(spec.arcs, id)) return common({pointRide(a->centre), pointRide(a->start), pointRide(a->end)});
-  if (const auto* c = byId(spec.cubics, id))
-    return common({pointRide(c->start), pointRide(c->control1), pointRide(c->control2), pointRide(c->end)});
-  return 2;
-}
+int rideOf(const SystemSpec& spec, const std::vector<Id>& pins, Id id) { return Rides(spec, pins).of(id); }
 
 bool nothingToSolve(const doc::Sketch& sketch) {
   for (const auto& p : sketch.points)
@@ -235,16 +278,16 @@ double sweepDegrees(double cu, double cv, double su, double sv, double eu, doubl
 // points, when the free part is rigidly tied to the pins in no other way: it then starts where
 // it will end up, and the solver only has to close the gap.
 void seedRigid(SystemSpec& spec) {
-  const std::vector<Id>& pins = spec.pinned;
-  if (pins.empty()) return;
+  if (spec.pinned.empty()) return;
+  const Rides rides(spec, spec.pinned);
   double su = 0, sv = 0;
   int pairs = 0;
   for (const ConstraintSpec& c : spec.constraints) {
-    const int ra = rideOf(spec, pins, c.a);
-    const int rb = rideOf(spec, pins, c.b);
+    const int ra = rides.of(c.a);
+    const int rb = rides.of(c.b);
     if (c.kind == K::Coincident && ((ra == 0 && rb == 1) || (ra == 1 && rb == 0))) {
-      const solver::PointSpec* a = findId(spec.points, c.a);
-      const solver::PointSpec* b = findId(spec.points, c.b);
+      const solver::PointSpec* a = rides.point(c.a);
+      const solver::PointSpec* b = rides.point(c.b);
       if (!a || !b) return;
       const solver::PointSpec* freePt = ra == 0 ? a : b;
       const solver::PointSpec* pinned = ra == 0 ? b : a;
@@ -256,15 +299,15 @@ void seedRigid(SystemSpec& spec) {
     if ((c.b != kNoId && ra != rb) || ra == 2) return;
   }
   for (const solver::DistanceSpec& d : spec.distances) {
-    const int ra = rideOf(spec, pins, d.a);
-    const int rb = rideOf(spec, pins, d.b);
+    const int ra = rides.of(d.a);
+    const int rb = rides.of(d.b);
     if (ra != rb || ra == 2) return;
   }
   if (pairs == 0) return;
   const double mu = su / pairs, mv = sv / pairs;
   if (std::hypot(mu, mv) < 1e-9) return;
   for (solver::PointSpec& p : spec.points) {
-    if (contains(pins, p.id)) continue;
+    if (rides.pinned(p.id)) continue;
     p.u += mu;
     p.v += mv;
   }
@@ -320,15 +363,24 @@ void seedSweeps(const doc::Sketch& sketch, const expr::SymbolTable& symbols, Sys
   }
 }
 
+// The report lists the sketch's points and circles in the sketch's own order, which spares the
+// lookups; an id found elsewhere is looked up.
 void writeBack(doc::Sketch& sketch, const solver::SolveReport& report) {
-  for (const solver::SolvedPoint& p : report.points) {
-    if (doc::SketchPoint* sp = byIdMut(sketch.points, p.id)) {
+  for (std::size_t i = 0; i < report.points.size(); i++) {
+    const solver::SolvedPoint& p = report.points[i];
+    doc::SketchPoint* sp = i < sketch.points.size() && sketch.points[i].id == p.id ? &sketch.points[i]
+                                                                                   : byIdMut(sketch.points, p.id);
+    if (sp) {
       sp->u = p.u;
       sp->v = p.v;
     }
   }
-  for (const solver::SolvedCircle& c : report.circles)
-    if (doc::SketchCircle* sc = byIdMut(sketch.circles, c.id)) sc->radiusMm = c.radius;
+  for (std::size_t i = 0; i < report.circles.size(); i++) {
+    const solver::SolvedCircle& c = report.circles[i];
+    doc::SketchCircle* sc = i < sketch.circles.size() && sketch.circles[i].id == c.id ? &sketch.circles[i]
+                                                                                      : byIdMut(sketch.circles, c.id);
+    if (sc) sc->radiusMm = c.radius;
+  }
 }
 
 // The notice for the first arc sweep that settled away from its dimension.
@@ -382,9 +434,10 @@ Result<Done, Error> solve(doc::Sketch& sketch, const expr::SymbolTable& symbols)
 
   if (unconstrained(spec)) {
     std::vector<Id> freeList;
+    const std::unordered_set<Id> pinned(spec.pinned.begin(), spec.pinned.end());
     int points = 0, circles = 0;
     for (const doc::SketchPoint& p : sketch.points) {
-      if (p.datum || contains(spec.pinned, p.id)) continue;
+      if (p.datum || pinned.count(p.id)) continue;
       freeList.push_back(p.id);
       ++points;
     }

@@ -3,6 +3,7 @@
 #include "sketch/slvs_solve.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,66 @@ TEST(SlvsSolve, InconsistentDistancesNameTheFailingConstraints) {
   ASSERT_EQ(s.faileds, 2);
   EXPECT_EQ(failed[0], d1);
   EXPECT_EQ(failed[1], d2);
+  (void)h;
+}
+
+// Fully constrained rectangles with one held corner each; returns the two distance handles of
+// the last one.
+std::pair<S::hConstraint, S::hConstraint> rectangles(Sys& sys, int n) {
+  S::hConstraint w = 0, h = 0;
+  for (int i = 0; i < n; i++) {
+    const double x = 40.0 * i;
+    S::hEntity p[4] = {sys.point(1, x, 0), sys.point(2, x + 31, 1), sys.point(2, x + 29, 22), sys.point(2, x - 1, 19)};
+    S::hEntity l[4];
+    for (int k = 0; k < 4; k++) l[k] = sys.line(p[k], p[(k + 1) % 4]);
+    sys.constrain(S::kHorizontal, 0, 0, 0, l[0]);
+    sys.constrain(S::kVertical, 0, 0, 0, l[1]);
+    sys.constrain(S::kHorizontal, 0, 0, 0, l[2]);
+    sys.constrain(S::kVertical, 0, 0, 0, l[3]);
+    w = sys.constrain(S::kPtPtDistance, 30, p[0], p[1], 0);
+    h = sys.constrain(S::kPtPtDistance, 20, p[1], p[2], 0);
+  }
+  return {w, h};
+}
+
+TEST(SlvsSolve, FailingSearchRunsPastTheFirstMillisecond) {
+  // The redundancy sits in the last of ten rectangles, so the search tests every earlier
+  // constraint first: far below the one-second bound, but well past the zero-millisecond limit
+  // that a default group carries, which stops the search before it reaches the redundancy.
+  Sys sys;
+  auto [w, h] = rectangles(sys, 10);
+  S::Constraint extra = sys.constraints[w - 1];
+  // Redundant, not contradictory: the system solves, the rank test fails, the search runs.
+  S::hConstraint clash = sys.constrain(S::kPtPtDistance, 30, extra.ptA, extra.ptB, 0);
+  std::vector<S::hConstraint> failed(sys.constraints.size(), 0);
+  S::System s = sys.record();
+  s.calculateFaileds = 1;
+  s.failed = failed.data();
+  s.faileds = static_cast<int>(failed.size());
+  Slvs_Solve(&s, 2);
+  EXPECT_EQ(s.result, S::kResultInconsistent);
+  ASSERT_EQ(s.faileds, 2);
+  EXPECT_EQ(failed[0], w);
+  EXPECT_EQ(failed[1], clash);
+  (void)h;
+}
+
+TEST(SlvsSolve, LongFailingSearchStillReportsInconsistent) {
+  // Large enough that the search hits its one-second bound: only the outcome is fixed, not
+  // the (partial, possibly empty) list.
+  Sys sys;
+  auto [w, h] = rectangles(sys, 1000);
+  S::Constraint extra = sys.constraints[w - 1];
+  sys.constrain(S::kPtPtDistance, 30, extra.ptA, extra.ptB, 0);
+  std::vector<S::hConstraint> failed(sys.constraints.size(), 0);
+  S::System s = sys.record();
+  s.calculateFaileds = 1;
+  s.failed = failed.data();
+  s.faileds = static_cast<int>(failed.size());
+  Slvs_Solve(&s, 2);
+  EXPECT_EQ(s.result, S::kResultInconsistent);
+  EXPECT_GE(s.faileds, 0);
+  EXPECT_LE(s.faileds, static_cast<int>(failed.size()));
   (void)h;
 }
 

@@ -1,0 +1,4 @@
+if(TARGET dulko_sketch)
+  dulko_benchmark(sketch_solve "${CMAKE_CURRENT_LIST_DIR}/sketch_solve_bench.cpp"
+    DEPS dulko_sketch dulko_doc dulko_expr ${CMAKE_DL_LIBS})
+endif()

@@ -1,0 +1,211 @@
+// Solving N independent, fully constrained rectangles through the sketch engine, against
+// handing the same system straight to the solve entry point (ours, and the library's own).
+// The sketch path adds dimension evaluation, the specification, id maps and the write-back;
+// the ratio of the two is that overhead.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "doc/sketch.h"
+#include "expr/symbol_table.h"
+#include "sketch/slvs_solve.h"
+#include "sketch/solve.h"
+
+namespace {
+
+using namespace dulko;
+namespace S = dulko::slvs;
+
+struct RectangleSketch {
+  doc::Sketch sketch;
+  expr::SymbolTable symbols;
+};
+
+// Rectangle i: corner fixed at (40 i, 0), 30 x 20, drawn a little off so there is work to do.
+RectangleSketch makeSketch(int n) {
+  RectangleSketch r;
+  doc::Sketch& s = r.sketch;
+  Id next = 1;
+  s.origin = next;
+  s.points.push_back({next++, 0, 0, true, true});
+  s.points.push_back({next++, 1, 0, true, true});
+  s.points.push_back({next++, 0, 1, true, true});
+  s.xAxis = next;
+  s.lines.push_back({next++, 1, 2, true, true});
+  s.yAxis = next;
+  s.lines.push_back({next++, 1, 3, true, true});
+  const Id width = *r.symbols.addDimension("30", expr::Unit::Length);
+  const Id height = *r.symbols.addDimension("20", expr::Unit::Length);
+  for (int i = 0; i < n; i++) {
+    const double x = 40.0 * i;
+    Id p[4];
+    const double off[4][2] = {{0, 0}, {31, 1}, {29, 22}, {-1, 19}};
+    for (int k = 0; k < 4; k++) {
+      p[k] = next;
+      s.points.push_back({next++, x + off[k][0], off[k][1], false, false});
+    }
+    Id l[4];
+    for (int k = 0; k < 4; k++) {
+      l[k] = next;
+      s.lines.push_back({next++, p[k], p[(k + 1) % 4], false, false});
+    }
+    s.constraints.push_back({next++, doc::ConstraintKind::horizontal, l[0], 0, 0});
+    s.constraints.push_back({next++, doc::ConstraintKind::vertical, l[1], 0, 0});
+    s.constraints.push_back({next++, doc::ConstraintKind::horizontal, l[2], 0, 0});
+    s.constraints.push_back({next++, doc::ConstraintKind::vertical, l[3], 0, 0});
+    s.constraints.push_back({next++, doc::ConstraintKind::fixed, p[0], 0, 0});
+    // One dimension per distance, as the document holds them; all evaluate to the same value.
+    const Id w = *r.symbols.addDimension("30", expr::Unit::Length);
+    const Id h = *r.symbols.addDimension("20", expr::Unit::Length);
+    s.distances.push_back({w, p[0], p[1]});
+    s.distances.push_back({h, p[1], p[2]});
+  }
+  (void)width;
+  (void)height;
+  return r;
+}
+
+// The same system as the library's records, laid out as the adapter lays it out.
+struct Records {
+  std::vector<S::Param> params;
+  std::vector<S::Entity> entities;
+  std::vector<S::Constraint> constraints;
+  std::vector<S::hConstraint> failed;
+};
+
+Records makeRecords(int n) {
+  Records r;
+  auto param = [&](S::hGroup g, double v) {
+    r.params.push_back({static_cast<S::hParam>(r.params.size() + 1), g, v});
+    return r.params.back().h;
+  };
+  auto entity = [&](S::Entity e) {
+    e.h = static_cast<S::hEntity>(r.entities.size() + 1);
+    r.entities.push_back(e);
+    return e.h;
+  };
+  auto constraint = [&](int type) -> S::Constraint& {
+    S::Constraint c{};
+    c.h = static_cast<S::hConstraint>(r.constraints.size() + 1);
+    c.group = 2;
+    c.type = type;
+    c.wrkpl = 3;
+    r.constraints.push_back(c);
+    return r.constraints.back();
+  };
+  for (int i = 0; i < 3; i++) param(1, 0);
+  param(1, 1);
+  param(1, 0);
+  param(1, 0);
+  param(1, 0);
+  S::Entity e{};
+  e.type = S::kPointIn3d, e.group = 1, e.param[0] = 1, e.param[1] = 2, e.param[2] = 3;
+  entity(e);
+  e = {};
+  e.type = S::kNormalIn3d, e.group = 1, e.param[0] = 4, e.param[1] = 5, e.param[2] = 6, e.param[3] = 7;
+  entity(e);
+  e = {};
+  e.type = S::kWorkplane, e.group = 1, e.point[0] = 1, e.normal = 2;
+  entity(e);
+  auto point = [&](S::hGroup g, double u, double v) {
+    S::Entity p{};
+    p.type = S::kPointIn2d, p.group = 2, p.wrkpl = 3;
+    p.param[0] = param(g, u);
+    p.param[1] = param(g, v);
+    return entity(p);
+  };
+  auto line = [&](S::hEntity a, S::hEntity b) {
+    S::Entity l{};
+    l.type = S::kLineSegment, l.group = 2, l.wrkpl = 3, l.point[0] = a, l.point[1] = b;
+    return entity(l);
+  };
+  // The datum frame of the sketch, held.
+  S::hEntity o = point(1, 0, 0), x = point(1, 1, 0), y = point(1, 0, 1);
+  line(o, x);
+  line(o, y);
+  for (int i = 0; i < n; i++) {
+    const double x0 = 40.0 * i;
+    const double off[4][2] = {{0, 0}, {31, 1}, {29, 22}, {-1, 19}};
+    S::hEntity p[4];
+    for (int k = 0; k < 4; k++) p[k] = point(k == 0 ? 1 : 2, x0 + off[k][0], off[k][1]);
+    S::hEntity l[4];
+    for (int k = 0; k < 4; k++) l[k] = line(p[k], p[(k + 1) % 4]);
+    constraint(S::kHorizontal).entityA = l[0];
+    constraint(S::kVertical).entityA = l[1];
+    constraint(S::kHorizontal).entityA = l[2];
+    constraint(S::kVertical).entityA = l[3];
+    S::Constraint& w = constraint(S::kPtPtDistance);
+    w.valA = 30, w.ptA = p[0], w.ptB = p[1];
+    S::Constraint& h = constraint(S::kPtPtDistance);
+    h.valA = 20, h.ptA = p[1], h.ptB = p[2];
+  }
+  r.failed.assign(r.constraints.size(), 0);
+  return r;
+}
+
+using SolveFn = void (*)(S::System*, S::hGroup);
+
+// The library's own published entry point, looked up in the library itself (the program's
+// symbol of that name is ours).
+SolveFn publishedSolve() {
+  void* lib = dlopen("libslvs.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return nullptr;
+  auto fn = reinterpret_cast<SolveFn>(dlsym(lib, "Slvs_Solve"));
+  return fn == &Slvs_Solve ? nullptr : fn;
+}
+
+void BM_SketchSolve(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  RectangleSketch base = makeSketch(n);
+  for (auto _ : state) {
+    doc::Sketch s = base.sketch;
+    auto r = sketch::solve(s, base.symbols);
+    if (!r.ok() || s.dof != 0) state.SkipWithError("sketch did not solve to dof 0");
+    benchmark::DoNotOptimize(s.points.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void runDirect(benchmark::State& state, SolveFn fn) {
+  const int n = static_cast<int>(state.range(0));
+  const Records base = makeRecords(n);
+  for (auto _ : state) {
+    Records r = base;
+    S::System sys{};
+    sys.param = r.params.data();
+    sys.params = static_cast<int>(r.params.size());
+    sys.entity = r.entities.data();
+    sys.entities = static_cast<int>(r.entities.size());
+    sys.constraint = r.constraints.data();
+    sys.constraints = static_cast<int>(r.constraints.size());
+    sys.calculateFaileds = 1;
+    sys.failed = r.failed.data();
+    sys.faileds = static_cast<int>(r.failed.size());
+    fn(&sys, 2);
+    if (sys.result != 0 || sys.dof != 0) state.SkipWithError("system did not solve to dof 0");
+    benchmark::DoNotOptimize(r.params.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_DirectSolve(benchmark::State& state) { runDirect(state, &Slvs_Solve); }
+
+void BM_PublishedSolve(benchmark::State& state) {
+  SolveFn fn = publishedSolve();
+  if (!fn) {
+    state.SkipWithError("the library's own entry point is not reachable");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  runDirect(state, fn);
+}
+
+BENCHMARK(BM_SketchSolve)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectSolve)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PublishedSolve)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
