@@ -4,7 +4,7 @@
 // the ratio of the two is that overhead.
 #include <dlfcn.h>
 
-#include <cstdio>
+#include <chrono>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -169,24 +169,29 @@ void BM_SketchSolve(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// One direct solve of a fresh copy of the records; false when it did not solve to dof 0.
+bool solveRecords(const Records& base, SolveFn fn) {
+  Records r = base;
+  S::System sys{};
+  sys.param = r.params.data();
+  sys.params = static_cast<int>(r.params.size());
+  sys.entity = r.entities.data();
+  sys.entities = static_cast<int>(r.entities.size());
+  sys.constraint = r.constraints.data();
+  sys.constraints = static_cast<int>(r.constraints.size());
+  sys.calculateFaileds = 1;
+  sys.failed = r.failed.data();
+  sys.faileds = static_cast<int>(r.failed.size());
+  fn(&sys, 2);
+  benchmark::DoNotOptimize(r.params.data());
+  return sys.result == 0 && sys.dof == 0;
+}
+
 void runDirect(benchmark::State& state, SolveFn fn) {
   const int n = static_cast<int>(state.range(0));
   const Records base = makeRecords(n);
   for (auto _ : state) {
-    Records r = base;
-    S::System sys{};
-    sys.param = r.params.data();
-    sys.params = static_cast<int>(r.params.size());
-    sys.entity = r.entities.data();
-    sys.entities = static_cast<int>(r.entities.size());
-    sys.constraint = r.constraints.data();
-    sys.constraints = static_cast<int>(r.constraints.size());
-    sys.calculateFaileds = 1;
-    sys.failed = r.failed.data();
-    sys.faileds = static_cast<int>(r.failed.size());
-    fn(&sys, 2);
-    if (sys.result != 0 || sys.dof != 0) state.SkipWithError("system did not solve to dof 0");
-    benchmark::DoNotOptimize(r.params.data());
+    if (!solveRecords(base, fn)) state.SkipWithError("system did not solve to dof 0");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -204,6 +209,33 @@ void BM_PublishedSolve(benchmark::State& state) {
   runDirect(state, fn);
 }
 
+// Both paths in one loop, timed apart, so their ratio comes from the same machine state.
+void BM_SketchOverDirect(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int n = static_cast<int>(state.range(0));
+  RectangleSketch base = makeSketch(n);
+  const Records records = makeRecords(n);
+  double sketchSeconds = 0, directSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    doc::Sketch s = base.sketch;
+    auto r = sketch::solve(s, base.symbols);
+    const auto t1 = Clock::now();
+    const bool direct = solveRecords(records, &Slvs_Solve);
+    const auto t2 = Clock::now();
+    if (!r.ok() || s.dof != 0 || !direct) state.SkipWithError("a path did not solve to dof 0");
+    sketchSeconds += std::chrono::duration<double>(t1 - t0).count();
+    directSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  if (iterations > 0 && directSeconds > 0) {
+    state.counters["sketch_us"] = sketchSeconds / iterations * 1e6;
+    state.counters["direct_us"] = directSeconds / iterations * 1e6;
+    state.counters["ratio"] = sketchSeconds / directSeconds;
+  }
+}
+
+BENCHMARK(BM_SketchOverDirect)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SketchSolve)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectSolve)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PublishedSolve)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
