@@ -1,0 +1,161 @@
+#include "geom/isolate.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DULKO_ISOLATE_NO_AS_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DULKO_ISOLATE_NO_AS_LIMIT 1
+#endif
+#endif
+
+namespace dulko::geom::detail {
+namespace {
+
+bool writeAll(int fd, char const* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The child's current address space in bytes, from /proc; 0 when unknown.
+std::size_t currentAddressSpace() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  unsigned long pages = 0;
+  int got = std::fscanf(f, "%lu", &pages);
+  std::fclose(f);
+  if (got != 1) return 0;
+  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+[[noreturn]] void runChild(int out, std::function<std::string()> const& work, IsolationLimits const& limits) {
+  if (out <= STDERR_FILENO) out = ::fcntl(out, F_DUPFD, STDERR_FILENO + 1);
+  if (out < 0) ::_exit(3);
+  // Hold no descriptor of the parent's: a pipe of a sibling run must see its end closed.
+  if (out > 3) ::close_range(3, static_cast<unsigned>(out) - 1, 0);
+  ::close_range(static_cast<unsigned>(out) + 1, ~0U, 0);
+  // Quiet: whatever the kernel prints goes nowhere.
+  int devnull = ::open("/dev/null", O_WRONLY);
+  if (devnull >= 0) {
+    ::dup2(devnull, STDOUT_FILENO);
+    ::dup2(devnull, STDERR_FILENO);
+    ::close(devnull);
+  }
+  rlimit cpu{};
+  cpu.rlim_cur = static_cast<rlim_t>(std::ceil(limits.cpuSeconds));
+  cpu.rlim_max = cpu.rlim_cur + 2;  // SIGXCPU at the soft limit, SIGKILL at the hard one
+  ::setrlimit(RLIMIT_CPU, &cpu);
+#ifndef DULKO_ISOLATE_NO_AS_LIMIT
+  std::size_t base = currentAddressSpace();
+  if (base > 0) {
+    rlimit as{};
+    as.rlim_cur = as.rlim_max = static_cast<rlim_t>(base + limits.memoryBytes);
+    ::setrlimit(RLIMIT_AS, &as);
+  }
+#endif
+  try {
+    std::string answer = work();
+    if (!writeAll(out, answer.data(), answer.size())) ::_exit(3);
+  } catch (...) {
+    ::_exit(2);
+  }
+  ::close(out);
+  ::_exit(0);
+}
+
+}  // namespace
+
+IsolatedRun runIsolated(std::function<std::string()> const& work, IsolationLimits const& limits) {
+  IsolatedRun run;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return run;
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return run;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    runChild(fds[1], work, limits);
+  }
+  ::close(fds[1]);
+
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::duration<double>(limits.wallSeconds);
+  bool timedOut = false;
+  char buffer[65536];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      break;
+    }
+    if (n == 0) break;  // the child closed its end: done or dead
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+
+  int status = 0;
+  if (!timedOut) {
+    // The child's end is closed; it exits at once, unless it is stuck after closing.
+    for (;;) {
+      pid_t got = ::waitpid(pid, &status, WNOHANG);
+      if (got == pid) break;
+      if (got < 0 && errno != EINTR) {
+        status = -1;
+        break;
+      }
+      if (Clock::now() >= deadline) {
+        timedOut = true;
+        break;
+      }
+      ::usleep(1000);
+    }
+  }
+  if (timedOut) {
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.output.clear();
+    run.status = IsolatedStatus::timedOut;
+    return run;
+  }
+  if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    run.status = IsolatedStatus::ok;
+  } else {
+    run.output.clear();
+    run.status = IsolatedStatus::failed;
+  }
+  return run;
+}
+
+}  // namespace dulko::geom::detail

@@ -1,0 +1,315 @@
+// STEP and BREP exchange: round trips, refusals of bad bytes, and the reading child process.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <unistd.h>
+
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Pln.hxx>
+
+#include "geom/exchange.h"
+#include "geom/isolate.h"
+#include "geom/numbering.h"
+#include "geom/occt_shape.h"
+
+namespace dulko::geom {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+ShapePtr wrap(TopoDS_Shape const& s) {
+  Shape value;
+  value.shape = s;
+  return detail::makeShapePtr(std::move(value));
+}
+
+ShapePtr boxAt(double x, double y, double z, double dx, double dy, double dz) {
+  return wrap(BRepPrimAPI_MakeBox(gp_Pnt(x, y, z), dx, dy, dz).Shape());
+}
+
+ShapePtr cylinderAt(double x, double r, double h) {
+  return wrap(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 0, 0), gp_Dir(0, 0, 1)), r, h).Shape());
+}
+
+double volume(ShapePtr const& s) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(s->shape, props);
+  return props.Mass();
+}
+
+unsigned faces(ShapePtr const& s) { return *faceCount(s); }
+
+// The Part's STEP texts, exported once for the whole suite.
+std::string const& twoBodyStep() {
+  static std::string text = *exportStep({boxAt(0, 0, 0, 10, 20, 30), cylinderAt(50, 5, 10)});
+  return text;
+}
+
+std::set<std::string> const& importMessages() {
+  static std::set<std::string> m = {
+      "that file is not readable as STEP", "that STEP file carries nothing this can build with",
+      "that STEP file holds no solid — surfaces and curves alone cannot be imported", "the kernel could not read STEP"};
+  return m;
+}
+
+void expectImportRefusal(std::string const& bytes) {
+  auto r = importStep(bytes);
+  if (r.ok()) return;  // a mutation may leave a readable file
+  EXPECT_EQ(r.error->position, -1);
+  EXPECT_TRUE(importMessages().count(r.error->message)) << r.error->message;
+  EXPECT_EQ(r.error->code, r.error->message == "the kernel could not read STEP" ? ErrorCode::Kernel
+                                                                                  : ErrorCode::InvalidArgument);
+}
+
+TEST(Exchange, StepOfTwoBodiesReadsBackAsTwoSolids) {
+  std::string const& text = twoBodyStep();
+  EXPECT_EQ(text.rfind("ISO-10303-21;", 0), 0u);
+  EXPECT_NE(text.find("END-ISO-10303-21;"), std::string::npos);
+  auto r = importStep(text);
+  ASSERT_TRUE(r.ok()) << r.error->message;
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_NEAR(volume((*r)[0]), 6000, 1e-6);
+  EXPECT_NEAR(volume((*r)[1]), kPi * 25 * 10, 1e-3);
+  EXPECT_EQ(faces((*r)[0]), 6u);
+  EXPECT_EQ(faces((*r)[1]), 3u);
+  for (auto const& s : *r) {
+    EXPECT_TRUE(s->names.empty());
+    EXPECT_TRUE(s->edges.empty());
+    EXPECT_TRUE(s->entities.empty());
+  }
+}
+
+TEST(Exchange, ImportUnifiesCoplanarPieces) {
+  // Two boxes fused without clean-up: top, bottom, front and back are split in two.
+  BRepAlgoAPI_Fuse fuse(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 10, 10, 10).Shape(),
+                        BRepPrimAPI_MakeBox(gp_Pnt(10, 0, 0), 10, 10, 10).Shape());
+  ASSERT_TRUE(fuse.IsDone());
+  ShapePtr split = wrap(fuse.Shape());
+  ASSERT_EQ(faces(split), 10u);
+  auto r = importStep(*exportStep({split}));
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ(faces((*r)[0]), 6u);
+  EXPECT_NEAR(volume((*r)[0]), 2000, 1e-6);
+}
+
+TEST(Exchange, StepRefusals) {
+  auto empty = importStep("");
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(*empty.error, (Error{ErrorCode::InvalidArgument, "the STEP file is empty", -1}));
+
+  auto garbage = importStep("this is not a step file at all\n\x01\x02\xff");
+  ASSERT_FALSE(garbage.ok());
+  EXPECT_EQ(*garbage.error, (Error{ErrorCode::InvalidArgument, "that file is not readable as STEP", -1}));
+
+  std::string headerOnly =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+  auto nothing = importStep(headerOnly);
+  ASSERT_FALSE(nothing.ok());
+  EXPECT_EQ(*nothing.error,
+            (Error{ErrorCode::InvalidArgument, "that STEP file carries nothing this can build with", -1}));
+
+  // A lone face exports as a surface model.
+  ShapePtr sheet = wrap(BRepBuilderAPI_MakeFace(gp_Pln(gp::XOY()), 0, 10, 0, 10).Face());
+  auto surfaces = importStep(*exportStep({sheet}));
+  ASSERT_FALSE(surfaces.ok());
+  EXPECT_EQ(*surfaces.error,
+            (Error{ErrorCode::InvalidArgument,
+                   "that STEP file holds no solid — surfaces and curves alone cannot be imported", -1}));
+}
+
+TEST(Exchange, TruncatedAndMangledStepNeverCrashes) {
+  std::string const& text = twoBodyStep();
+  for (std::size_t cut : {std::size_t(1), text.size() / 7, text.size() / 3, text.size() / 2, text.size() - 40}) {
+    SCOPED_TRACE(cut);
+    expectImportRefusal(text.substr(0, cut));
+  }
+  // Random damage: the kernel's reader crashes on some of these; the import must not.
+  std::mt19937 rng(7);
+  char const alphabet[] = "0123456789-.#,()'$*= \nE";
+  for (int i = 0; i < 12; ++i) {
+    std::string t = text;
+    for (int k = 0; k < 6; ++k) t[rng() % t.size()] = alphabet[rng() % (sizeof alphabet - 1)];
+    SCOPED_TRACE(i);
+    expectImportRefusal(t);
+  }
+}
+
+TEST(Exchange, VeryLargeStepInputIsRefusedInTime) {
+  // 24 MiB of entities that build nothing, then 8 MiB of noise.
+  std::string big = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+                    "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n";
+  std::string line = "#1=CARTESIAN_POINT('',(0.,0.,0.));\n";
+  while (big.size() < (std::size_t(24) << 20)) big += line;
+  auto r = importStep(big);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(importMessages().count(r.error->message)) << r.error->message;
+
+  std::string noise(std::size_t(8) << 20, '\0');
+  std::mt19937 rng(3);
+  for (char& c : noise) c = static_cast<char>(rng());
+  auto n = importStep(noise);
+  ASSERT_FALSE(n.ok());
+  EXPECT_TRUE(importMessages().count(n.error->message)) << n.error->message;
+}
+
+TEST(Exchange, ExportRefusals) {
+  Error nothing{ErrorCode::LostReference, "nothing to export", -1};
+  auto none = exportStep({});
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(*none.error, nothing);
+  auto withHole = exportStep({boxAt(0, 0, 0, 1, 1, 1), nullptr});
+  ASSERT_FALSE(withHole.ok());
+  EXPECT_EQ(*withHole.error, nothing);
+  auto nullShape = exportStep({wrap(TopoDS_Shape())});
+  ASSERT_FALSE(nullShape.ok());
+  EXPECT_EQ(nullShape.error->code, ErrorCode::Kernel);
+}
+
+TEST(Exchange, MessengerIsRestoredOnEveryPath) {
+  Handle(Message_Messenger) messenger = Message::DefaultMessenger();
+  int before = messenger->Printers().Length();
+  ASSERT_GT(before, 0);
+  EXPECT_FALSE(importStep("garbage").ok());
+  EXPECT_TRUE(exportStep({boxAt(0, 0, 0, 1, 1, 1)}).ok());
+  EXPECT_FALSE(exportStep({wrap(TopoDS_Shape())}).ok());
+  EXPECT_EQ(messenger->Printers().Length(), before);
+}
+
+TEST(Exchange, TwoThreadsImportAtOnce) {
+  std::string const& text = twoBodyStep();
+  std::size_t counts[4] = {0, 0, 0, 0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      auto r = importStep(text);
+      if (r.ok()) counts[i] = r->size();
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (std::size_t c : counts) EXPECT_EQ(c, 2u);
+}
+
+TEST(Exchange, BrepRoundTripKeepsShapeAndNamesFaces) {
+  ShapePtr box = boxAt(1, 2, 3, 10, 20, 30);
+  auto text = writeBrep(box);
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(text->rfind("\nCASCADE Topology V1", 0), 0u);
+
+  auto named = readBrep(*text, 500);
+  ASSERT_TRUE(named.ok()) << named.error->message;
+  EXPECT_NEAR(volume(*named), 6000, 1e-9);
+  EXPECT_EQ(*writeBrep(*named), *text);  // same geometry and topology, written the same
+  auto list = faceNameList(*named);
+  ASSERT_EQ(list->size(), 6u);
+  for (std::uint64_t k = 0; k < 6; ++k) {
+    EXPECT_EQ((*list)[k], (FaceIdentity{500, FaceRole::imported, {k + 1}, {}}));
+  }
+  // The face order of a text read again is the same, so are the names.
+  EXPECT_EQ(*faceList(*named), *faceList(*readBrep(*text, 500)));
+
+  auto unnamed = readBrep(*text, 0);
+  ASSERT_TRUE(unnamed.ok());
+  EXPECT_TRUE((*unnamed)->names.empty());
+}
+
+TEST(Exchange, BrepOfMeshedBodyCarriesNoMesh) {
+  ShapePtr cylinder = cylinderAt(0, 5, 10);
+  std::string before = *writeBrep(cylinder);
+  BRepMesh_IncrementalMesh mesh(cylinder->shape, 0.01);
+  EXPECT_EQ(*writeBrep(cylinder), before);
+  EXPECT_NE(before.find("Triangulations 0"), std::string::npos);
+}
+
+TEST(Exchange, BrepRefusals) {
+  auto empty = readBrep("", 1);
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(*empty.error, (Error{ErrorCode::InvalidArgument, "the stored shape is empty", -1}));
+
+  auto garbage = readBrep("no shape here", 1);
+  ASSERT_FALSE(garbage.ok());
+  EXPECT_EQ(*garbage.error, (Error{ErrorCode::Kernel, "the stored shape could not be read back", -1}));
+
+  auto nobody = writeBrep(nullptr);
+  ASSERT_FALSE(nobody.ok());
+  EXPECT_EQ(*nobody.error, (Error{ErrorCode::LostReference, "no shape to write", -1}));
+}
+
+TEST(Exchange, TruncatedAndMangledBrepNeverCrashesOrHangs) {
+  // The kernel's reader loops forever on some truncated texts and crashes on some damaged ones.
+  std::string text = *writeBrep(cylinderAt(0, 5, 10));
+  std::set<std::string> messages = {"the stored shape could not be read back",
+                                    "the kernel could not read the stored shape"};
+  for (std::size_t i = 1; i < 16; ++i) {
+    std::size_t cut = text.size() * i / 16;
+    auto r = readBrep(text.substr(0, cut), 1);
+    SCOPED_TRACE(cut);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->code, ErrorCode::Kernel);
+    EXPECT_TRUE(messages.count(r.error->message)) << r.error->message;
+  }
+  std::mt19937 rng(11);
+  char const alphabet[] = "0123456789-. \ne+*";
+  for (int i = 0; i < 24; ++i) {
+    std::string t = text;
+    if (i % 2 == 0) {
+      for (int k = 0; k < 5; ++k) t[rng() % t.size()] = alphabet[rng() % (sizeof alphabet - 1)];
+    } else {
+      for (int k = 0; k < 3; ++k) t.erase(rng() % t.size(), rng() % 20);
+    }
+    auto r = readBrep(t, 1);
+    if (!r.ok()) {
+      EXPECT_EQ(r.error->code, ErrorCode::Kernel);
+      EXPECT_TRUE(messages.count(r.error->message)) << r.error->message;
+    }
+  }
+  // A count far beyond what the text holds.
+  std::string huge = text;
+  huge.replace(huge.find("Curves "), 8, "Curves 2000000000");
+  EXPECT_FALSE(readBrep(huge, 1).ok());
+}
+
+TEST(Isolation, ChildOutcomes) {
+  detail::IsolationLimits limits;
+  limits.cpuSeconds = 1;
+  limits.wallSeconds = 3;
+
+  auto ok = detail::runIsolated([] { return std::string(3 << 20, 'x') + "end"; }, limits);
+  EXPECT_EQ(ok.status, detail::IsolatedStatus::ok);
+  EXPECT_EQ(ok.output.size(), (3u << 20) + 3);
+
+  auto crashed = detail::runIsolated([]() -> std::string { std::raise(SIGSEGV); return "x"; }, limits);
+  EXPECT_EQ(crashed.status, detail::IsolatedStatus::failed);
+  EXPECT_TRUE(crashed.output.empty());
+
+  auto threw = detail::runIsolated([]() -> std::string { throw std::runtime_error("x"); }, limits);
+  EXPECT_EQ(threw.status, detail::IsolatedStatus::failed);
+
+  auto spun = detail::runIsolated([]() -> std::string {
+    volatile unsigned spin = 0;
+    for (;;) spin = spin + 1u;
+  }, limits);
+  EXPECT_NE(spun.status, detail::IsolatedStatus::ok);
+
+  limits.wallSeconds = 0.5;
+  auto slept = detail::runIsolated([]() -> std::string { ::sleep(30); return "late"; }, limits);
+  EXPECT_EQ(slept.status, detail::IsolatedStatus::timedOut);
+}
+
+}  // namespace
+}  // namespace dulko::geom
