@@ -9,6 +9,8 @@
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 
+#include "core_fixtures.h"
+
 #include "geom/numbering.h"
 #include "geom/occt_shape.h"
 #include "geom/profile.h"
@@ -18,23 +20,8 @@ namespace dulko::geom::opstest {
 
 constexpr double kPi = 3.14159265358979323846;
 
-inline Loop2d rect(double x0, double y0, double w, double h, std::uint64_t e0) {
-  Loop2d loop;
-  loop.kind = LoopKind::polygon;
-  loop.points = {x0, y0, x0 + w, y0, x0 + w, y0 + h, x0, y0 + h};
-  loop.edgeEntities = {e0, e0 + 1, e0 + 2, e0 + 3};
-  return loop;
-}
-
-inline Loop2d circle(double cx, double cy, double r, std::uint64_t entity) {
-  Loop2d loop;
-  loop.kind = LoopKind::circle;
-  loop.centre[0] = cx;
-  loop.centre[1] = cy;
-  loop.radius = r;
-  loop.entity = entity;
-  return loop;
-}
+using testing::circle;
+using testing::rectangle;
 
 inline ShapePtr planar(Loop2d outer, std::vector<Loop2d> holes = {}, std::vector<std::uint64_t> entities = {100},
                        Frame const& frame = Frame{}) {
@@ -48,7 +35,7 @@ inline ShapePtr planar(Loop2d outer, std::vector<Loop2d> holes = {}, std::vector
 
 // A w x d x h box from the origin, made by feature 7: walls 11..14 (y=0, x=w, y=d, x=0), caps [100].
 inline ShapePtr box(double w, double d, double h, double x0 = 0, std::uint64_t maker = 7) {
-  auto r = extrude(planar(rect(x0, 0, w, d, 11)), Frame{}, 0, h, maker);
+  auto r = extrude(planar(rectangle(x0, 0, w, d, 11)), Frame{}, 0, h, maker);
   return r.ok() ? *r : nullptr;
 }
 
@@ -60,7 +47,7 @@ inline ShapePtr boss(double r, double h, std::uint64_t maker = 8) {
 
 // A w x w x h plate centred on the Z axis with a through hole of radius r (wall entity 22).
 inline ShapePtr plateWithHole(double w, double h, double r, std::uint64_t maker = 9) {
-  auto out = extrude(planar(rect(-w / 2, -w / 2, w, w, 31), {circle(0, 0, r, 22)}, {300}), Frame{}, 0, h, maker);
+  auto out = extrude(planar(rectangle(-w / 2, -w / 2, w, w, 31), {circle(0, 0, r, 22)}, {300}), Frame{}, 0, h, maker);
   return out.ok() ? *out : nullptr;
 }
 

@@ -55,7 +55,7 @@ TEST(Sweep, ACircleAlongALineAndAnArcSweepsPiR2TimesTheLength) {
 }
 
 TEST(Sweep, AStraightPathSweepsLikeAnExtrusion) {
-  auto face = planar(rect(0, 0, 2, 3, 11), {}, {100}, kYZ);
+  auto face = planar(rectangle(0, 0, 2, 3, 11), {}, {100}, kYZ);
   ASSERT_TRUE(face);
   auto swept = sweep(face, Frame{}, {line(0, 0, 10, 0)}, 30);
   auto extruded = extrude(face, kYZ, 0, 10, 30);
