@@ -289,7 +289,11 @@ TEST(Isolation, ChildOutcomes) {
   limits.cpuSeconds = 1;
   limits.wallSeconds = 3;
 
-  auto ok = detail::runIsolated([] { return std::string(3 << 20, 'x') + "end"; }, limits);
+  auto ok = detail::runIsolated([] {
+    std::string big(3u << 20, 'x');
+    big.append("end");
+    return big;
+  }, limits);
   EXPECT_EQ(ok.status, detail::IsolatedStatus::ok);
   EXPECT_EQ(ok.output.size(), (3u << 20) + 3);
 
