@@ -235,8 +235,11 @@ Result<std::string> exportStep(std::vector<ShapePtr> const& bodies) {
     Handle(Message_Messenger) silent = new Message_Messenger();
     silent->ChangePrinters().Clear();
     session->TransferWriter()->FinderProcess()->SetMessenger(silent);
-    for (ShapePtr const& body : bodies) {
-      if (writer.Transfer(body->shape, STEPControl_AsIs, Standard_True) != IFSelect_RetDone) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      // The graph of the model is built once, after the last body: rebuilding it after
+      // every body costs time that grows with the square of their number.
+      bool graph = i + 1 == bodies.size();
+      if (writer.Transfer(bodies[i]->shape, STEPControl_AsIs, graph) != IFSelect_RetDone) {
         return kernelError("the kernel could not translate a body to STEP");
       }
     }

@@ -126,19 +126,13 @@ IsolatedRun runIsolated(std::function<std::string()> const& work, IsolationLimit
 
   int status = 0;
   if (!timedOut) {
-    // The child's end is closed; it exits at once, unless it is stuck after closing.
-    for (;;) {
-      pid_t got = ::waitpid(pid, &status, WNOHANG);
-      if (got == pid) break;
-      if (got < 0 && errno != EINTR) {
+    // End of file means the child closed its end just before exiting, or died: either way
+    // it is gone or about to be.
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) {
         status = -1;
         break;
       }
-      if (Clock::now() >= deadline) {
-        timedOut = true;
-        break;
-      }
-      ::usleep(1000);
     }
   }
   if (timedOut) {
