@@ -23,6 +23,10 @@
 namespace dulko::geom::detail {
 namespace {
 
+// Closes every complete answer, so that a child cut off mid-write is never taken at its word.
+constexpr char kTrailer[] = "\x7f" "dulko-end";
+constexpr std::size_t kTrailerSize = sizeof kTrailer - 1;
+
 bool writeAll(int fd, char const* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -74,7 +78,7 @@ std::size_t currentAddressSpace() {
 #endif
   try {
     std::string answer = work();
-    if (!writeAll(out, answer.data(), answer.size())) ::_exit(3);
+    if (!writeAll(out, answer.data(), answer.size()) || !writeAll(out, kTrailer, kTrailerSize)) ::_exit(3);
   } catch (...) {
     ::_exit(2);
   }
@@ -125,12 +129,13 @@ IsolatedRun runIsolated(std::function<std::string()> const& work, IsolationLimit
   ::close(fds[0]);
 
   int status = 0;
+  int waitError = 0;
   if (!timedOut) {
     // End of file means the child closed its end just before exiting, or died: either way
     // it is gone or about to be.
     while (::waitpid(pid, &status, 0) < 0) {
       if (errno != EINTR) {
-        status = -1;
+        waitError = errno;
         break;
       }
     }
@@ -143,7 +148,12 @@ IsolatedRun runIsolated(std::function<std::string()> const& work, IsolationLimit
     run.status = IsolatedStatus::timedOut;
     return run;
   }
-  if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+  bool complete = run.output.size() >= kTrailerSize &&
+                  run.output.compare(run.output.size() - kTrailerSize, kTrailerSize, kTrailer) == 0;
+  // A caller that ignores SIGCHLD leaves no exit status to read; the trailer still tells.
+  bool exited = waitError != 0 ? waitError == ECHILD : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (complete && exited) {
+    run.output.resize(run.output.size() - kTrailerSize);
     run.status = IsolatedStatus::ok;
   } else {
     run.output.clear();

@@ -245,6 +245,14 @@ TEST(Exchange, BrepRefusals) {
   ASSERT_FALSE(garbage.ok());
   EXPECT_EQ(*garbage.error, (Error{ErrorCode::Kernel, "the stored shape could not be read back", -1}));
 
+  // A large text: a million curves announced and given, then nothing.
+  std::string big = "\nCASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 1000000\n";
+  big.reserve(big.size() + 20 * 1000000);
+  for (int i = 0; i < 1000000; ++i) big += "1 0 0 0 1 0 0 \n";
+  auto large = readBrep(big, 1);
+  ASSERT_FALSE(large.ok());
+  EXPECT_EQ(large.error->code, ErrorCode::Kernel);
+
   auto nobody = writeBrep(nullptr);
   ASSERT_FALSE(nobody.ok());
   EXPECT_EQ(*nobody.error, (Error{ErrorCode::LostReference, "no shape to write", -1}));
@@ -303,6 +311,15 @@ TEST(Isolation, ChildOutcomes) {
 
   auto threw = detail::runIsolated([]() -> std::string { throw std::runtime_error("x"); }, limits);
   EXPECT_EQ(threw.status, detail::IsolatedStatus::failed);
+
+  // A host that ignores SIGCHLD leaves no exit status; a complete answer still counts.
+  auto previous = std::signal(SIGCHLD, SIG_IGN);
+  auto ignored = detail::runIsolated([] { return std::string("answer"); }, limits);
+  auto ignoredCrash = detail::runIsolated([]() -> std::string { std::raise(SIGSEGV); return "x"; }, limits);
+  std::signal(SIGCHLD, previous);
+  EXPECT_EQ(ignored.status, detail::IsolatedStatus::ok);
+  EXPECT_EQ(ignored.output, "answer");
+  EXPECT_EQ(ignoredCrash.status, detail::IsolatedStatus::failed);
 
   auto spun = detail::runIsolated([]() -> std::string {
     volatile unsigned spin = 0;
