@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -49,6 +50,29 @@ std::size_t currentAddressSpace() {
   std::fclose(f);
   if (got != 1) return 0;
   return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Processor ticks the process has used so far, from /proc; -1 when unknown.
+long long cpuTicks(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return -1;
+  char line[1024];
+  std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = '\0';
+  char const* p = std::strrchr(line, ')');  // the command name may hold anything
+  if (p == nullptr) return -1;
+  char state = 0;
+  unsigned long long fields[12] = {};
+  // state, then ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt utime stime
+  if (std::sscanf(p + 1, " %c %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu", &state, &fields[0],
+                  &fields[1], &fields[2], &fields[3], &fields[4], &fields[5], &fields[6], &fields[7], &fields[8],
+                  &fields[9], &fields[10], &fields[11]) != 13) {
+    return -1;
+  }
+  return static_cast<long long>(fields[10] + fields[11]);
 }
 
 [[noreturn]] void runChild(int out, std::function<std::string()> const& work, IsolationLimits const& limits) {
@@ -108,16 +132,31 @@ IsolatedRun runIsolated(std::function<std::string()> const& work, IsolationLimit
   auto deadline = Clock::now() + std::chrono::duration<double>(limits.wallSeconds);
   bool timedOut = false;
   char buffer[65536];
+  auto stall = std::chrono::duration<double>(limits.stallSeconds);
+  auto lastProgress = Clock::now();
+  long long lastTicks = -1;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto now = Clock::now();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     if (left <= 0) {
       timedOut = true;
       break;
     }
     pollfd p{fds[0], POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 250)));
     if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
+    if (ready <= 0) {
+      long long ticks = cpuTicks(pid);
+      if (ticks != lastTicks) {
+        lastTicks = ticks;
+        lastProgress = Clock::now();
+      } else if (Clock::now() - lastProgress > stall) {
+        timedOut = true;
+        break;
+      }
+      continue;
+    }
+    lastProgress = Clock::now();
     ssize_t n = ::read(fds[0], buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;

@@ -11,6 +11,7 @@ namespace dulko::geom::detail {
 struct IsolationLimits {
   double cpuSeconds = 300;       // processor time of the child, then it is killed
   double wallSeconds = 600;      // time the caller waits for the child's answer
+  double stallSeconds = 15;      // time the child may use no processor and send nothing (a deadlock)
   std::size_t memoryBytes = std::size_t(8) << 30;  // address space the child may add
 };
 
@@ -22,7 +23,8 @@ struct IsolatedRun {
 };
 
 // Calls `work` in a child process and hands back the bytes it returned. failed: the child
-// died (a signal, a limit, an exception); timedOut: it was killed after wallSeconds;
+// died (a signal, a limit, an exception); timedOut: it was killed after wallSeconds, or after
+// stallSeconds without progress (a lock another thread held at the fork never comes free);
 // unavailable: no child could be started. The child writes nothing to the caller's output.
 IsolatedRun runIsolated(std::function<std::string()> const& work, IsolationLimits const& limits);
 

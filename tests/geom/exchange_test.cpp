@@ -1,6 +1,7 @@
 // STEP and BREP exchange: round trips, refusals of bad bytes, and the reading child process.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <random>
 #include <set>
@@ -330,6 +331,14 @@ TEST(Isolation, ChildOutcomes) {
   limits.wallSeconds = 0.5;
   auto slept = detail::runIsolated([]() -> std::string { ::sleep(30); return "late"; }, limits);
   EXPECT_EQ(slept.status, detail::IsolatedStatus::timedOut);
+
+  // A child that waits forever on nothing is given up long before the wall limit.
+  limits.wallSeconds = 60;
+  limits.stallSeconds = 1;
+  auto start = std::chrono::steady_clock::now();
+  auto stuck = detail::runIsolated([]() -> std::string { ::pause(); return "never"; }, limits);
+  EXPECT_EQ(stuck.status, detail::IsolatedStatus::timedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace
