@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <latch>
 #include <random>
 #include <set>
 #include <thread>
@@ -195,9 +196,11 @@ TEST(Exchange, MessengerIsRestoredOnEveryPath) {
 TEST(Exchange, TwoThreadsImportAtOnce) {
   std::string const& text = twoBodyStep();
   std::size_t counts[4] = {0, 0, 0, 0};
+  std::latch start(4);  // every thread is running before any of them imports
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&, i] {
+      start.arrive_and_wait();
       auto r = importStep(text);
       if (r.ok()) counts[i] = r->size();
     });
