@@ -1,6 +1,6 @@
 // Solving N independent, fully constrained rectangles through the sketch engine, against
 // handing the same system straight to the solve entry point (ours, and the library's own).
-// The sketch path adds dimension evaluation, the specification, id maps and the write-back;
+// The sketch path adds dimension evaluation, the system description, id maps and the write-back;
 // the ratio of the two is that overhead.
 #include <dlfcn.h>
 

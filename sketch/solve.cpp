@@ -35,7 +35,7 @@ const Item* lookup(const std::vector<Item>& items, const std::unordered_map<Id, 
   return it == index.end() ? nullptr : &items[it->second];
 }
 
-// Whether entities move with the pins, answered from indexes of the specification.
+// Whether entities move with the pins, answered from indexes of the system description.
 class Rides {
  public:
   Rides(const SystemSpec& spec, const std::vector<Id>& pins)
@@ -313,7 +313,7 @@ void seedRigid(SystemSpec& spec) {
   }
 }
 
-// Whether anything in the specification but arc `self` (the swept one) names point `id`.
+// Whether anything in the system description but arc `self` (the swept one) names point `id`.
 bool namedElsewhere(const SystemSpec& spec, std::size_t self, Id id) {
   for (const auto& l : spec.lines)
     if (l.a == id || l.b == id) return true;

@@ -1,6 +1,6 @@
 #pragma once
 // Solving a sketch in place: its dimensions are evaluated through the symbol table, the sketch
-// becomes a solver specification, the solved positions and radii are written back, and the
+// becomes a solver system description, the solved positions and radii are written back, and the
 // outputs of the solve (freedom left, conflicts, a notice, free entities) go into the record.
 // Dragging re-solves around one moved point; the freedom analysis fills the free-entity list on
 // demand.
@@ -31,14 +31,14 @@ Result<Done, Error> solveFreedom(doc::Sketch& sketch, const expr::SymbolTable& s
 // The pieces the operations above share; exposed for their tests.
 namespace detail {
 
-// Fills an empty specification from the sketch: everything but pinned, dragged and diagnostics.
+// Fills an empty system description from the sketch: everything but pinned, dragged and diagnostics.
 Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable& symbols, solver::SystemSpec& spec);
 
 // Points a solve holds fixed: datum points, then the targets of fixed constraints (a circle's
 // centre for a fixed circle), each once.
 std::vector<Id> anchorPins(const doc::Sketch& sketch);
 
-// A hash of the structure of a specification (ids, kinds, links and pins; no values). Never 0.
+// A hash of the structure of a system description (ids, kinds, links and pins; no values). Never 0.
 std::uint64_t freedomSignature(const solver::SystemSpec& spec);
 
 // Whether an entity moves with the pins: 0 all its points free, 1 all pinned, 2 mixed or unknown.

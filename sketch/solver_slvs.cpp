@@ -48,7 +48,7 @@ struct CurveRef {
   bool cubic = false;
 };
 
-// Turns a specification into the library's records, in creation order.
+// Turns a system description into the library's records, in creation order.
 class Builder {
  public:
   explicit Builder(const SystemSpec& spec) : spec_(spec) {}

@@ -129,7 +129,7 @@ struct SolveReport {
   std::vector<Id> freeCircles;       // solved with diagnostics: circles with a free radius
 };
 
-// Solves the system. Fails only on a malformed specification (unknown or duplicate ids, more
+// Solves the system. Fails only on a malformed system description (unknown or duplicate ids, more
 // than two dragged points, values that are not finite); every outcome of the solve itself is a
 // report with a status. Calls from several threads are serialised: the solver library keeps its
 // working tables in process-wide objects.

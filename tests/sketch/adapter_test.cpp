@@ -1,4 +1,4 @@
-// The solver adapter: specifications in document ids to reports, and every refusal.
+// The solver adapter: system descriptions in document ids to reports, and every refusal.
 #include "sketch/solver_slvs.h"
 
 #include <cmath>
@@ -378,7 +378,7 @@ std::vector<Refusal> refusals() {
   };
 }
 
-TEST(SolverAdapter, RefusesMalformedSpecifications) {
+TEST(SolverAdapter, RefusesMalformedSystemDescriptions) {
   for (const Refusal& c : refusals()) {
     auto r = solve(c.spec);
     ASSERT_FALSE(r.ok()) << c.name;

@@ -496,7 +496,7 @@ TEST(SketchSolve, SignatureFollowsStructureNotValues) {
   b.pinned.clear();
   b.constraints.pop_back();
   EXPECT_NE(detail::freedomSignature(a), detail::freedomSignature(b));
-  // The empty specification hashes to the FNV offset basis.
+  // The empty system description hashes to the FNV offset basis.
   EXPECT_EQ(detail::freedomSignature(solver::SystemSpec{}), 0xcbf29ce484222325ull);
 }
 
