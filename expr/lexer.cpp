@@ -66,8 +66,24 @@ std::size_t readNumber(const char* begin, const char* end, double& value) {
   if (end - begin >= 3 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X') &&
       (isHexDigit(begin[2]) || begin[2] == '.')) {
     const char* digits = begin + 2;
+    // libstdc++ reads "1p+-1" as 1p-1; strtod stops before the "p". Hand from_chars only the
+    // longest prefix strtod would take: mantissa, then "p" with an optional sign and digits.
+    const char* limit = digits;
+    while (limit < end && isHexDigit(*limit)) ++limit;
+    if (limit < end && *limit == '.') {
+      ++limit;
+      while (limit < end && isHexDigit(*limit)) ++limit;
+    }
+    if (limit < end && (*limit == 'p' || *limit == 'P')) {
+      const char* exponent = limit + 1;
+      if (exponent < end && (*exponent == '+' || *exponent == '-')) ++exponent;
+      if (exponent < end && isDigit(*exponent)) {
+        while (exponent < end && isDigit(*exponent)) ++exponent;
+        limit = exponent;
+      }
+    }
     double v = 0.0;
-    const auto r = std::from_chars(digits, end, v, std::chars_format::hex);
+    const auto r = std::from_chars(digits, limit, v, std::chars_format::hex);
     if (r.ec == std::errc() || r.ec == std::errc::result_out_of_range) {
       if (r.ec == std::errc::result_out_of_range) {
         v = outOfRangeValue(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)), true);
