@@ -27,18 +27,20 @@ Error noSuchSymbol() { return makeError(ErrorCode::ExprUnknownName, "no such sym
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
-// The number of a name of the form "d" + digits, or 0 when it has another form or its number
-// does not fit 32 bits.
-std::uint32_t dimensionNumber(const std::string& name) {
+// The number of a name of the form "d" + digits, 0 when it has another form; a number that does
+// not fit 32 bits comes back as kNoDimensionNumber (such a name never moves the counter).
+constexpr std::uint64_t kNoDimensionNumber = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t dimensionNumber(const std::string& name) {
   if (name.size() < 2 || name[0] != 'd') return 0;
   std::uint64_t n = 0;
   for (std::size_t i = 1; i < name.size(); ++i) {
     const char c = name[i];
     if (c < '0' || c > '9') return 0;
     n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    if (n > std::numeric_limits<std::uint32_t>::max()) return 0;
+    if (n > std::numeric_limits<std::uint32_t>::max()) return kNoDimensionNumber;
   }
-  return static_cast<std::uint32_t>(n);
+  return n;
 }
 
 std::string dimensionName(std::uint64_t number) {
@@ -367,15 +369,15 @@ Result<Done, Error> SymbolTable::restore(std::uint64_t id, std::string name, std
   }
   auto compiled = Expression::compile(text, *this);
   if (!compiled.ok()) return *compiled.error;
-  const std::uint32_t number = kind == SymbolKind::Dimension ? dimensionNumber(name) : 0;
+  const std::uint64_t number = kind == SymbolKind::Dimension ? dimensionNumber(name) : kNoDimensionNumber;
   Symbol s{id, name, kind, unit, std::move(*compiled)};
   names.emplace(std::move(name), id);
   link(id, s.expression);
   symbols.emplace(id, std::move(s));
   if (id >= *idCounter) *idCounter = id + 1;
   // The largest 32-bit number cannot be passed: the next number would wrap to 0.
-  if (number != 0 && number >= nextDimensionNumber && number < std::numeric_limits<std::uint32_t>::max()) {
-    nextDimensionNumber = number + 1;
+  if (number >= nextDimensionNumber && number < std::numeric_limits<std::uint32_t>::max()) {
+    nextDimensionNumber = static_cast<std::uint32_t>(number + 1);
   }
   return Done{};
 }

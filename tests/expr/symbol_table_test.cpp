@@ -490,6 +490,10 @@ TEST(SymbolTableEdits, RestoreDimensionMovesTheDimensionCounter) {
       {3, "d4294967295", 3},    // its successor does not fit 32 bits
       {3, "d4294967296", 3},    // too large for 32 bits
       {3, "d99999999999999999999999", 3},
+      // A loaded counter of 0 is passed by any restored dimension, as number 0 is reached.
+      {0, "d0", 1},
+      {0, "width", 1},
+      {0, "d4294967296", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
