@@ -222,9 +222,6 @@ Result<std::vector<ShapePtr>> importStep(std::string const& bytes) {
 Result<std::string> exportStep(std::vector<ShapePtr> const& bodies) {
   Error nothing{ErrorCode::LostReference, "nothing to export", -1};
   if (bodies.empty()) return nothing;
-  for (ShapePtr const& body : bodies) {
-    if (!body) return nothing;
-  }
   std::lock_guard<std::mutex> lock(translatorMutex());
   // The writer reports its transfer statistics through the default messenger as well.
   QuietMessenger quiet;
@@ -236,6 +233,8 @@ Result<std::string> exportStep(std::vector<ShapePtr> const& bodies) {
     silent->ChangePrinters().Clear();
     session->TransferWriter()->FinderProcess()->SetMessenger(silent);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+      // Bodies are taken in list order: an empty pointer ends the export where it stands.
+      if (!bodies[i]) return nothing;
       // The graph of the model is built once, after the last body: rebuilding it after
       // every body costs time that grows with the square of their number.
       bool graph = i + 1 == bodies.size();

@@ -181,6 +181,13 @@ TEST(Exchange, ExportRefusals) {
   auto nullShape = exportStep({wrap(TopoDS_Shape())});
   ASSERT_FALSE(nullShape.ok());
   EXPECT_EQ(nullShape.error->code, ErrorCode::Kernel);
+  // Bodies are taken in order: the first failure is the one reported.
+  auto badThenHole = exportStep({wrap(TopoDS_Shape()), nullptr});
+  ASSERT_FALSE(badThenHole.ok());
+  EXPECT_EQ(badThenHole.error->code, ErrorCode::Kernel);
+  auto holeThenBad = exportStep({nullptr, wrap(TopoDS_Shape())});
+  ASSERT_FALSE(holeThenBad.ok());
+  EXPECT_EQ(*holeThenBad.error, nothing);
 }
 
 TEST(Exchange, MessengerIsRestoredOnEveryPath) {
