@@ -98,9 +98,12 @@ Result<ShapePtr> sweep(ShapePtr const& face, Frame const& frame, std::vector<Pat
     TopoDS_Wire const spine = detail::pathWire(frame, loop, unused);
     gp_Dir const binormal(frame.normal[0], frame.normal[1], frame.normal[2]);
 
+    // A shape that is not a face (a solid, say) has no profile boundary to sweep.
+    char const* noBoundary = "the profile has no boundary";
+    if (face->shape.IsNull() || face->shape.ShapeType() != TopAbs_FACE) return detail::kernelError(noBoundary);
     TopoDS_Face const profile = TopoDS::Face(face->shape);
     TopoDS_Wire const outer = BRepTools::OuterWire(profile);
-    if (outer.IsNull()) return detail::kernelError("the profile has no boundary");
+    if (outer.IsNull()) return detail::kernelError(noBoundary);
 
     BRepOffsetAPI_MakePipeShell outerShell(spine);
     prepare(outerShell, binormal);

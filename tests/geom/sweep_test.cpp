@@ -133,6 +133,11 @@ TEST(Sweep, Refusals) {
     EXPECT_EQ(*out.error, c.expected);
   }
   EXPECT_TRUE(sweep(face, Frame{}, {line(0, 0, 10, 0), unusedCentre}, 30).ok());
+
+  // A solid handed over as the profile has no profile boundary.
+  auto solid = sweep(box(2, 2, 2), Frame{}, kL, 30);
+  ASSERT_FALSE(solid.ok());
+  EXPECT_EQ(*solid.error, makeError(ErrorCode::Kernel, "the profile has no boundary"));
 }
 
 }  // namespace
