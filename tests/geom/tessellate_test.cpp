@@ -5,6 +5,7 @@
 #include <map>
 
 #include <BRep_Builder.hxx>
+#include <TopExp.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopoDS.hxx>
 
@@ -113,6 +114,28 @@ TEST(Tessellate, BoxNormalsWindingAndLines) {
     }
     EXPECT_EQ(onBounds, 2);
   }
+}
+
+TEST(Tessellate, EdgesRecordedTangentAreNotDrawn) {
+  // Mark one 30 mm edge of a box as a tangent join, another as C0: only the first disappears.
+  auto b = box(10, 20, 30);
+  TopTools_IndexedDataMapOfShapeListOfShape ancestors;
+  TopExp::MapShapesAndAncestors(b->shape, TopAbs_EDGE, TopAbs_FACE, ancestors);
+  BRep_Builder builder;
+  int marked = 0;
+  for (int i = 1; i <= ancestors.Extent() && marked < 2; ++i) {
+    TopoDS_Edge const& edge = TopoDS::Edge(ancestors.FindKey(i));
+    if (std::abs(boundsOf(edge).hi[2] - boundsOf(edge).lo[2] - 30) > 1e-6) continue;
+    TopTools_ListOfShape const& faces = ancestors.FindFromIndex(i);
+    ASSERT_EQ(faces.Extent(), 2);
+    builder.Continuity(edge, TopoDS::Face(faces.First()), TopoDS::Face(faces.Last()),
+                       marked == 0 ? GeomAbs_G1 : GeomAbs_C0);
+    ++marked;
+  }
+  ASSERT_EQ(marked, 2);
+  auto r = tessellate(b, Deflection{});
+  ASSERT_TRUE(r.ok());
+  EXPECT_NEAR(linesLength(*r), 240 - 30, 1e-4);
 }
 
 TEST(Tessellate, CylinderDrawsCirclesNotTheSeam) {
