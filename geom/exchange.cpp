@@ -77,6 +77,10 @@ class QuietMessenger {
 // hostile one that loops or swells is stopped.
 IsolationLimits limitsFor(std::size_t inputSize) {
   IsolationLimits limits;
+  // The kernel's STEP reader can loop for ever on damaged text, so processor time grows with
+  // the input: a sound file reads and transfers well inside 10 s plus 8 s per MiB.
+  double mebibytes = static_cast<double>(inputSize) / double(1 << 20);
+  limits.cpuSeconds = std::min(limits.cpuSeconds, 10.0 + 8.0 * mebibytes);
   std::size_t budget = (std::size_t(4) << 30) + 64 * inputSize;
   limits.memoryBytes = std::min(budget, std::size_t(16) << 30);
   return limits;

@@ -27,21 +27,15 @@
 #include "geom/isolate.h"
 #include "geom/numbering.h"
 #include "geom/occt_shape.h"
+#include "kernel_fixtures.h"
 
 namespace dulko::geom {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using kernel_testing::kPi;
+using kernel_testing::wrap;
+using kernel_testing::boxAt;
 
-ShapePtr wrap(TopoDS_Shape const& s) {
-  Shape value;
-  value.shape = s;
-  return detail::makeShapePtr(std::move(value));
-}
-
-ShapePtr boxAt(double x, double y, double z, double dx, double dy, double dz) {
-  return wrap(BRepPrimAPI_MakeBox(gp_Pnt(x, y, z), dx, dy, dz).Shape());
-}
 
 ShapePtr cylinderAt(double x, double r, double h) {
   return wrap(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 0, 0), gp_Dir(0, 0, 1)), r, h).Shape());
@@ -55,9 +49,19 @@ double volume(ShapePtr const& s) {
 
 unsigned faces(ShapePtr const& s) { return *faceCount(s); }
 
-// The Part's STEP texts, exported once for the whole suite.
+// Two bodies exported once for the whole suite.
+// The header's time stamp is pinned, so the damaged copies below are the same in every run.
 std::string const& twoBodyStep() {
-  static std::string text = *exportStep({boxAt(0, 0, 0, 10, 20, 30), cylinderAt(50, 5, 10)});
+  static std::string text = [] {
+    std::string t = *exportStep({boxAt(0, 0, 0, 10, 20, 30), cylinderAt(50, 5, 10)});
+    std::size_t name = t.find("FILE_NAME(");
+    std::size_t open = t.find("','", name);
+    std::size_t close = t.find('\'', open + 3);
+    if (name != std::string::npos && open != std::string::npos && close != std::string::npos) {
+      t.replace(open + 3, close - open - 3, "2000-01-01T00:00:00");
+    }
+    return t;
+  }();
   return text;
 }
 

@@ -15,21 +15,15 @@
 #include "geom/measure.h"
 #include "geom/numbering.h"
 #include "geom/occt_shape.h"
+#include "kernel_fixtures.h"
 
 namespace dulko::geom {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using kernel_testing::kPi;
+using kernel_testing::wrap;
+using kernel_testing::boxAt;
 
-ShapePtr wrap(TopoDS_Shape const& s) {
-  Shape value;
-  value.shape = s;
-  return detail::makeShapePtr(std::move(value));
-}
-
-ShapePtr boxAt(double x, double y, double z, double dx, double dy, double dz) {
-  return wrap(BRepPrimAPI_MakeBox(gp_Pnt(x, y, z), dx, dy, dz).Shape());
-}
 ShapePtr box(double dx, double dy, double dz) { return boxAt(0, 0, 0, dx, dy, dz); }
 ShapePtr cylinder(double r, double h) { return wrap(BRepPrimAPI_MakeCylinder(r, h).Shape()); }
 

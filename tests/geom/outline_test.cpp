@@ -22,18 +22,14 @@
 
 #include "geom/numbering.h"
 #include "geom/occt_shape.h"
+#include "kernel_fixtures.h"
 #include "geom/outline.h"
 
 namespace dulko::geom {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-ShapePtr wrap(TopoDS_Shape const& s) {
-  Shape value;
-  value.shape = s;
-  return detail::makeShapePtr(std::move(value));
-}
+using kernel_testing::kPi;
+using kernel_testing::wrap;
 
 ShapePtr box(double dx, double dy, double dz) { return wrap(BRepPrimAPI_MakeBox(dx, dy, dz).Shape()); }
 ShapePtr cylinder(double r, double h) { return wrap(BRepPrimAPI_MakeCylinder(r, h).Shape()); }
