@@ -7,15 +7,6 @@
 namespace dulko::sketch {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-
-double reduceAngle(double a) {
-  double r = std::fmod(a, kTwoPi);
-  if (r < 0) r += kTwoPi;
-  return r;
-}
-
 Error refuse(ErrorCode code, const char* message) { return makeError(code, message, -1); }
 
 const char* const kNotLinesAndArcs = "an offset draws a chain of lines and arcs again — name those";

@@ -9,16 +9,6 @@
 namespace dulko::sketch {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-
-// Into [0, 2*pi): fmod keeps the sign of the difference, so negatives get one turn added.
-double reduceAngle(double a) {
-  double r = std::fmod(a, kTwoPi);
-  if (r < 0) r += kTwoPi;
-  return r;
-}
-
 // The picked curve as the crossing search sees it.
 struct TargetShape {
   int kind = 0;  // 0 line, 1 arc, 2 circle
