@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "sketch_fixture_trim_offset.h"
+#include "sketch_builder.h"
 
 namespace dulko::sketch {
 namespace {
 
-using testing::PlannerSketch;
+using testing::SketchBuilder;
 using Ids = std::vector<std::uint64_t>;
 
 constexpr double kTol = 1e-9;
@@ -39,7 +39,7 @@ Result<OffsetPlacement, Error> place(const doc::Sketch& s, const Ids& ids, doubl
 }
 
 // A 10 x 6 rectangle; the third line runs against the others.
-struct Rectangle : PlannerSketch {
+struct Rectangle : SketchBuilder {
   std::uint64_t p1, p2, p3, p4, l1, l2, l3, l4;
   Rectangle() {
     frame();
@@ -74,7 +74,7 @@ TEST(OffsetChain, ClosedRectangleRunsTheFirstNamedLinesWay) {
 }
 
 TEST(OffsetChain, OpenChainStartsAtTheFirstFreeEndMet) {
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto a = sk.point(0, 0), b = sk.point(5, 0), c = sk.point(5, 5), d = sk.point(0, 5);
   auto l1 = sk.line(b, a);  // named first but walked backward
   auto l2 = sk.line(c, b);
@@ -92,7 +92,7 @@ TEST(OffsetChain, OpenChainStartsAtTheFirstFreeEndMet) {
 }
 
 TEST(OffsetChain, Refusals) {
-  PlannerSketch sk;
+  SketchBuilder sk;
   sk.frame();
   auto a = sk.point(0, 0), b = sk.point(5, 0), c = sk.point(5, 5), d = sk.point(9, 9), e = sk.point(9, 12);
   auto ab = sk.line(a, b), bc = sk.line(b, c), de = sk.line(d, e);
@@ -179,7 +179,7 @@ TEST(OffsetPlacement, OpenLineLineCorners) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto a = sk.point(0, 0), b = sk.point(c.cu, c.cv), t = sk.point(c.tu, c.tv);
     auto l1 = sk.line(a, b), l2 = sk.line(b, t);
     auto r = place(sk.s, {l1, l2}, 1, c.witness);
@@ -196,7 +196,7 @@ TEST(OffsetPlacement, OpenLineLineCorners) {
 
 TEST(OffsetPlacement, LineIntoTangentArc) {
   // (0, 0) -> (10, 0), then a quarter arc about (10, 5) up to (15, 5).
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto a = sk.point(0, 0), b = sk.point(10, 0), e = sk.point(15, 5);
   auto l = sk.line(a, b);
   auto arc = sk.arc(sk.point(10, 5), b, e);
@@ -233,7 +233,7 @@ TEST(OffsetPlacement, LineIntoTangentArc) {
 
 TEST(OffsetPlacement, LineMeetingArcAtAnAngle) {
   // A line running left into the start of a half circle, at a right angle to it.
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto a = sk.point(15, 0), b = sk.point(5, 0), e = sk.point(-5, 0);
   auto l = sk.line(a, b);
   auto arc = sk.arc(sk.point(0, 0), b, e);
@@ -249,7 +249,7 @@ TEST(OffsetPlacement, LineMeetingArcAtAnAngle) {
 TEST(OffsetPlacement, LineOutOfTheCircleTakesTheNearerMeeting) {
   // A radial line runs out to (5, 0), where a quarter arc about its start's side begins; the
   // shifted line meets the shrunk circle behind its end, and the nearer of the two points wins.
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto a = sk.point(1, 0), b = sk.point(5, 0);
   auto l = sk.line(a, b);
   auto arc = sk.arc(sk.point(0, 0), b, sk.point(0, 5));
@@ -262,7 +262,7 @@ TEST(OffsetPlacement, LineOutOfTheCircleTakesTheNearerMeeting) {
 
 TEST(OffsetPlacement, FirstOfEquallyNearCurvesDecidesTheSide) {
   // A Z: the witness is equally near all three legs, left of the first and right of the others.
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto p1 = sk.point(0, 0), p2 = sk.point(10, 0), p3 = sk.point(0, 10), p4 = sk.point(10, 10);
   Ids ids = {sk.line(p1, p2), sk.line(p2, p3), sk.line(p3, p4)};
   auto r = place(sk.s, ids, 0.5, {15, 5});
@@ -274,7 +274,7 @@ TEST(OffsetPlacement, FirstOfEquallyNearCurvesDecidesTheSide) {
 TEST(OffsetPlacement, ArcArcCorners) {
   {
     // An S-bend: two quarter arcs meeting tangentially at (0, 5).
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto s1 = sk.point(5, 0), m = sk.point(0, 5), e2 = sk.point(-5, 10);
     auto a1 = sk.arc(sk.point(0, 0), s1, m);
     auto a2 = sk.arc(sk.point(0, 10), e2, m);  // walked backward
@@ -289,7 +289,7 @@ TEST(OffsetPlacement, ArcArcCorners) {
   }
   {
     // Two arcs meeting at an angle: the corner lies on both copy circles, near the old corner.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto s1 = sk.point(5, 0), m = sk.point(0, 5);
     const double start = std::atan2(4.0, 3.0);
     auto c2 = sk.point(-3, 1);
@@ -305,7 +305,7 @@ TEST(OffsetPlacement, ArcArcCorners) {
   }
   {
     // Concentric arcs of one radius continue each other.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto c = sk.point(0, 0);
     auto s1 = sk.point(5, 0), m = sk.point(0, 5), e2 = sk.point(-5, 0);
     auto a1 = sk.arc(c, s1, m);
@@ -318,7 +318,7 @@ TEST(OffsetPlacement, ArcArcCorners) {
 
 TEST(OffsetPlacement, ArcThenLine) {
   // A quarter arc ending at (0, 5) and a line going on to the left.
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto s1 = sk.point(5, 0), m = sk.point(0, 5), e = sk.point(-10, 5);
   auto arc = sk.arc(sk.point(0, 0), s1, m);
   auto l = sk.line(m, e);
@@ -350,13 +350,13 @@ TEST(OffsetPlacement, Refusals) {
       "two neighbours of this chain double back, so their offsets never meet — there is no corner to extend to";
   {
     // The witness on the extension of the nearest line.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto l = sk.line(0, 0, 10, 0);
     expectRefused(place(sk.s, {l}, 1, {12, 0}), ErrorCode::SolverDegenerate, side);
   }
   {
     // An arc offset toward its centre by its radius or more.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto arc = sk.arc(sk.point(0, 0), sk.point(5, 0), sk.point(0, 5));
     for (double c : {5.0, 6.0})
       expectRefused(place(sk.s, {arc}, c, {1, 1}), ErrorCode::SolverDegenerate,
@@ -365,13 +365,13 @@ TEST(OffsetPlacement, Refusals) {
   }
   {
     // A line that doubles back along its neighbour.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto a = sk.point(0, 0), b = sk.point(10, 0), c = sk.point(5, 0);
     expectRefused(place(sk.s, {sk.line(a, b), sk.line(b, c)}, 1, {8, 1}), ErrorCode::SolverDegenerate, doubleBack);
   }
   {
     // A line that turns straight back into an arc: the raised line misses the shrunk circle.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto a = sk.point(-10, 5), b = sk.point(0, 5);
     auto l = sk.line(a, b);
     auto arc = sk.arc(sk.point(0, 0), b, sk.point(-5, 0));
@@ -379,7 +379,7 @@ TEST(OffsetPlacement, Refusals) {
   }
   {
     // Concentric arcs of different radii (an arc's radius comes from its start) cannot meet.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto c = sk.point(0, 0), m = sk.point(0, 5);
     auto a1 = sk.arc(c, sk.point(5, 0), m);
     auto a2 = sk.arc(c, sk.point(-8, 0), m);
@@ -387,7 +387,7 @@ TEST(OffsetPlacement, Refusals) {
   }
   {
     // A short line between two long ones flips in the copy: a U of width 1 offset inward by 0.6.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto p1 = sk.point(0, 10), p2 = sk.point(0, 0), p3 = sk.point(1, 0), p4 = sk.point(1, 10);
     auto r = place(sk.s, {sk.line(p1, p2), sk.line(p2, p3), sk.line(p3, p4)}, 0.6, {0.5, 5});
     expectRefused(r, ErrorCode::SolverDegenerate,
@@ -396,7 +396,7 @@ TEST(OffsetPlacement, Refusals) {
   }
   {
     // A hook whose returning leg's copy cuts through the first leg's copy.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto p1 = sk.point(0, 0), p2 = sk.point(10, 0), p3 = sk.point(10, 10), p4 = sk.point(5, 10),
          p5 = sk.point(5, 0.1);
     Ids ids = {sk.line(p1, p2), sk.line(p2, p3), sk.line(p3, p4), sk.line(p4, p5)};
@@ -408,7 +408,7 @@ TEST(OffsetPlacement, Refusals) {
 
 TEST(OffsetPlacement, ZeroLengthLineInTheChain) {
   // Two distinct points at one place: the chain is fine, the placement is not.
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto a = sk.point(0, 0), b = sk.point(5, 0), c = sk.point(5, 0), d = sk.point(5, 5);
   Ids ids = {sk.line(a, b), sk.line(b, c), sk.line(c, d)};
   ASSERT_TRUE(planOffsetChain(sk.s, ids).ok());
@@ -420,24 +420,24 @@ TEST(OffsetPlacement, PositionsThatAreNotFinite) {
     Rectangle sk;
     auto chain = planOffsetChain(sk.s, {sk.l1, sk.l2, sk.l3, sk.l4});
     ASSERT_TRUE(chain.ok());
-    sk.pointRef(sk.p3).u = bad;
+    sk.at(sk.p3).u = bad;
     expectRefused(planOffsetPlacement(sk.s, *chain, 1, {5, 3}), ErrorCode::SolverDegenerate,
                   "a point of this chain sits at a position that is not finite");
   }
   {
     // An arc's centre is no chain point, but the copy needs it.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto c = sk.point(0, 0);
     auto arc = sk.arc(c, sk.point(5, 0), sk.point(0, 5));
     auto chain = planOffsetChain(sk.s, {arc});
     ASSERT_TRUE(chain.ok());
-    sk.pointRef(c).v = kNaN;
+    sk.at(c).v = kNaN;
     expectRefused(planOffsetPlacement(sk.s, *chain, 1, {1, 1}), ErrorCode::SolverDegenerate,
                   "a point of this chain sits at a position that is not finite");
   }
   {
     // Finite input whose copy overflows.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto l = sk.line(0, 1e308, 10, 1e308);
     expectRefused(place(sk.s, {l}, 1.7e308, {5, 1.5e308}), ErrorCode::SolverDegenerate,
                   "that clearance takes the copy beyond finite positions");
@@ -448,7 +448,7 @@ TEST(OffsetPlacement, ChainFromAnotherSketch) {
   Rectangle sk;
   auto chain = planOffsetChain(sk.s, {sk.l1, sk.l2, sk.l3, sk.l4});
   ASSERT_TRUE(chain.ok());
-  PlannerSketch other;
+  SketchBuilder other;
   expectRefused(planOffsetPlacement(other.s, *chain, 1, {5, 3}), ErrorCode::InvalidArgument,
                 "an offset draws a chain of lines and arcs again — name those");
 }

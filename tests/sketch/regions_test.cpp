@@ -7,6 +7,7 @@
 #include "sketch/regions.h"
 #include "sketch/regions_decompose.h"
 #include "text/layout.h"
+#include "sketch_builder.h"
 
 namespace dulko::sketch {
 namespace {
@@ -14,41 +15,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 using Ids = std::vector<std::uint64_t>;
 
-// Builds sketches by hand; ids count up from 100.
-struct Drawing {
-  doc::Sketch s;
-  std::uint64_t next = 100;
-
-  std::uint64_t point(double u, double v) {
-    s.points.push_back({next, u, v, false, false});
-    return next++;
-  }
-  std::uint64_t line(std::uint64_t a, std::uint64_t b, bool construction = false) {
-    s.lines.push_back({next, a, b, construction, false});
-    return next++;
-  }
-  std::uint64_t arc(std::uint64_t centre, std::uint64_t start, std::uint64_t end) {
-    s.arcs.push_back({next, centre, start, end, false});
-    return next++;
-  }
-  std::uint64_t circle(double u, double v, double radius, std::uint64_t dimension = 0) {
-    const std::uint64_t c = point(u, v);
-    s.circles.push_back({next, c, dimension, radius, false});
-    return next++;
-  }
-  // A closed chain of lines through the corners; returns the line ids.
-  Ids polygon(std::vector<std::pair<double, double>> const& corners) {
-    Ids pts, out;
-    for (auto [u, v] : corners) pts.push_back(point(u, v));
-    for (std::size_t i = 0; i < pts.size(); ++i) out.push_back(line(pts[i], pts[(i + 1) % pts.size()]));
-    return out;
-  }
-  Ids rect(double u0, double v0, double u1, double v1) { return polygon({{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}); }
-  doc::SketchPoint& at(std::uint64_t id) {
-    for (auto& p : s.points)
-      if (p.id == id) return p;
-    return s.points.front();
-  }
+// Ids count up from 100.
+struct Drawing : testing::SketchBuilder {
+  Drawing() : SketchBuilder(100) {}
 };
 
 // Signed area of a loop: polygons by the shoelace, circles analytically, arcs exactly.

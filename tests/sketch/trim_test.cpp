@@ -7,12 +7,12 @@
 #include <numbers>
 #include <string>
 
-#include "sketch_fixture_trim_offset.h"
+#include "sketch_builder.h"
 
 namespace dulko::sketch {
 namespace {
 
-using testing::PlannerSketch;
+using testing::SketchBuilder;
 
 constexpr double kTol = 1e-9;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -31,7 +31,7 @@ void expectRefused(const Result<TrimPlan, Error>& r, ErrorCode code, const std::
 }
 
 // A line from (0, 0) to (10, 0) crossed by verticals at x = 3 and x = 7.
-struct CrossedLine : PlannerSketch {
+struct CrossedLine : SketchBuilder {
   std::uint64_t target;
   CrossedLine() {
     frame();
@@ -73,7 +73,7 @@ TEST(TrimLine, PieceBetweenNearestCrossings) {
 }
 
 TEST(TrimLine, FollowsTheLinesOwnDirection) {
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto target = sk.line(10, 0, 0, 0);  // runs right to left
   sk.line(3, -1, 3, 1);
   auto r = planTrim(sk.s, target, 1, 0);
@@ -87,7 +87,7 @@ TEST(TrimLine, FollowsTheLinesOwnDirection) {
 TEST(TrimLine, CrossingTolerances) {
   {
     // The other line stops 5e-7 mm short of the picked one: its ends are widened by 1e-6 mm.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto target = sk.line(0, 0, 10, 0);
     sk.line(3, 0.0000005, 3, 10);
     auto r = planTrim(sk.s, target, 5, 0);
@@ -97,7 +97,7 @@ TEST(TrimLine, CrossingTolerances) {
   }
   {
     // A line ending on the picked line's end point is no crossing.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto target = sk.line(0, 0, 10, 0);
     sk.line(10, 0, 10, 5);
     sk.line(0, 5, 0, 0);
@@ -106,7 +106,7 @@ TEST(TrimLine, CrossingTolerances) {
   }
   {
     // Two crossings 1e-7 mm apart count once: a pick between them has nothing after it.
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto target = sk.line(0, 0, 10, 0);
     sk.line(3, -1, 3, 1);
     sk.line(3.0000001, -1, 3.0000001, 1);
@@ -119,7 +119,7 @@ TEST(TrimLine, CrossingTolerances) {
 }
 
 TEST(TrimLine, WhatCutsAndWhatDoesNot) {
-  PlannerSketch sk;
+  SketchBuilder sk;
   sk.frame();
   auto target = sk.line(-5, 0.5, 5, 0.5);  // crosses the v axis, which is no ink
   sk.line(-10, 0.5, -8, 0.5);              // parallel: nothing
@@ -139,7 +139,7 @@ TEST(TrimLine, WhatCutsAndWhatDoesNot) {
 
 TEST(TrimLine, CutByArcOnlyWithinItsSweep) {
   // An arc of radius 2 about (5, 0): a crossing on its drawn side counts, one off it does not.
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto target = sk.line(0, 0, 10, 0);
   auto c = sk.point(5, 0);
   auto s = sk.point(5, -2);
@@ -153,7 +153,7 @@ TEST(TrimLine, CutByArcOnlyWithinItsSweep) {
 }
 
 TEST(TrimCircle, HalfBetweenTwoCrossings) {
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto target = sk.circle(0, 0, 5);
   sk.line(-10, 0, 10, 0);
   {
@@ -177,7 +177,7 @@ TEST(TrimCircle, HalfBetweenTwoCrossings) {
 }
 
 TEST(TrimCircle, NeedsTwoCrossings) {
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto target = sk.circle(0, 0, 5);
   expectRefused(planTrim(sk.s, target, 0, 5), ErrorCode::InvalidArgument,
                 "nothing crosses this circle — delete removes a whole curve");
@@ -194,7 +194,7 @@ TEST(TrimCircle, NeedsTwoCrossings) {
 }
 
 // A counter-clockwise quarter arc of radius 5 from (5, 0) to (0, 5), cut by the diagonal.
-struct CrossedArc : PlannerSketch {
+struct CrossedArc : SketchBuilder {
   std::uint64_t target;
   CrossedArc() {
     auto c = point(0, 0);
@@ -248,7 +248,7 @@ TEST(TrimArc, CrossingArcCountsOnlyOnItsSweep) {
       {6, 3, 6, -3, true},   // left half
   };
   for (const Case& c : cases) {
-    PlannerSketch sk;
+    SketchBuilder sk;
     auto centre = sk.point(0, 0);
     auto target = sk.arc(centre, sk.point(5, 0), sk.point(0, 5));
     sk.arc(sk.point(6, 0), sk.point(c.su, c.sv), sk.point(c.eu, c.ev));
@@ -264,7 +264,7 @@ TEST(TrimArc, CrossingArcCountsOnlyOnItsSweep) {
 }
 
 TEST(TrimArc, StartOnEndIsAFullTurn) {
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto c = sk.point(0, 0);
   auto s = sk.point(5, 0);
   auto e = sk.point(10, 0);  // same direction as the start: sweep reduces to 0
@@ -285,7 +285,7 @@ TEST(TrimArc, StartOnEndIsAFullTurn) {
 }
 
 TEST(TrimRefusals, WrongOrDegenerateCurves) {
-  PlannerSketch sk;
+  SketchBuilder sk;
   sk.frame();
   auto p = sk.point(3, 3);
   auto q = sk.point(3, 3);
@@ -322,24 +322,24 @@ TEST(TrimRefusals, ValuesThatAreNotFinite) {
       CrossedLine sk;
       auto picked = sk.s.lines[2];  // after the two frame lines
       ASSERT_EQ(picked.id, sk.target);
-      sk.pointRef(picked.b).v = bad;
+      sk.at(picked.b).v = bad;
       expectRefused(planTrim(sk.s, sk.target, 5, 0), ErrorCode::SolverDegenerate, "the line has no length to trim");
     }
     {
       CrossedLine sk;
-      sk.pointRef(sk.s.lines.back().a).v = bad;  // a crossing line
+      sk.at(sk.s.lines.back().a).v = bad;  // a crossing line
       expectRefused(planTrim(sk.s, sk.target, 5, 0), ErrorCode::SolverDegenerate,
                     "a curve of this sketch sits at a position that is not finite");
     }
     {
-      PlannerSketch sk;
+      SketchBuilder sk;
       auto target = sk.circle(0, 0, bad);
       sk.line(-10, 0, 10, 0);
       expectRefused(planTrim(sk.s, target, 0, 5), ErrorCode::SolverDegenerate, "the circle has no radius to trim");
     }
     {
       CrossedArc sk;
-      sk.pointRef(sk.s.arcs[0].end).u = bad;
+      sk.at(sk.s.arcs[0].end).u = bad;
       expectRefused(planTrim(sk.s, sk.target, 1, 4), ErrorCode::SolverDegenerate, "the arc has no radius to trim");
     }
     {
@@ -350,7 +350,7 @@ TEST(TrimRefusals, ValuesThatAreNotFinite) {
     }
   }
   // Finite inputs whose crossings overflow give no plan built on infinities.
-  PlannerSketch sk;
+  SketchBuilder sk;
   auto target = sk.line(-1e308, 0, 1e308, 0);
   sk.line(0, -1, 0, 1);
   auto r = planTrim(sk.s, target, 0, 0);

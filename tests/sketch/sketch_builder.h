@@ -1,14 +1,19 @@
 #pragma once
-// Builds small sketches for the trim and offset planner tests.
+// Builds small sketches by hand for the sketch engine tests.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "doc/sketch.h"
 
 namespace dulko::sketch::testing {
 
-struct PlannerSketch {
+struct SketchBuilder {
   doc::Sketch s;
   std::uint64_t next = 2000;
+
+  SketchBuilder() = default;
+  explicit SketchBuilder(std::uint64_t firstId) : next(firstId) {}
 
   std::uint64_t point(double u, double v) {
     s.points.push_back({next, u, v, false, false});
@@ -27,10 +32,20 @@ struct PlannerSketch {
     s.arcs.push_back({next, centre, start, end, false});
     return next++;
   }
-  std::uint64_t circle(double u, double v, double radius) {
+  std::uint64_t circle(double u, double v, double radius, std::uint64_t dimension = 0) {
     std::uint64_t c = point(u, v);
-    s.circles.push_back({next, c, 0, radius, false});
+    s.circles.push_back({next, c, dimension, radius, false});
     return next++;
+  }
+  // A closed chain of lines through the corners; returns the line ids.
+  std::vector<std::uint64_t> polygon(std::vector<std::pair<double, double>> const& corners) {
+    std::vector<std::uint64_t> pts, out;
+    for (auto [u, v] : corners) pts.push_back(point(u, v));
+    for (std::size_t i = 0; i < pts.size(); ++i) out.push_back(line(pts[i], pts[(i + 1) % pts.size()]));
+    return out;
+  }
+  std::vector<std::uint64_t> rect(double u0, double v0, double u1, double v1) {
+    return polygon({{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}});
   }
   std::uint64_t cubic(std::uint64_t p0, std::uint64_t c0, std::uint64_t c1, std::uint64_t p1) {
     s.cubics.push_back({next, p0, c0, c1, p1, false});
@@ -49,7 +64,7 @@ struct PlannerSketch {
     s.yAxis = next;
     s.lines.push_back({next++, s.origin, y, true, true});
   }
-  doc::SketchPoint& pointRef(std::uint64_t id) {
+  doc::SketchPoint& at(std::uint64_t id) {
     for (auto& p : s.points)
       if (p.id == id) return p;
     return s.points.front();
