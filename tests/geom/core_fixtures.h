@@ -69,6 +69,23 @@ inline ShapePtr cylinder(double r, double h, std::uint64_t maker = 8) {
   return out.ok() ? *out : nullptr;
 }
 
+// A sphere of radius 2: a half disc on the XY plane turned a full circle about the X axis.
+inline ShapePtr sphere() {
+  Loop2d loop;
+  loop.kind = LoopKind::path;
+  PathSegment line;
+  line.start[0] = -2;
+  line.end[0] = 2;
+  PathSegment arc;
+  arc.kind = PathSegmentKind::arc;
+  arc.start[0] = 2;
+  arc.end[0] = -2;
+  loop.segments = {line, arc};
+  auto f = face(profileOf(loop));
+  auto r = revolve(f, Axis3d{{0, 0, 0}, {1, 0, 0}}, 360, 0);
+  return r.ok() ? *r : nullptr;
+}
+
 inline double volumeOf(TopoDS_Shape const& s) {
   GProp_GProps props;
   BRepGProp::VolumeProperties(s, props);

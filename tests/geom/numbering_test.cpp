@@ -17,23 +17,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 double dot(double const* a, double const* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// A sphere of radius 2: a half disc on the XY plane turned a full circle about the X axis.
-ShapePtr sphere() {
-  Loop2d loop;
-  loop.kind = LoopKind::path;
-  PathSegment line;
-  line.start[0] = -2;
-  line.end[0] = 2;
-  PathSegment arc;
-  arc.kind = PathSegmentKind::arc;
-  arc.start[0] = 2;
-  arc.end[0] = -2;
-  loop.segments = {line, arc};
-  auto f = face(profileOf(loop));
-  auto r = revolve(f, Axis3d{{0, 0, 0}, {1, 0, 0}}, 360, 0);
-  return r.ok() ? *r : nullptr;
-}
-
 TEST(Numbering, BoxCountsAndOutwardNormals) {
   auto b = box(10, 20, 30);
   ASSERT_EQ(*faceCount(b), 6u);

@@ -157,19 +157,9 @@ TEST(Tessellate, CylinderDrawsCirclesNotTheSeam) {
 }
 
 TEST(Tessellate, SphereHasNoLines) {
-  Loop2d loop;
-  loop.kind = LoopKind::path;
-  PathSegment line;
-  line.start[0] = -2;
-  line.end[0] = 2;
-  PathSegment arc;
-  arc.kind = PathSegmentKind::arc;
-  arc.start[0] = 2;
-  arc.end[0] = -2;
-  loop.segments = {line, arc};
-  auto s = revolve(face(profileOf(loop)), Axis3d{{0, 0, 0}, {1, 0, 0}}, 360, 0);
-  ASSERT_TRUE(s.ok());
-  auto r = tessellate(*s, Deflection{0.01, false});
+  auto s = sphere();
+  ASSERT_TRUE(s);
+  auto r = tessellate(s, Deflection{0.01, false});
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r->lines.empty());
   EXPECT_NEAR(meshVolume(*r), 4.0 / 3 * kPi * 8, 0.01 * 4 * kPi * 4);

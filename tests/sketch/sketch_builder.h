@@ -1,12 +1,26 @@
 #pragma once
 // Builds small sketches by hand for the sketch engine tests.
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "doc/sketch.h"
+#include "sketch/uv.h"
 
 namespace dulko::sketch::testing {
+
+constexpr double kTol = 1e-9;
+inline const double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline const double kInf = std::numeric_limits<double>::infinity();
+
+inline void expectUv(Uv actual, double u, double v, const std::string& what) {
+  EXPECT_NEAR(actual.u, u, kTol) << what;
+  EXPECT_NEAR(actual.v, v, kTol) << what;
+}
 
 struct SketchBuilder {
   doc::Sketch s;

@@ -14,14 +14,10 @@ namespace {
 
 using testing::SketchBuilder;
 
-constexpr double kTol = 1e-9;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-void expectUv(Uv actual, double u, double v, const std::string& what) {
-  EXPECT_NEAR(actual.u, u, kTol) << what;
-  EXPECT_NEAR(actual.v, v, kTol) << what;
-}
+using testing::expectUv;
+using testing::kInf;
+using testing::kNaN;
+using testing::kTol;
 
 void expectRefused(const Result<TrimPlan, Error>& r, ErrorCode code, const std::string& message) {
   ASSERT_FALSE(r.ok());
