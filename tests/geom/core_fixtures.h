@@ -69,20 +69,25 @@ inline ShapePtr cylinder(double r, double h, std::uint64_t maker = 8) {
   return out.ok() ? *out : nullptr;
 }
 
-// A sphere of radius 2: a half disc on the XY plane turned a full circle about the X axis.
-inline ShapePtr sphere() {
+// The half disc of radius r above the X axis, from (-r, 0) along the axis, then back by the arc.
+inline Loop2d halfDisc(double r, bool ccw = true) {
   Loop2d loop;
   loop.kind = LoopKind::path;
   PathSegment line;
-  line.start[0] = -2;
-  line.end[0] = 2;
+  line.start[0] = -r;
+  line.end[0] = r;
   PathSegment arc;
   arc.kind = PathSegmentKind::arc;
-  arc.start[0] = 2;
-  arc.end[0] = -2;
+  arc.start[0] = r;
+  arc.end[0] = -r;
+  arc.ccw = ccw;
   loop.segments = {line, arc};
-  auto f = face(profileOf(loop));
-  auto r = revolve(f, Axis3d{{0, 0, 0}, {1, 0, 0}}, 360, 0);
+  return loop;
+}
+
+// A sphere of radius 2: a half disc on the XY plane turned a full circle about the X axis.
+inline ShapePtr sphere() {
+  auto r = revolve(face(profileOf(halfDisc(2))), Axis3d{{0, 0, 0}, {1, 0, 0}}, 360, 0);
   return r.ok() ? *r : nullptr;
 }
 

@@ -53,22 +53,8 @@ TEST(PlanarFace, TriangleAndShortEntityList) {
 }
 
 TEST(PlanarFace, ArcDirectionPicksTheComplementaryArc) {
-  auto halfDisc = [](bool ccw) {
-    Loop2d loop;
-    loop.kind = LoopKind::path;
-    PathSegment line;
-    line.start[0] = -1;
-    line.end[0] = 1;
-    PathSegment arc;
-    arc.kind = PathSegmentKind::arc;
-    arc.start[0] = 1;
-    arc.end[0] = -1;
-    arc.ccw = ccw;
-    loop.segments = {line, arc};
-    return profileOf(loop);
-  };
-  auto up = face(halfDisc(true));
-  auto down = face(halfDisc(false));
+  auto up = face(profileOf(halfDisc(1, true)));
+  auto down = face(profileOf(halfDisc(1, false)));
   ASSERT_TRUE(up && down);
   EXPECT_NEAR(areaOf(up->shape), kPi / 2, 1e-6);
   EXPECT_NEAR(areaOf(down->shape), kPi / 2, 1e-6);
