@@ -6,6 +6,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "sketch/uv.h"
 #include "text/layout.h"
 
 namespace dulko::sketch {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr double kTol = 1e-6;
 constexpr double kAreaTol = 1e-9;
-constexpr double kTwoPi = 6.28318530717958647692;
 constexpr int kCurveSamples = 16;  // a curved half-edge adds kCurveSamples - 1 interior points
 
 struct P {

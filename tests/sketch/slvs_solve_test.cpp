@@ -99,6 +99,17 @@ struct Sys {
     s.constraints = static_cast<int>(constraints.size());
     return s;
   }
+  // Solves group 2 with the failing-constraint search on, into a buffer of one slot per
+  // constraint.
+  S::System solveFindingFaileds(std::vector<S::hConstraint>& failed) {
+    failed.assign(constraints.size(), 0);
+    S::System s = record();
+    s.calculateFaileds = 1;
+    s.failed = failed.data();
+    s.faileds = static_cast<int>(failed.size());
+    Slvs_Solve(&s, 2);
+    return s;
+  }
 };
 
 TEST(SlvsSolve, PointOnAFixedHorizontalLineKeepsItsUFree) {
@@ -192,12 +203,8 @@ TEST(SlvsSolve, InconsistentDistancesNameTheFailingConstraints) {
   S::hConstraint h = sys.constrain(S::kHorizontal, 0, 0, 0, l);
   S::hConstraint d1 = sys.constrain(S::kPtPtDistance, 10, a, b, 0);
   S::hConstraint d2 = sys.constrain(S::kPtPtDistance, 12, a, b, 0);
-  std::vector<S::hConstraint> failed(sys.constraints.size(), 0);
-  S::System s = sys.record();
-  s.calculateFaileds = 1;
-  s.failed = failed.data();
-  s.faileds = static_cast<int>(failed.size());
-  Slvs_Solve(&s, 2);
+  std::vector<S::hConstraint> failed;
+  S::System s = sys.solveFindingFaileds(failed);
   EXPECT_EQ(s.result, S::kResultInconsistent);
   ASSERT_EQ(s.faileds, 2);
   EXPECT_EQ(failed[0], d1);
@@ -233,12 +240,8 @@ TEST(SlvsSolve, FailingSearchRunsPastTheFirstMillisecond) {
   S::Constraint extra = sys.constraints[w - 1];
   // Redundant, not contradictory: the system solves, the rank test fails, the search runs.
   S::hConstraint clash = sys.constrain(S::kPtPtDistance, 30, extra.ptA, extra.ptB, 0);
-  std::vector<S::hConstraint> failed(sys.constraints.size(), 0);
-  S::System s = sys.record();
-  s.calculateFaileds = 1;
-  s.failed = failed.data();
-  s.faileds = static_cast<int>(failed.size());
-  Slvs_Solve(&s, 2);
+  std::vector<S::hConstraint> failed;
+  S::System s = sys.solveFindingFaileds(failed);
   EXPECT_EQ(s.result, S::kResultInconsistent);
   ASSERT_EQ(s.faileds, 2);
   EXPECT_EQ(failed[0], w);
@@ -253,12 +256,8 @@ TEST(SlvsSolve, LongFailingSearchStillReportsInconsistent) {
   auto [w, h] = rectangles(sys, 1000);
   S::Constraint extra = sys.constraints[w - 1];
   sys.constrain(S::kPtPtDistance, 30, extra.ptA, extra.ptB, 0);
-  std::vector<S::hConstraint> failed(sys.constraints.size(), 0);
-  S::System s = sys.record();
-  s.calculateFaileds = 1;
-  s.failed = failed.data();
-  s.faileds = static_cast<int>(failed.size());
-  Slvs_Solve(&s, 2);
+  std::vector<S::hConstraint> failed;
+  S::System s = sys.solveFindingFaileds(failed);
   EXPECT_EQ(s.result, S::kResultInconsistent);
   EXPECT_GE(s.faileds, 0);
   EXPECT_LE(s.faileds, static_cast<int>(failed.size()));
