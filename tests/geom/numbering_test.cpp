@@ -14,8 +14,6 @@ namespace {
 
 using namespace testing;
 
-constexpr double kPi = 3.14159265358979323846;
-
 double dot(double const* a, double const* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 TEST(Numbering, BoxCountsAndOutwardNormals) {

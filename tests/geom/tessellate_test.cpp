@@ -18,8 +18,6 @@ namespace {
 
 using namespace testing;
 
-constexpr double kPi = 3.14159265358979323846;
-
 using V3 = std::array<double, 3>;
 
 V3 vertex(MeshData const& m, std::uint32_t i) {
