@@ -72,10 +72,6 @@ gp_Pnt areaCentre(TopoDS_Face const& face, double* area = nullptr) {
   return props.CentreOfMass();
 }
 
-}  // namespace
-
-namespace {
-
 bool insideFace(TopoDS_Face const& face, double u, double v) {
   BRepClass_FaceClassifier classifier(face, gp_Pnt2d(u, v), 1e-7);
   return classifier.State() == TopAbs_IN;
