@@ -47,7 +47,7 @@ run_setup() {
 # No temporary folder is left beside the fetched ones.
 expect_no_leftovers() {
   local left
-  left=$(find "$scratch/$1" -maxdepth 1 -name 'fonts.*' -o -maxdepth 1 -name 'solvespace.*')
+  left=$(find "$scratch/$1" -maxdepth 1 \( -name 'fonts.*' -o -name 'solvespace.*' \))
   [ -z "$left" ] || fails "$1" "temporary folders left behind: $left"
 }
 
