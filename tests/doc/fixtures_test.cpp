@@ -1,4 +1,4 @@
-// The shared doubles answer as the real oracle and asset store are specified to.
+// The shared doubles answer as the engine's oracle and asset store do.
 #include <gtest/gtest.h>
 
 #include "doc_fixtures.h"
