@@ -76,7 +76,7 @@ void BM_LoadTable(benchmark::State& state) {
   const auto defs = makeDefinitions(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     SymbolTable table = load(defs);
-    benchmark::DoNotOptimize(table.symbols.size());
+    benchmark::DoNotOptimize(table.size());
   }
   state.counters["symbols"] = static_cast<double>(defs.size());
   state.SetComplexityN(static_cast<std::int64_t>(defs.size()));
@@ -105,7 +105,7 @@ void BM_AddParameters(benchmark::State& state) {
     for (const auto& d : defs) {
       if (!table.addParameter(d.name, d.text, Unit::Length).ok()) std::abort();
     }
-    benchmark::DoNotOptimize(table.symbols.size());
+    benchmark::DoNotOptimize(table.size());
   }
   state.counters["symbols"] = static_cast<double>(defs.size());
 }
