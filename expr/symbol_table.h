@@ -39,8 +39,9 @@ struct NameHash {
 // which. It resolves names, gives values and gives names to every expression.
 //
 // Ids come from a counter that the table does not own: the document owns it (its next id, from
-// which every object of the document is minted) and hands the table a pointer to it once, when
-// both are made. A table made without one draws from a counter of its own.
+// which every object of the document is minted with mintNextId) and hands the table a pointer
+// to it once, by construction; the document is never copied or moved, so the pointer stays
+// valid. A table made without one draws from a counter of its own.
 //
 // Not thread-safe, not even for const use: evaluation keeps its stack inside the table.
 class SymbolTable : public NameResolver, public ValueSource, public NameSource {
@@ -49,8 +50,8 @@ class SymbolTable : public NameResolver, public ValueSource, public NameSource {
   // Draws ids from `*idCounter`, which must outlive the table; null means the table's own.
   explicit SymbolTable(std::uint64_t* idCounter) : idCounter_(idCounter != nullptr ? idCounter : &ownNextId_) {}
   ~SymbolTable() override = default;
-  // A copy or move draws ids from the counter the source drew from, unless that was the
-  // source's own counter; then it uses its own.
+  // A copy or move, made or assigned, draws ids from the counter the source drew from, unless
+  // that was the source's own counter; then it uses its own.
   SymbolTable(const SymbolTable& other);
   SymbolTable(SymbolTable&& other) noexcept;
   SymbolTable& operator=(const SymbolTable& other);
