@@ -311,7 +311,8 @@ TEST(SymbolTableValues, LongChainsNeedNoDeepStack) {
     EXPECT_EQ(t.evaluateText("p999 * 2", N)->value, 2000);
     expectFailure(t.evaluateText("1 + p1000", N), ErrorCode::ExprDomain, tooLong);
     expectFailure(t.addParameter("top", "p1000 + 1", N), ErrorCode::ExprDomain, tooLong);
-    EXPECT_EQ(t.valueOf(t.addParameter("fits", "p998 + 1", N).value.value_or(kNoId))->value, 1000);
+    const auto fits = add(t, "fits", "p998 + 1");  // 1000 tall with itself
+    EXPECT_EQ(t.valueOf(fits)->value, 1000);
   });
 }
 
