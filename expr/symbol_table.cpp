@@ -123,33 +123,25 @@ Result<Quantity, Error> SymbolTable::valueOf(std::uint64_t id) const {
   if (!symbols_.contains(id)) return noSuchSymbol();
   EvaluationScope scope(*this);
   const std::size_t depth = evaluating_.size();
+  auto fail = [&](const Error& error) -> Result<Quantity, Error> {
+    abandon(depth);
+    return error;
+  };
   WalkStack walk;
   auto entered = enter(id, walk);
-  if (entered.ok() && entered->has_value()) return **entered;
-  if (!entered.ok()) {
-    abandon(depth);
-    return *entered.error;
-  }
+  if (!entered.ok()) return fail(*entered.error);
+  if (entered->has_value()) return **entered;
   for (;;) {
     auto step = walk.advance();
-    if (!step.ok()) {
-      abandon(depth);
-      return *step.error;
-    }
+    if (!step.ok()) return fail(*step.error);
     if (!step->finished) {
       auto next = enter(step->symbol, walk);
-      if (!next.ok()) {
-        abandon(depth);
-        return *next.error;
-      }
+      if (!next.ok()) return fail(*next.error);
       if (next->has_value()) walk.push(**next);
       continue;
     }
     auto left = leave(walk);
-    if (!left.ok()) {
-      abandon(depth);
-      return *left.error;
-    }
+    if (!left.ok()) return fail(*left.error);
     if (evaluating_.size() == depth) return walk.pop();
   }
 }
