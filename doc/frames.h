@@ -8,7 +8,13 @@
 #include "core/result.h"
 #include "geom/types.h"
 
+namespace dulko::expr {
+class SymbolTable;
+}
+
 namespace dulko::doc {
+
+struct PatternPayload;
 
 inline constexpr double kDegree = 0.017453292519943295;  // pi / 180
 
@@ -41,5 +47,7 @@ using PatternCounts = std::pair<std::uint32_t, std::uint32_t>;
 // One count from a dimension's value; side is "column" or "row".
 Result<std::uint32_t> patternSideCountFrom(double x, const char* side);
 Result<PatternCounts> patternCountsFrom(double columns, double rows);
+// The counts a pattern's dimensions give now; a circular pattern has one row.
+Result<PatternCounts> patternCounts(const PatternPayload& pattern, const expr::SymbolTable& symbols);
 
 }  // namespace dulko::doc
