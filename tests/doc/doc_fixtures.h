@@ -5,11 +5,21 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "doc/document.h"
+
+namespace dulko {
+
+// Readable failures of error comparisons.
+inline void PrintTo(const Error& e, std::ostream* os) {
+  *os << "{code " << static_cast<int>(e.code) << ", \"" << e.message << "\", " << e.position << "}";
+}
+
+}  // namespace dulko
 
 namespace dulko::doc::testing {
 
