@@ -29,12 +29,17 @@ Id largestId(const Document::Loaded& record, const expr::SymbolTable& symbols) {
 Result<Done, Error> Document::load(Loaded record) {
   // The symbols are re-created in a table of their own first: a refused record leaves this
   // document exactly as it was.
-  expr::SymbolTable restored;
+  // It draws from nextId (a moved table keeps its counter), which a refusal puts back.
+  const Id nextIdBefore = nextId;
+  expr::SymbolTable restored(&nextId);
   for (const Loaded::SymbolRecord& s : record.symbols) {
     auto done = s.kind == expr::SymbolKind::Parameter
                     ? restored.restoreParameter(s.id, s.name, s.expression, s.unit)
                     : restored.restoreDimension(s.id, s.name, s.expression, s.unit);
-    if (!done) return *done.error;
+    if (!done) {
+      nextId = nextIdBefore;
+      return *done.error;
+    }
   }
   // Nothing below may be minted again: a counter that a damaged file left at or below an id in
   // use would hand that id out a second time.
@@ -43,8 +48,7 @@ Result<Done, Error> Document::load(Loaded record) {
   if (largest >= next) next = largest == std::numeric_limits<Id>::max() ? largest : largest + 1;
 
   symbols = std::move(restored);
-  symbols.setIdCounter(&nextId);  // a moved table keeps the counter it was built with
-  symbols.nextDimensionNumber = record.dimensionCounter;
+  symbols.setNextDimensionNumber(record.dimensionCounter);
   nextId = next;
 
   features = std::move(record.features);
