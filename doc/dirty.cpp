@@ -418,7 +418,7 @@ void Document::markSymbolDirty(Id symbol) {
   for (std::size_t i = 0; i < features.size(); ++i) {
     owned.clear();
     features[i].collectOwnedDimensions(owned);
-    if (std::any_of(owned.begin(), owned.end(), hit)) marker.mark(features[i].id);
+    if (std::any_of(owned.begin(), owned.end(), hit)) marker.markAt(i);
   }
   for (const Part& p : parts) {
     if (hit(p.offsetX) || hit(p.offsetY) || hit(p.offsetZ) || hit(p.rotateX) || hit(p.rotateY) || hit(p.rotateZ)) {
@@ -441,11 +441,11 @@ void Document::markDirtyFor(const Command& command, Id subject) {
     case CommandKind::DeleteFeature: {
       Marker marker(*this);
       for (std::size_t i = 0; i < features.size(); ++i) {
-        if (features[i].state == FeatureState::failed) marker.mark(features[i].id);
+        if (features[i].state == FeatureState::failed) marker.markAt(i);
       }
       for (std::size_t i = 0; i < features.size(); ++i) {
         const Sketch* s = features[i].sketch();
-        if (s != nullptr && s->face.anchor != kNoId) marker.mark(features[i].id);
+        if (s != nullptr && s->face.anchor != kNoId) marker.markAt(i);
       }
       return;
     }
