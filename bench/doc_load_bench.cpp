@@ -130,6 +130,18 @@ void BM_LoadOverRestore(benchmark::State& state) {
   }
 }
 
+// Marking every feature of the loaded timeline alone: its time per feature must not grow.
+void BM_MarkEverything(benchmark::State& state) {
+  doc::Document d;
+  if (!d.load(makeRecord(static_cast<int>(state.range(0)))).ok()) state.SkipWithError("the load failed");
+  for (auto _ : state) {
+    d.dirtyFeatures.clear();
+    d.markEverythingDirty();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_LoadOverRestore)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkEverything)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

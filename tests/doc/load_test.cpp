@@ -180,6 +180,12 @@ TEST(Load, TheIdCounterStaysAboveEveryStoredId) {
     ASSERT_TRUE(d.load(record).ok());
     EXPECT_EQ(d.nextId, expected) << stored;
   }
+  // A counter of the document replaced is not kept.
+  Document busy;
+  busy.nextId = 9000;
+  ASSERT_TRUE(busy.load(makeRecord()).ok());
+  EXPECT_EQ(busy.nextId, 5000u);
+
   Document d;
   Loaded empty;
   empty.nextId = 0;
