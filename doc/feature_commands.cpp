@@ -67,7 +67,7 @@ Result<Id, Error> NewFeature::id() {
 }
 
 Result<Id, Error> NewFeature::extraId() {
-  auto drawn = d_.mintNextId(replay_, out_);
+  auto drawn = d_.mintNext(replay_, out_);
   if (!drawn) return dropDimensions(*drawn.error);
   return drawn;
 }
