@@ -451,6 +451,16 @@ TEST(Paste, TakesOverTheSourceBodysNameAndMaterial) {
   EXPECT_EQ(t.d.feature(foreign.mintedIds[0])->name, "Paste2");
 }
 
+TEST(Import, ImportAndPasteCountSeparately) {
+  FeatureDoc t;
+  Command paste = assetCommand(CommandKind::PasteBody, kShape);
+  paste.subject = t.box;
+  mustApply(t.d, assetCommand(CommandKind::CreateImport, kShape));
+  mustApply(t.d, paste);
+  mustApply(t.d, assetCommand(CommandKind::CreateImport, kShape));
+  EXPECT_EQ(names(t.d, 3), (std::vector<std::string>{"Import1", "Paste1", "Import2"}));
+}
+
 TEST(Canvas, ChecksInOrder) {
   FeatureDoc t;
   const Id other = t.b.part();
