@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "doc/feature_kinds.h"
-#include "doc/interpreter.h"
 
 namespace dulko::doc {
 
