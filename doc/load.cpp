@@ -9,10 +9,9 @@
 namespace dulko::doc {
 namespace {
 
-// The largest id the record uses, 0 when it uses none.
-Id largestId(const Document::Loaded& record, const expr::SymbolTable& symbols) {
+// The largest id the record's model uses, 0 when it uses none (the symbols aside).
+Id largestId(const Document::Loaded& record) {
   Id largest = kNoId;
-  for (Id id : symbols.ids()) largest = std::max(largest, id);
   std::vector<Id> minted;
   for (const Feature& f : record.features) {
     minted.clear();
@@ -38,8 +37,9 @@ Result<Done, Error> Document::load(Loaded record) {
   }
   // Nothing below may be minted again: a counter that a damaged file left at or below an id in
   // use would hand that id out a second time.
-  const Id largest = largestId(record, restored);
-  Id next = std::max(record.nextId, kFirstDynamicId);
+  // The table's own counter already stands above every symbol id.
+  const Id largest = largestId(record);
+  Id next = std::max({record.nextId, kFirstDynamicId, *restored.counter()});
   if (largest >= next) next = largest == std::numeric_limits<Id>::max() ? largest : largest + 1;
 
   symbols = std::move(restored);

@@ -37,14 +37,14 @@ Result<Frame> Document::matePlacement(const Relation& mate) const {
 }
 
 std::vector<Id> Document::settleRelations() {
-  SessionScope scope(*this);
-  FrameSession& s = scope.session();
   std::vector<Id> changed;
   for (Relation& mate : relations) {
     bool failed = false;
     std::string failure;
     if (!mate.suppressed) {
-      const Feature* moved = s.feature(mate.moved.anchor);
+      // One computation per mate, so that a chain too long for one mate fails only that mate.
+      SessionScope scope(*this);
+      const Feature* moved = scope.session().feature(mate.moved.anchor);
       PlacingPart placing(*this, moved ? moved->part : kNoId);
       auto placed = matePlacement(mate);
       if (!placed) {

@@ -22,7 +22,7 @@ TEST(NewDocument, State) {
   Document d;
   EXPECT_EQ(d.nextId, kFirstDynamicId);
   EXPECT_TRUE(d.symbols.ids().empty());
-  EXPECT_EQ(d.symbols.nextDimensionNumber, 1u);
+  EXPECT_EQ(d.symbols.nextDimensionNumber(), 1u);
   EXPECT_TRUE(d.features.empty());
   EXPECT_EQ(d.counters, NameCounters{});
   EXPECT_EQ(d.counters.part, 2u);
@@ -314,7 +314,7 @@ TEST(Records, LoadedDefaultsToANewDocument) {
   Document::Loaded loaded;
   Document d;
   EXPECT_EQ(loaded.nextId, d.nextId);
-  EXPECT_EQ(loaded.dimensionCounter, d.symbols.nextDimensionNumber);
+  EXPECT_EQ(loaded.dimensionCounter, d.symbols.nextDimensionNumber());
   for (int k = 0; k < kFeatureKindCount; ++k) EXPECT_EQ(loaded.counters[k], 1u);
   EXPECT_EQ(loaded.counters[Document::Loaded::kPartCounter], d.counters.part);
   EXPECT_EQ(loaded.mode, DocumentMode::manual);
