@@ -269,7 +269,7 @@ class Document {
   // a fresh one; either way nextId ends above it.
   Result<Id, Error> mintId(const CommandRecord* replay, std::size_t position);
   // mintId at the next position of `out`, appended there.
-  Result<Id, Error> mintNextId(const CommandRecord* replay, RunOutput& out);
+  Result<Id, Error> mintNext(const CommandRecord* replay, RunOutput& out);
   // A driving dimension, re-created under the recorded id and name when both are given.
   Result<Id, Error> makeDimension(const std::string& expression, expr::Unit unit, Id recordedId,
                                   const std::string* recordedName, std::string& nameOut);

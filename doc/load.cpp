@@ -26,25 +26,30 @@ Id largestId(const Document::Loaded& record) {
 }  // namespace
 
 Result<Done, Error> Document::load(Loaded record) {
-  // The symbols are re-created in a table of their own first: a refused record leaves this
-  // document exactly as it was.
-  expr::SymbolTable restored;
+  // The symbols are re-created in a table of their own first, so that a refused record leaves
+  // this document exactly as it was. It draws from the document's counter, which it takes along
+  // when it replaces the document's table; a refusal sets the counter back.
+  const Id nextBefore = nextId;
+  nextId = kNoId;  // raised above each symbol restored
+  expr::SymbolTable restored(&nextId);
   for (const Loaded::SymbolRecord& s : record.symbols) {
     auto done = s.kind == expr::SymbolKind::Parameter
                     ? restored.restoreParameter(s.id, s.name, s.expression, s.unit)
                     : restored.restoreDimension(s.id, s.name, s.expression, s.unit);
-    if (!done) return *done.error;
+    if (!done) {
+      nextId = nextBefore;
+      return *done.error;
+    }
   }
   // Nothing below may be minted again: a counter that a damaged file left at or below an id in
   // use would hand that id out a second time.
-  // The table's own counter already stands above every symbol id.
+  // The counter now stands above every symbol id.
   const Id largest = largestId(record);
-  Id next = std::max({record.nextId, kFirstDynamicId, *restored.counter()});
+  Id next = std::max({record.nextId, kFirstDynamicId, nextId});
   if (largest >= next) next = largest == std::numeric_limits<Id>::max() ? largest : largest + 1;
 
   symbols = std::move(restored);
-  symbols.setIdCounter(&nextId);  // a moved table keeps the counter it was built with
-  symbols.nextDimensionNumber = record.dimensionCounter;
+  symbols.setNextDimensionNumber(record.dimensionCounter);
   nextId = next;
 
   features = std::move(record.features);

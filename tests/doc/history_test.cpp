@@ -237,12 +237,12 @@ TEST(Run, MintIdTakesBackRecordedIdsAndKeepsTheCounterAbove) {
   EXPECT_EQ(*d.mintId(&record, 3), 3001u);  // beyond the record: fresh
   EXPECT_EQ(*d.mintId(nullptr, 0), 3002u);
   Document::RunOutput out;
-  EXPECT_EQ(*d.mintNextId(&record, out), 1500u);
-  EXPECT_EQ(*d.mintNextId(&record, out), 3003u);
+  EXPECT_EQ(*d.mintNext(&record, out), 1500u);
+  EXPECT_EQ(*d.mintNext(&record, out), 3003u);
   EXPECT_EQ(out.mintedIds, (std::vector<Id>{1500, 3003}));
 
-  // The last ids are never handed out: the counter would wrap to 0.
-  d.nextId = std::numeric_limits<Id>::max() - 1;
+  // The last id is never handed out: the counter would wrap to 0.
+  d.nextId = std::numeric_limits<Id>::max();
   auto exhausted = d.mintId(nullptr, 0);
   ASSERT_FALSE(exhausted.ok());
   EXPECT_EQ(exhausted.error->code, ErrorCode::NameInUse);
@@ -250,7 +250,7 @@ TEST(Run, MintIdTakesBackRecordedIdsAndKeepsTheCounterAbove) {
   EXPECT_FALSE(d.apply(createParameter("late", "1")).ok());
   EXPECT_FALSE(d.apply(createDimension("1")).ok());
   EXPECT_TRUE(d.symbols.ids().empty());
-  EXPECT_EQ(d.nextId, std::numeric_limits<Id>::max() - 1);
+  EXPECT_EQ(d.nextId, std::numeric_limits<Id>::max());
 }
 
 TEST(Run, NamesComeFromTheRecordOrTheCounters) {

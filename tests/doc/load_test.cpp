@@ -94,7 +94,7 @@ TEST(Load, ReplacesTheWholeModel) {
       {1101, "d3", SymbolKind::Dimension, Unit::Length, "w * 2", {}},
       {1102, "d11", SymbolKind::Dimension, Unit::Angle, "30", {}}};
   EXPECT_EQ(testing::symbolStates(d.symbols), symbols);
-  EXPECT_EQ(d.symbols.nextDimensionNumber, 12u);
+  EXPECT_EQ(d.symbols.nextDimensionNumber(), 12u);
   // The counters are stored in kind order; the document keeps its own order.
   for (int k = 0; k < kFeatureKindCount; ++k) {
     EXPECT_EQ(*d.counters.of(static_cast<FeatureKind>(k)), 10u + k) << k;
@@ -180,6 +180,12 @@ TEST(Load, TheIdCounterStaysAboveEveryStoredId) {
     ASSERT_TRUE(d.load(record).ok());
     EXPECT_EQ(d.nextId, expected) << stored;
   }
+  // A counter of the document replaced is not kept.
+  Document busy;
+  busy.nextId = 9000;
+  ASSERT_TRUE(busy.load(makeRecord()).ok());
+  EXPECT_EQ(busy.nextId, 5000u);
+
   Document d;
   Loaded empty;
   empty.nextId = 0;
