@@ -190,9 +190,9 @@ Result<Done, Error> addCircleFree(Document& d, const Command& c, const CommandRe
   if (!(c.number > 0)) return refuse(ErrorCode::SolverDegenerate, "a circle needs a positive radius");
   if (!std::isfinite(c.number)) return refuse(ErrorCode::SolverDegenerate, "a circle needs a finite radius");
   if (!finite(c.x, c.y)) return refuse(ErrorCode::InvalidArgument, "a circle needs finite coordinates");
-  auto centre = d.mintNextId(replay, out);
+  auto centre = d.mintNext(replay, out);
   if (!centre) return *centre.error;
-  auto circle = d.mintNextId(replay, out);
+  auto circle = d.mintNext(replay, out);
   if (!circle) return *circle.error;
   (*s)->points.push_back({*centre, c.x, c.y, false, false});
   (*s)->circles.push_back({*circle, *centre, kNoId, c.number, false});
@@ -208,9 +208,9 @@ Result<Done, Error> addCircle(Document& d, const Command& c, const CommandRecord
   if (!s) return *s.error;
   if (!finite(c.x, c.y)) return refuse(ErrorCode::InvalidArgument, "a circle needs finite coordinates");
   // The two ids are drawn before the radius is tried and stay drawn when it is refused.
-  auto centre = d.mintNextId(replay, out);
+  auto centre = d.mintNext(replay, out);
   if (!centre) return *centre.error;
-  auto circle = d.mintNextId(replay, out);
+  auto circle = d.mintNext(replay, out);
   if (!circle) return *circle.error;
   auto radius = d.mintDimension(c.expression, expr::Unit::Length, replay, out);
   if (!radius) return *radius.error;

@@ -160,7 +160,7 @@ Result<Done, Error> addRectangle(Document& d, const Command& c, const CommandRec
   // Corners p0..p3, sides l0..l3, constraints c0..c3: drawn first, kept drawn on a refusal.
   Id ids[12] = {};
   for (Id& id : ids) {
-    auto minted = d.mintNextId(replay, out);
+    auto minted = d.mintNext(replay, out);
     if (!minted) return *minted.error;
     id = *minted;
   }

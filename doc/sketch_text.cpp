@@ -120,7 +120,7 @@ Result<Done, Error> setText(Document& d, const Command& c, const CommandRecord* 
 
   // Glyph ids are never taken away, so a character that comes back keeps its id.
   while (changed.glyphs.size() < characters) {
-    auto glyph = d.mintNextId(replay, out);
+    auto glyph = d.mintNext(replay, out);
     if (!glyph) return *glyph.error;
     changed.glyphs.push_back(*glyph);
   }
