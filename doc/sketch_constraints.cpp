@@ -226,19 +226,21 @@ Result<Done, Error> addDimension(Document& d, const Command& c, const CommandRec
 
   enum class Role { radius, sweep, angle, distance };
   Role role = Role::distance;
-  if (const SketchCircle* circle = findItem(s.circles, a)) {
+  const K ka = entityKindIn(s, a);
+  const K kb = entityKindIn(s, b);
+  if (ka == K::circle) {
     role = Role::radius;
     if (b != kNoId) return invalid("a circle takes a radius dimension on its own");
-    if (circle->radius != kNoId) return invalid("this circle already has a driving radius");
-  } else if (findItem(s.arcs, a) != nullptr) {
+    if (findItem(s.circles, a)->radius != kNoId) return invalid("this circle already has a driving radius");
+  } else if (ka == K::arc) {
     role = Role::sweep;
     if (b != kNoId) return invalid("an arc takes a sweep dimension on its own");
     for (const SketchAngle& angle : s.angles) {
       if (angle.a == a && angle.b == kNoId) return invalid("this arc already has a driving sweep");
     }
-  } else if (findItem(s.lines, a) != nullptr) {
+  } else if (ka == K::line) {
     role = Role::angle;
-    if (findItem(s.lines, b) == nullptr) return Document::notFound("line — an angle is measured between two of them");
+    if (kb != K::line) return Document::notFound("line — an angle is measured between two of them");
     if (a == b) return degenerate("a line makes no angle with itself");
     for (const SketchAngle& angle : s.angles) {
       if ((angle.a == a && angle.b == b) || (angle.a == b && angle.b == a)) {
@@ -246,15 +248,12 @@ Result<Done, Error> addDimension(Document& d, const Command& c, const CommandRec
       }
     }
   } else {
-    if (findItem(s.points, a) == nullptr) {
-      return Document::notFound("point, circle, line or arc — a dimension starts at an existing one");
-    }
-    const SketchLine* line = findItem(s.lines, b);
-    if (line == nullptr && findItem(s.points, b) == nullptr) {
+    if (ka != K::point) return Document::notFound("point, circle, line or arc — a dimension starts at an existing one");
+    if (kb != K::point && kb != K::line) {
       return Document::notFound("point or line — a dimension ends on an existing one");
     }
     if (a == b) return degenerate("a dimension needs two distinct points");
-    if (line != nullptr && (line->a == a || line->b == a)) {
+    if (const SketchLine* line = kb == K::line ? findItem(s.lines, b) : nullptr; line && (line->a == a || line->b == a)) {
       return degenerate("a point-to-line dimension needs a point off the line");
     }
   }

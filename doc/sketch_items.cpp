@@ -1,5 +1,7 @@
 #include "doc/sketch_items.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <unordered_set>
 
 namespace dulko::doc {
@@ -64,15 +66,41 @@ bool endsOf(const Sketch& s, Id id, Id& first, Id& second) {
 
 }  // namespace
 
+// Ids are unique within a document (commands mint fresh ones, the document reader refuses a
+// repeat), so the lists can be searched side by side from their ends: the answer is that of a
+// search of each list in turn, and recent items are found at once.
 SketchEntityKind entityKindIn(const Sketch& s, Id id) {
   if (id == kNoId) return SketchEntityKind::none;
-  if (findItem(s.points, id)) return SketchEntityKind::point;
-  if (findItem(s.lines, id)) return SketchEntityKind::line;
-  if (findItem(s.arcs, id)) return SketchEntityKind::arc;
-  if (findItem(s.circles, id)) return SketchEntityKind::circle;
-  if (findItem(s.cubics, id)) return SketchEntityKind::cubic;
-  if (findItem(s.texts, id)) return SketchEntityKind::text;
+  const std::size_t longest =
+      std::max({s.points.size(), s.lines.size(), s.arcs.size(), s.circles.size(), s.cubics.size(), s.texts.size()});
+  auto at = [id](const auto& list, std::size_t k) { return k <= list.size() && list[list.size() - k].id == id; };
+  for (std::size_t k = 1; k <= longest; ++k) {
+    if (at(s.points, k)) return SketchEntityKind::point;
+    if (at(s.lines, k)) return SketchEntityKind::line;
+    if (at(s.arcs, k)) return SketchEntityKind::arc;
+    if (at(s.circles, k)) return SketchEntityKind::circle;
+    if (at(s.cubics, k)) return SketchEntityKind::cubic;
+    if (at(s.texts, k)) return SketchEntityKind::text;
+  }
   return SketchEntityKind::none;
+}
+
+bool removeSketchItem(Sketch& s, Id id) {
+  if (id == kNoId) return false;
+  const std::size_t longest = std::max({s.points.size(), s.lines.size(), s.arcs.size(), s.circles.size(),
+                                        s.cubics.size(), s.texts.size(), s.constraints.size()});
+  auto take = [id](auto& list, std::size_t k) {
+    if (k > list.size() || list[list.size() - k].id != id) return false;
+    list.erase(list.end() - static_cast<std::ptrdiff_t>(k));
+    return true;
+  };
+  for (std::size_t k = 1; k <= longest; ++k) {
+    if (take(s.points, k) || take(s.lines, k) || take(s.arcs, k) || take(s.circles, k) || take(s.cubics, k) ||
+        take(s.texts, k) || take(s.constraints, k)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool shareAnEndpoint(const Sketch& s, Id a, Id b) {

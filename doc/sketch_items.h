@@ -20,6 +20,10 @@ enum class SketchEntityKind : std::uint8_t { none = 0, point = 1, line = 2, arc 
 
 SketchEntityKind entityKindIn(const Sketch& sketch, Id id);
 
+// Removes the point, line, arc, circle, cubic, text or constraint with this id; false when the
+// sketch holds none. Undo takes a command's items out with it.
+bool removeSketchItem(Sketch& sketch, Id id);
+
 // Whether an end of curve a is an end of curve b: a line's a and b, an arc's start and end, a
 // cubic's p0 and p1. An id that is none of these has no ends.
 bool shareAnEndpoint(const Sketch& sketch, Id a, Id b);

@@ -242,6 +242,15 @@ TEST(SketchItems, SweepAndRemoval) {
   EXPECT_FALSE(onASurvivingCurve(s, {t.l[0], t.l[1]}, t.p[1]));
   EXPECT_TRUE(onASurvivingCurve(s, {t.l[0]}, t.p[1]));
 
+  Sketch copy = s;
+  EXPECT_TRUE(removeSketchItem(copy, t.c[0]));
+  EXPECT_TRUE(removeSketchItem(copy, t.p[0]));
+  EXPECT_FALSE(removeSketchItem(copy, t.p[0]));
+  EXPECT_FALSE(removeSketchItem(copy, t.w));  // a distance is known by its dimension, not removed here
+  EXPECT_EQ(RectDoc::keys(copy.constraints), (std::vector<Id>{t.c[1], t.c[2], t.c[3]}));
+  EXPECT_EQ(copy.points.size(), 6u);
+  EXPECT_EQ(copy.points[3].id, t.p[1]);
+
   std::vector<Id> ids{5};
   mark(ids, 0);
   mark(ids, 5);
