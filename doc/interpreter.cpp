@@ -1,7 +1,6 @@
 #include "doc/interpreter.h"
 
 #include <array>
-#include <limits>
 #include <utility>
 
 #include "doc/document.h"

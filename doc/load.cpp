@@ -41,9 +41,8 @@ Result<Done, Error> Document::load(Loaded record) {
       return *done.error;
     }
   }
-  // Nothing below may be minted again: a counter that a damaged file left at or below an id in
-  // use would hand that id out a second time.
-  // The counter now stands above every symbol id.
+  // The counter now stands above every symbol id. No id in use may be minted again: a counter
+  // that a damaged file left at or below one would hand it out a second time.
   const Id largest = largestId(record);
   Id next = std::max({record.nextId, kFirstDynamicId, nextId});
   if (largest >= next) next = largest == std::numeric_limits<Id>::max() ? largest : largest + 1;

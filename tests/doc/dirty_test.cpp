@@ -20,9 +20,9 @@ Ref faceOf(Id body, std::uint32_t index) {
   return r;
 }
 
-// Part 1: a sketch with a line, an arc, a cubic, a point and a circle; an extrude of it; a
-// sketch on one of its faces and a join of that into the body; a fillet of the body. Part 2: a
-// sketch and an extrude, placed by a mate on the first extrude.
+// The default part: a sketch with a line, an arc, a cubic, a point and a circle; an extrude of
+// it; a sketch on one of its faces and a join of that into the body; a fillet of the body. A
+// second part: a sketch and an extrude, placed by a mate on the first extrude.
 class Marking : public ::testing::Test {
  protected:
   Document d;

@@ -128,6 +128,20 @@ TEST(History, AGroupOpenedOverRedoRecordsDropsThem) {
   EXPECT_EQ(d.redoDepth(), 2u);
 }
 
+// A redo records the undo record of its replay, written with the names of that moment.
+TEST(History, RedoRenewsTheUndoRecord) {
+  Document d;
+  const Id w = mustApply(d, createParameter("w", "1 mm")).id;
+  const Id dim = mustApply(d, createDimension("w * 2")).id;
+  mustApply(d, onSymbol(CommandKind::SetDimensionExpression, dim, "3 mm"));
+  ASSERT_TRUE(d.undo().ok());
+  ASSERT_TRUE(d.symbols.rename(w, "width").ok());
+  ASSERT_TRUE(d.redo().ok());
+  EXPECT_EQ(d.history.back().inverse.text, "width * 2");
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(d.symbols.renderDefinition(dim), "width * 2");
+}
+
 TEST(History, UndoAndRedoMarkEverythingApplyOnlyWhatTheCommandReaches) {
   Document d;
   DocBuilder b{d};
