@@ -5,7 +5,6 @@
 // sizes in one iteration and reports the per-command cost at 10,000 over that at 1,000.
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -96,14 +95,6 @@ Phases run(int n) {
   return p;
 }
 
-void report(benchmark::State& state, const char* prefix, const Phases& sum, double iterations) {
-  const std::string pre(prefix);
-  state.counters[pre + "apply_ns"] = sum.apply / iterations * 1e9;
-  state.counters[pre + "undo_ns"] = sum.undo / iterations * 1e9;
-  state.counters[pre + "redo_ns"] = sum.redo / iterations * 1e9;
-  state.counters[pre + "bare_ns"] = sum.bare / iterations * 1e9;
-}
-
 void add(Phases& sum, const Phases& p) {
   sum.apply += p.apply;
   sum.undo += p.undo;
@@ -119,7 +110,10 @@ void BM_SketchHistory(benchmark::State& state) {
   for (auto _ : state) add(sum, run(n));
   if (!sum.ok) state.SkipWithError("a command, undo or redo was refused");
   const double iterations = static_cast<double>(state.iterations());
-  report(state, "", sum, iterations);
+  state.counters["apply_ns"] = sum.apply / iterations * 1e9;
+  state.counters["undo_ns"] = sum.undo / iterations * 1e9;
+  state.counters["redo_ns"] = sum.redo / iterations * 1e9;
+  state.counters["bare_ns"] = sum.bare / iterations * 1e9;
   state.counters["apply_over_bare"] = sum.apply / sum.bare;
   state.counters["undo_over_bare"] = sum.undo / sum.bare;
   state.counters["redo_over_bare"] = sum.redo / sum.bare;
