@@ -67,6 +67,17 @@ TEST(SketchCreate, AttachesOnlyToDatumPlanesOfTheActivePart) {
   EXPECT_EQ(t.d.feature(made.id)->part, other);
 }
 
+TEST(SketchCreate, RunningOutOfIdsLeavesTheTimelineAndTheCounterAlone) {
+  Document d;
+  d.nextId = std::numeric_limits<Id>::max() - 4;
+  auto refusedCreate = d.apply(sketchOn(kOriginPlaneXY));
+  ASSERT_FALSE(refusedCreate);
+  EXPECT_EQ(refusedCreate.error->code, ErrorCode::NameInUse);
+  EXPECT_TRUE(d.features.empty());
+  EXPECT_EQ(d.counters.sketch, 1u);
+  EXPECT_TRUE(d.history.empty());
+}
+
 // A 10 mm pad on a square whose built faces the oracle double answers: 0 the flat top, 1 a
 // curved face, 2 a flat face without a name.
 struct PadOnSquare : test::FrameDoc {

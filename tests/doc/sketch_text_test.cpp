@@ -2,6 +2,7 @@
 // that grow and never shrink; character counting of caller UTF-8; refusals in order.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,15 @@ TEST(SketchText, RefusesInOrderBeforeAnyChange) {
   EXPECT_EQ(angle.error->code, ErrorCode::ExprUnitMismatch);
   EXPECT_EQ(symbolStates(t.d.symbols), symbols);
   EXPECT_EQ(t.s().texts.size(), 1u);
+
+  // Running out of ids at the glyphs takes both new dimensions out again.
+  t.d.nextId = std::numeric_limits<Id>::max() - 4;
+  auto exhausted = t.d.apply(addText(t.sk, anchor, "Hi"));
+  ASSERT_FALSE(exhausted);
+  EXPECT_EQ(exhausted.error->code, ErrorCode::NameInUse);
+  EXPECT_EQ(symbolStates(t.d.symbols), symbols);
+  EXPECT_EQ(t.s().texts.size(), 1u);
+  t.d.nextId = 5000;
 
   // A family without bold takes bold 1; its layout falls back to the regular style.
   EXPECT_TRUE(t.d.apply(addText(t.sk, anchor, "a", "blackopsone", 1)));
