@@ -40,28 +40,19 @@ void forEachUsedPoint(const Sketch& s, Skip skip, Use use) {
 
 // The two ends of a curve; false when the id is no line, arc or cubic.
 bool endsOf(const Sketch& s, Id id, Id& first, Id& second) {
-  for (const SketchLine& l : s.lines) {
-    if (l.id == id) {
-      first = l.a;
-      second = l.b;
-      return true;
-    }
+  if (const SketchLine* l = findItem(s.lines, id)) {
+    first = l->a;
+    second = l->b;
+  } else if (const SketchArc* a = findItem(s.arcs, id)) {
+    first = a->start;
+    second = a->end;
+  } else if (const SketchCubic* c = findItem(s.cubics, id)) {
+    first = c->p0;
+    second = c->p1;
+  } else {
+    return false;
   }
-  for (const SketchArc& a : s.arcs) {
-    if (a.id == id) {
-      first = a.start;
-      second = a.end;
-      return true;
-    }
-  }
-  for (const SketchCubic& c : s.cubics) {
-    if (c.id == id) {
-      first = c.p0;
-      second = c.p1;
-      return true;
-    }
-  }
-  return false;
+  return true;
 }
 
 }  // namespace
