@@ -147,6 +147,21 @@ TEST(AcceptFace, RestampsEveryFaceOfAShell) {
   EXPECT_EQ(payloadOf<ShellPayload>(t.d, shell).faces, fresh);
 }
 
+// A witness whose frame can no longer be derived is left out of the match; it refuses nothing.
+TEST(AcceptFace, AWitnessWithoutAFrameIsLeftOut) {
+  FeatureDoc t;
+  const Id shell = mustApply(t.d, onBody(CommandKind::CreateShell, t.box, {0, 1}, {"1"})).id;
+  shareName(t, 1);
+  ASSERT_TRUE(payloadOf<ShellPayload>(t.d, shell).faces[1].hasFaceWitness);
+  EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptFace, shell),
+                      invalid("this shell already names the faces it removes")));
+  // The wall's edge leaves the sketch: its frame, and so its witness, are gone.
+  std::erase_if(t.b.sk(t.sketch).lines, [&](const SketchLine& l) { return l.id == t.lines[0]; });
+  ASSERT_FALSE(t.d.faceFrame(payloadOf<ShellPayload>(t.d, shell).faces[1], t.d.featureIndexOf(shell)));
+  roundTrip(t.d, accepting(CommandKind::AcceptFace, shell));
+  EXPECT_FALSE(payloadOf<ShellPayload>(t.d, shell).faces[1].hasFaceWitness);
+}
+
 TEST(AcceptFace, RestampsTheHostFaceOfASketch) {
   FeatureDoc t;
   const Id onTop = mustApply(t.d, sketchOnFace(t.box, 0)).id;
