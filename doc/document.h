@@ -120,7 +120,7 @@ class Document {
   DocumentMode mode = DocumentMode::manual;
   std::uint64_t revision = 0;
   std::vector<Relation> relations;  // in creation order
-  std::vector<Id> placingParts;     // parts whose mate placement is being computed
+  mutable std::vector<Id> placingParts;  // parts whose mate placement is being computed
   const FaceOracle* faceOracle = nullptr;  // borrowed; null: no built geometry
   const AssetLibrary* assets = nullptr;    // borrowed; null: no stored bytes
 
@@ -164,12 +164,84 @@ class Document {
   Result<Done, Error> checkCombineBodies(ExtrudeOp op, const std::vector<Id>& bodies) const;
 
   // Picks, plane sides and previews
+  // Stamps read the built geometry through the face oracle; none changes the document.
+  Result<Ref, Error> stampFace(Id body, std::uint64_t asOf, std::uint32_t face, bool forSketch) const;
+  Result<Ref, Error> stampEdge(Id body, std::uint64_t asOf, std::uint32_t edge) const;
+  void stampProfile(Ref& ref) const;
+  // What a plane side is for; it chooses the words of the refusals. Other values act as midplane.
+  enum class PlaneSideUse : std::uint8_t { MidplaneSide = 0, MirrorPlane = 1, ExtrudeObject = 2 };
+  Result<Ref, Error> checkPlaneSide(const Ref& side, PlaneSideUse use) const;
+  Result<Ref, Error> checkExtrudeObject(const Ref& side) const;
+  // One placement per new instance, mapping the seed where it stands now onto the instance.
+  Result<std::vector<Frame>, Error> patternPreviewGrid(const std::vector<Id>& seeds, bool bodies,
+                                                       const std::string& count, const std::string& stepX,
+                                                       const std::string& stepY, const std::string& stepZ,
+                                                       const std::string& countV, const std::string& stepVX,
+                                                       const std::string& stepVY, const std::string& stepVZ) const;
+  Result<std::vector<Frame>, Error> patternPreviewCircular(const std::vector<Id>& seeds, bool bodies,
+                                                           const std::string& count, const Ref& axis,
+                                                           const std::string& angle) const;
+  Result<std::vector<Frame>, Error> mirrorPreview(const std::vector<Id>& seeds, bool bodies, const Ref& plane) const;
+  // The size in millimetres, checked as the fillet or chamfer command checks it.
+  Result<double, Error> bevelPreview(Id body, const std::vector<std::uint32_t>& edges, const std::string& size,
+                                     bool chamfer) const;
 
   // Frames and placements
+  // Computed afresh on every call from the records and dimension values; only placingParts and
+  // the scratch of the running call change, and both are restored before returning.
+  Result<Frame, Error> partFrame(Id part) const;
+  Result<Frame, Error> partLocalPlacement(Id part, const Frame& f) const;  // f in the part's axes
+  Result<Frame, Error> planeFrame(Id plane) const;
+  Result<Frame, Error> pathPlaneFrameOf(const PlanePayload& plane) const;
+  Result<Frame, Error> betweenPlaneFrameOf(const Feature& plane) const;
+  Result<Frame, Error> sketchFrame(Id sketch) const;
+  Result<Frame, Error> canvasFrame(Id canvas) const;
+  // Faces placed from their names, as the first asOf features of the timeline leave them.
+  Result<Frame, Error> faceFrame(const Ref& face, std::uint64_t asOf) const;
+  Result<Frame, Error> faceFrameRaw(const FaceIdentity& face, std::uint64_t asOf, double* span = nullptr,
+                                    double* depth = nullptr, Frame* lineage = nullptr) const;
+  Result<Frame, Error> lineagePlacement(const FaceIdentity& face, std::uint64_t asOf) const;
+  Result<Frame, Error> bevelFlatFrame(const Feature& maker, const BevelPayload& bevel, const FaceIdentity& face,
+                                      std::uint64_t asOf) const;
+  Result<Frame, Error> faceWitnessFrame(const Ref& face, std::uint64_t asOf) const;
+  Result<Frame, Error> edgeWitnessFrame(const Ref& edge, std::uint64_t asOf) const;
+  Result<Frame, Error> planeSideFrame(const Ref& side, std::uint64_t asOf, PlaneSideUse use) const;
+  // Placements of moves, copies, pattern instances and mirrors.
+  Result<Frame, Error> transformPlacement(const TransformPayload& move, Id part) const;
+  Result<Frame, Error> forwardPlacement(Id body, std::uint64_t from, std::uint64_t asOf) const;
+  Result<Frame, Error> patternSeedCarry(const Feature& seed, std::uint64_t asOf) const;
+  Result<Frame, Error> patternPlacement(const PatternPayload& pattern, Id part, std::uint32_t i,
+                                        std::uint32_t j) const;
+  struct WorldAxis {
+    double point[3] = {0, 0, 0};
+    double direction[3] = {0, 0, 1};  // unit
+  };
+  Result<WorldAxis, Error> patternAxisWorld(const Ref& axis) const;
+  Result<Frame, Error> mirrorPlacement(const MirrorPayload& mirror, std::uint64_t asOf) const;
+  // Scratch of the frame computation running now; null between calls.
+  mutable class FrameSession* frameSession = nullptr;
 
   // Extrude spans
+  // The interval an extrude covers along its sketch normal; a negative length runs against it.
+  struct ExtrudeSpan {
+    double start = 0;
+    double length = 0;
+  };
+  // How far the bodies an extrude may sweep through lie along and against the sketch normal.
+  struct ExtrudeReach {
+    double along = 0;
+    double against = 0;
+  };
+  Result<ExtrudeSpan, Error> extrudeSpan(const ExtrudePayload& extrude, std::uint64_t asOf,
+                                         const ExtrudeReach* reach = nullptr) const;
+  Result<double, Error> extentToObject(const Frame& sketch, const Ref& object, std::uint64_t asOf) const;
+  static ExtrudeSpan composeExtrudeSpan(ExtrudeDirection direction, bool reversed, double d1, double d2);
+  static bool allSideAlong(bool reversed, const ExtrudeReach& reach);
 
   // Mates
+  Result<Frame, Error> matePlacement(const Relation& mate) const;
+  // Records on each relation whether it places its part; the ids of those whose state changed.
+  std::vector<Id> settleRelations();
 
   // Command interpreter and history
 

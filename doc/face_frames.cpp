@@ -1,0 +1,394 @@
+// The planes of faces, computed from their stable names: the maker's recipe gives the face's
+// plane where the maker built it, and the name's steps and later moves carry it to where it
+// stands now. Only imported faces ask the built geometry.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "doc/document.h"
+#include "doc/frame_session.h"
+#include "doc/frames.h"
+#include "doc/vec3.h"
+
+namespace dulko::doc {
+
+namespace {
+
+bool stepsAreOneShell(const FaceIdentity& face) {
+  return face.steps.size() == 1 && face.steps[0].kind == NameStepKind::shell && face.steps[0].feature != kNoId;
+}
+
+FaceIdentity withoutSteps(const FaceIdentity& face) {
+  FaceIdentity base = face;
+  base.steps.clear();
+  return base;
+}
+
+struct SweptLine {
+  Vec3 start;
+  Vec3 direction;  // unit
+  double length = 0;
+};
+
+// The sketch line a wall was swept from, in world coordinates through the sketch frame.
+Result<SweptLine> sweptEdgeLine(const FaceIdentity& face, const Sketch& sketch, const Frame& sf) {
+  if (face.entities.size() != 1) return lostReference("a wall face names exactly one swept edge");
+  const SketchLine* line = sketchLine(sketch, face.entities[0]);
+  const SketchPoint* a = line ? sketchPoint(sketch, line->a) : nullptr;
+  const SketchPoint* b = line ? sketchPoint(sketch, line->b) : nullptr;
+  if (!a || !b) return lostReference("the edge this face was swept from is gone");
+  SweptLine r;
+  r.start = planePoint(sf, a->u, a->v);
+  double d[3];
+  store(planePoint(sf, b->u, b->v) - r.start, d);
+  r.length = length(vec(d));
+  if (!normalize3(d)) return degenerate("the swept edge has no length");
+  r.direction = vec(d);
+  return r;
+}
+
+Error noStableIdentity() { return lostReference("that face has no stable identity"); }
+
+}  // namespace
+
+Result<Frame> Document::faceFrame(const Ref& ref, std::uint64_t asOf) const {
+  SessionScope scope(*this);
+  double span = 0;
+  double depth = 0;
+  Frame lineage;
+  auto raw = faceFrameRaw(ref.face, asOf, &span, &depth, &lineage);
+  if (!raw) return raw;
+  Vec3 origin = vec(raw->origin);
+  const Vec3 n = ref.faceFlipped ? -vec(raw->normal) : vec(raw->normal);
+  Vec3 u = vec(raw->u);
+  Vec3 v = cross(n, u);
+  // v points up the lineage's z wherever it can; the origin stays at the end u runs from.
+  if (dot(v, vec(lineage.normal)) < 0) {
+    origin = origin + span * u;
+    u = -u;
+    v = -v;
+  }
+  if (depth != 0) origin = origin + depth * n;
+  return makeFrame(origin, n, u, v);
+}
+
+Result<Frame> Document::faceFrameRaw(const FaceIdentity& identity, std::uint64_t asOf, double* span, double* depth,
+                                     Frame* lineage) const {
+  SessionScope scope(*this);
+  FrameSession& s = scope.session();
+  if (span) *span = 0;
+  if (depth) *depth = 0;
+  if (lineage) *lineage = Frame{};
+
+  FrameKey key = frameKey(*this, FrameOp::faceRaw, identity.maker, asOf, depth != nullptr);
+  key.face = identity;
+  auto hit = s.faces.find(key);
+  if (hit == s.faces.end()) {
+    RawFace computed;
+    {
+      ChainStep step(s);
+      if (step.ok()) {
+        computed.frame = [&]() -> Result<Frame> {
+          auto placement = lineagePlacement(identity, asOf);
+          if (!placement) return placement;
+          const Frame L = *placement;
+          computed.lineage = L;
+
+          if (stepsAreOneShell(identity)) {
+            if (!depth) {
+              return invalidArgument(
+                  "that face was hollowed, so its plane can only be read through the reference that named it");
+            }
+            const Feature* shell = s.feature(identity.steps[0].feature);
+            if (!shell) return lostReference("the feature that hollowed this face is gone");
+            const ShellPayload* payload = payloadOf<ShellPayload>(*shell);
+            if (!payload) return lostReference("'" + shell->name + "' did not hollow that face");
+            auto thickness = dimensionValue(*this, payload->thickness);
+            if (!thickness) return *thickness.error;
+            auto inner = faceFrameRaw(withoutSteps(identity), asOf, &computed.span);
+            if (!inner) return inner;
+            computed.depth = *thickness;
+            return inner;
+          }
+
+          const Feature* maker = s.feature(identity.maker);
+          if (!maker) return lostReference("the feature that made this face is gone");
+
+          if (const BevelPayload* bevel = payloadOf<BevelPayload>(*maker)) {
+            return bevelFlatFrame(*maker, *bevel, identity, asOf);
+          }
+
+          if (const ImportPayload* imported = payloadOf<ImportPayload>(*maker)) {
+            if (identity.entities.size() != 1) return lostReference("an imported face names exactly one ordinal");
+            if (!faceOracle) return invalidArgument("no geometry is available to read that face's plane");
+            // An ordinal beyond the oracle's range names no face; it must not wrap onto one.
+            const std::uint64_t ordinal = identity.entities[0];
+            const auto asked = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(ordinal, std::numeric_limits<std::uint32_t>::max()));
+            auto f = faceOracle->assetFaceFrame(imported->shape, asked);
+            if (!f) return f;
+            auto p = partFrame(maker->part);
+            if (!p) return p;
+            return placedFrame(L, placedFrame(*p, *f));
+          }
+
+          const std::vector<Ref>* profiles = nullptr;
+          const ExtrudePayload* extrude = payloadOf<ExtrudePayload>(*maker);
+          const RevolvePayload* revolve = payloadOf<RevolvePayload>(*maker);
+          const SweepPayload* sweep = payloadOf<SweepPayload>(*maker);
+          if (extrude) profiles = &extrude->profiles;
+          if (revolve) profiles = &revolve->profiles;
+          if (sweep) profiles = &sweep->profiles;
+          if (!profiles || profiles->empty()) return lostReference("the face's maker is not a solid maker");
+
+          const Feature* sketchFeature = s.feature(profiles->front().anchor);
+          const Sketch* sketch = sketchFeature ? sketchOf(*sketchFeature) : nullptr;
+          if (!sketch) return lostReference("the face's own sketch is gone");
+          auto sketchPlane = sketchFrame(sketchFeature->id);
+          if (!sketchPlane) return sketchPlane;
+          const Frame sf = *sketchPlane;
+
+          Frame local;
+          if (extrude) {
+            if (identity.role == FaceRole::startCap || identity.role == FaceRole::endCap) {
+              auto extent = extrudeSpan(*extrude, s.position(maker->id));
+              if (!extent) return *extent.error;
+              const double y = extent->length < 0 ? -1 : 1;
+              const Vec3 n = vec(sf.normal);
+              if (identity.role == FaceRole::startCap) {
+                local = makeFrame(vec(sf.origin) + extent->start * n, -y * n, vec(sf.u), vec(sf.v));
+              } else {
+                local = makeFrame(vec(sf.origin) + (extent->start + extent->length) * n, y * n, vec(sf.u), vec(sf.v));
+              }
+            } else if (identity.role == FaceRole::wall) {
+              auto line = sweptEdgeLine(identity, *sketch, sf);
+              if (!line) return *line.error;
+              computed.span = line->length;
+              double n[3];
+              store(cross(line->direction, vec(sf.normal)), n);
+              if (!normalize3(n)) return degenerate("the wall has no normal");
+              local = makeFrame(line->start, vec(n), line->direction, vec(sf.v));
+            } else {
+              return noStableIdentity();
+            }
+          } else if (revolve) {
+            const SketchLine* axis = sketchLine(*sketch, revolve->axis.anchor);
+            const SketchPoint* a = axis ? sketchPoint(*sketch, axis->a) : nullptr;
+            const SketchPoint* b = axis ? sketchPoint(*sketch, axis->b) : nullptr;
+            if (!a || !b) return lostReference("the revolve's axis line is gone");
+            const Vec3 start = planePoint(sf, a->u, a->v);
+            double dir[3];
+            store(planePoint(sf, b->u, b->v) - start, dir);
+            if (!normalize3(dir)) return degenerate("the axis has no direction");
+            if (identity.role == FaceRole::startCap) {
+              local = sf;
+            } else if (identity.role == FaceRole::endCap) {
+              auto angle = dimensionValue(*this, revolve->angle);
+              if (!angle) return *angle.error;
+              const double theta = -*angle * kDegree;
+              local = sf;
+              double o[3];
+              store(vec(sf.origin) - start, o);
+              rotate3(dir, theta, o);
+              store(start + vec(o), local.origin);
+              rotate3(dir, theta, local.u);
+              rotate3(dir, theta, local.v);
+              rotate3(dir, theta, local.normal);
+            } else if (identity.role == FaceRole::wall) {
+              auto line = sweptEdgeLine(identity, *sketch, sf);
+              if (!line) return *line.error;
+              computed.span = line->length;
+              // Only a line at right angles to the axis sweeps a flat face.
+              if (std::fabs(dot(line->direction, vec(dir))) > 1e-6) {
+                return lostReference("that revolved face is not planar");
+              }
+              local = makeFrame(line->start, vec(dir), line->direction, vec(sf.v));
+            } else {
+              return noStableIdentity();
+            }
+          } else {
+            return invalidArgument("a swept face cannot host a sketch or seat a mate yet");
+          }
+          return placedFrame(L, local);
+        }();
+      } else {
+        computed.frame = ChainStep::tooLong();
+      }
+    }
+    hit = s.faces.insert_or_assign(std::move(key), std::move(computed)).first;
+  }
+  const RawFace& r = hit->second;
+  if (r.frame) {
+    if (span) *span = r.span;
+    if (depth) *depth = r.depth;
+    if (lineage) *lineage = r.lineage;
+  }
+  return r.frame;
+}
+
+Result<Frame> Document::lineagePlacement(const FaceIdentity& identity, std::uint64_t asOf) const {
+  SessionScope scope(*this);
+  FrameSession& s = scope.session();
+  if (identity.steps.size() == 1 && identity.steps[0].kind != NameStepKind::shell) {
+    const NameStep& step = identity.steps[0];
+    const FaceIdentity base = withoutSteps(identity);
+    const Feature* f = s.feature(step.feature);
+    const std::uint64_t k = s.position(step.feature);
+    if (step.kind == NameStepKind::copy) {
+      const TransformPayload* copy = f ? payloadOf<TransformPayload>(*f) : nullptr;
+      if (!copy) return lostReference("the feature that copied this face is gone");
+      // The source as it stood when copied, the copy's placement, then what moved the copy.
+      auto b = lineagePlacement(base, std::min(k, asOf));
+      if (!b) return b;
+      auto t = transformPlacement(*copy, f->part);
+      if (!t) return t;
+      auto w = forwardPlacement(f->id, k + 1, asOf);
+      if (!w) return w;
+      return placedFrame(*w, placedFrame(*t, *b));
+    }
+    if (step.kind == NameStepKind::mirror) {
+      const MirrorPayload* mirror = f ? payloadOf<MirrorPayload>(*f) : nullptr;
+      if (!mirror) return lostReference("the feature that mirrored this face is gone");
+      auto b = lineagePlacement(base, asOf);
+      if (!b) return b;
+      auto m = mirrorPlacement(*mirror, k);
+      if (!m) return m;
+      return placedFrame(*m, *b);
+    }
+    const PatternPayload* pattern = f ? payloadOf<PatternPayload>(*f) : nullptr;
+    if (!pattern) return lostReference("the feature that patterned this face is gone");
+    auto b = lineagePlacement(base, asOf);
+    if (!b) return b;
+    auto p = patternPlacement(*pattern, f->part, step.slot, step.slotV);
+    if (!p) return p;
+    return placedFrame(*p, *b);
+  }
+
+  // The face lives on a body: its maker's, the hollowed body's, or the bevelled body's.
+  Id body = identity.maker;
+  if (identity.steps.size() == 1) {
+    if (stepsAreOneShell(identity)) {
+      const Feature* shell = s.feature(identity.steps[0].feature);
+      const ShellPayload* payload = shell ? payloadOf<ShellPayload>(*shell) : nullptr;
+      if (payload && !payload->faces.empty()) body = payload->faces.front().anchor;
+    }
+  } else if (const Feature* maker = s.feature(identity.maker)) {
+    const BevelPayload* bevel = payloadOf<BevelPayload>(*maker);
+    if (bevel && !bevel->edges.empty()) body = bevel->edges.front().anchor;
+  }
+  if (body == kNoId) return Frame{};
+  return forwardPlacement(body, 0, asOf);
+}
+
+Result<Frame> Document::bevelFlatFrame(const Feature& maker, const BevelPayload& bevel, const FaceIdentity& identity,
+                                       std::uint64_t asOf) const {
+  SessionScope scope(*this);
+  FrameSession& s = scope.session();
+  const std::string quoted = "'" + maker.name + "'";
+  if (maker.kind == FeatureKind::fillet) {
+    return lostReference(quoted + " rounded that surface, so it is curved and has no plane");
+  }
+  if (identity.entities.size() != 1) return lostReference("a bevelled face names exactly one edge");
+  std::size_t i = 0;
+  if (!bevel.flats.empty()) {
+    i = std::find(bevel.flats.begin(), bevel.flats.end(), identity.entities[0]) - bevel.flats.begin();
+  }
+  if (i >= bevel.edges.size()) {
+    return lostReference(quoted + " no longer bevels the edge that face came from");
+  }
+  const Ref& edge = bevel.edges[i];
+  if (!edge.hasEdgeFlips) {
+    return lostReference(quoted +
+                         " was made before its faces recorded which way they stood; accept its edges before "
+                         "sketching on it");
+  }
+  FaceIdentity a = edge.edge.a;
+  FaceIdentity b = edge.edge.b;
+  // A chamfer face of a pattern or mirror instance reads its edge's faces in the same instance.
+  if (identity.steps.size() == 1) {
+    if (const Feature* carrier = s.feature(identity.steps[0].feature)) {
+      const std::vector<Ref>* seeds = nullptr;
+      if (const PatternPayload* p = payloadOf<PatternPayload>(*carrier)) seeds = &p->seeds;
+      if (const MirrorPayload* m = payloadOf<MirrorPayload>(*carrier)) seeds = &m->seeds;
+      if (seeds) {
+        auto seeded = [&](Id maker) {
+          return std::any_of(seeds->begin(), seeds->end(), [&](const Ref& seed) { return seed.anchor == maker; });
+        };
+        if (seeded(a.maker)) a.steps = identity.steps;
+        if (seeded(b.maker)) b.steps = identity.steps;
+      }
+    }
+  }
+  auto ra = faceFrameRaw(a, asOf);
+  if (!ra) return ra;
+  auto rb = faceFrameRaw(b, asOf);
+  if (!rb) return rb;
+  auto size = dimensionValue(*this, bevel.size);
+  if (!size) return *size.error;
+
+  const Vec3 na = edge.edgeFlippedA ? -vec(ra->normal) : vec(ra->normal);
+  const Vec3 nb = edge.edgeFlippedB ? -vec(rb->normal) : vec(rb->normal);
+  const Error noAngle = lostReference(quoted + " bevels an edge whose two faces no longer meet at an angle");
+  double c[3];
+  store(cross(na, nb), c);
+  const double D = length(vec(c));
+  if (D * D < 1e-12 || !normalize3(c)) return noAngle;
+  const Vec3 d = vec(c);
+  Vec3 ta = cross(d, na);
+  if (dot(ta, nb) > 0) ta = -ta;
+  Vec3 tb = cross(nb, d);
+  if (dot(tb, na) > 0) tb = -tb;
+  double n[3];
+  store(na + nb, n);
+  if (!normalize3(n)) return noAngle;
+
+  auto placement = lineagePlacement(identity, asOf);
+  if (!placement) return placement;
+  double u[3];
+  store(cross(vec(placement->normal), vec(n)), u);
+  if (!normalize3(u)) store(d, u);
+  const Vec3 v = cross(vec(n), vec(u));
+
+  // The edge: the line on both face planes, and on it the foot of a's origin.
+  const double da = dot(na, vec(ra->origin));
+  const double db = dot(nb, vec(rb->origin));
+  const Vec3 p0 = (1 / D) * (da * cross(nb, d) + db * cross(d, na));
+  const Vec3 e = p0 + dot(vec(ra->origin) - p0, d) * d;
+  const Vec3 pa = e + *size * ta;
+  const Vec3 pb = e + *size * tb;
+  const Vec3 diagonal = vec(u) + v;
+  const Vec3 origin = dot(pb, diagonal) >= dot(pa, diagonal) ? pa : pb;
+  return makeFrame(origin, vec(n), vec(u), v);
+}
+
+Result<Frame> Document::faceWitnessFrame(const Ref& face, std::uint64_t asOf) const { return faceFrame(face, asOf); }
+
+Result<Frame> Document::edgeWitnessFrame(const Ref& edge, std::uint64_t asOf) const {
+  switch (edge.edgeWitness) {
+    case EdgeWitnessSide::a: return faceFrameRaw(edge.edge.a, asOf);
+    case EdgeWitnessSide::b: return faceFrameRaw(edge.edge.b, asOf);
+    case EdgeWitnessSide::none: break;
+  }
+  return lostReference("this edge carries no witness");
+}
+
+Result<Frame> Document::planeSideFrame(const Ref& side, std::uint64_t asOf, PlaneSideUse use) const {
+  SessionScope scope(*this);
+  const char* prefix = "the midplane's";
+  const char* object = " side";
+  if (use == PlaneSideUse::MirrorPlane) {
+    prefix = "the mirror's";
+    object = " plane";
+  } else if (use == PlaneSideUse::ExtrudeObject) {
+    prefix = "the extrude's";
+    object = " object";
+  }
+  if (side.anchorKind == AnchorKind::plane) return planeFrame(side.anchor);
+  if (side.anchorKind == AnchorKind::feature && side.selector == Selector::faceIndex) {
+    if (!scope.session().feature(side.anchor)) return lostReference(std::string(prefix) + " face is gone");
+    return faceFrame(side, asOf);
+  }
+  return lostReference(std::string(prefix) + object + " is not a plane or a face");
+}
+
+}  // namespace dulko::doc
