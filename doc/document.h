@@ -244,12 +244,69 @@ class Document {
   std::vector<Id> settleRelations();
 
   // Command interpreter and history
+  // What one run of a command yields.
+  struct RunOutput {
+    Id subject = kNoId;        // the object created or changed; 0 when the kind names none
+    std::vector<Id> mintedIds;  // at the positions each kind fixes
+    Inverse inverse;            // kind None until the case sets it
+    std::vector<std::string> mintedSymbolNames;  // the dimensions created, in creation order
+    std::string mintedName;                      // of the part or feature created
+    std::vector<std::string> mintedFeatureNames;  // of a duplicated part's features, in copy order
+  };
+  // Executes one command: either refused with the document as it was, or applied with the record
+  // that undoes it. `replay` is the history record of a redo: its ids and names are minted again.
+  Result<RunOutput, Error> run(const Command& command, const CommandRecord* replay);
+  Result<Applied, Error> apply(const Command& command);
+  Result<Done, Error> undo();
+  Result<Done, Error> redo();
+  Result<Done, Error> beginGroup();
+  Result<std::uint64_t, Error> endGroup();  // the number of records the group added
+  std::uint64_t undoDepth() const;
+  std::uint64_t redoDepth() const;
+  // Replaces the whole model and empties the history; a refused record changes nothing.
+  Result<Done, Error> load(Loaded record);
+  // The id at `position` of a run's minted ids: the recorded one on a replay (when not 0), else
+  // a fresh one; either way nextId ends above it.
+  Result<Id, Error> mintId(const CommandRecord* replay, std::size_t position);
+  // mintId at the next position of `out`, appended there.
+  Result<Id, Error> mintNextId(const CommandRecord* replay, RunOutput& out);
+  // A driving dimension, re-created under the recorded id and name when both are given.
+  Result<Id, Error> makeDimension(const std::string& expression, expr::Unit unit, Id recordedId,
+                                  const std::string* recordedName, std::string& nameOut);
+  // makeDimension with the record's id and name at the next positions of `out`, appended there.
+  Result<Id, Error> mintDimension(const std::string& expression, expr::Unit unit, const CommandRecord* replay,
+                                  RunOutput& out);
+  // The default name of a new feature or part, or the recorded one on a replay.
+  std::string featureNameFor(FeatureKind kind, const CommandRecord* replay);
+  std::string partNameFor(const CommandRecord* replay);
+  // Steps single kinds share; each ignores the symbol table's refusals.
+  void dropCreatedDimensions(const std::vector<Id>& ids);           // last to first
+  Error refuseDegenerateDimension(Id dimension, std::string message);  // removes it first
+  static void addRefOnce(std::vector<Ref>& list, const Ref& ref);     // unless its anchor is listed
+  void dropCopiedDimensions(const std::vector<Id>& ids);  // each set to "0", then each removed
+  // The groups of kinds that `run` hands on, each in its own source file.
+  Result<Done, Error> runSketchCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  Result<Done, Error> runSketchToolCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  Result<Done, Error> runFeatureCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  Result<Done, Error> runPartCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
 
   // Undo records
+  // Reverts one command's change from its undo record alone.
+  Result<Done, Error> applyInverse(const Inverse& inverse);
+  void restoreRelations(const Inverse& inverse);
 
   // Dirty marking
+  // What the next regeneration must rebuild; none of these fails.
+  void markFeatureDirty(Id id);
+  void markPartsMatedTo(Id part);
+  void markSymbolDirty(Id symbol);
+  void markEverythingDirty();
+  void markDirtyFor(const Command& command, Id subject);
+  // Fails every feature that refers to `id`, keeping what each had in `saved`.
+  void failDependentsOf(Id id, std::vector<SavedState>& saved);
 
   // Parameter and dimension commands
+  Result<Done, Error> runSymbolCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
 
   // Sketch commands
 

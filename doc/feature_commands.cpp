@@ -1,0 +1,11 @@
+#include "doc/document.h"
+
+namespace dulko::doc {
+
+// Stands in for the feature creation and feature edits commands until they are built here; every
+// such command is refused and changes nothing.
+Result<Done, Error> Document::runFeatureCommand(const Command&, const CommandRecord*, RunOutput&) {
+  return makeError(ErrorCode::InvalidArgument, "this command is not available yet");
+}
+
+}  // namespace dulko::doc
