@@ -29,12 +29,17 @@ Id largestId(const Document::Loaded& record, const expr::SymbolTable& symbols) {
 Result<Done, Error> Document::load(Loaded record) {
   // The symbols are re-created in a table of their own first: a refused record leaves this
   // document exactly as it was.
-  expr::SymbolTable restored;
+  // The table draws on this document's counter (restoring raises it), which a refusal puts back.
+  const Id counterBefore = nextId;
+  expr::SymbolTable restored(&nextId);
   for (const Loaded::SymbolRecord& s : record.symbols) {
     auto done = s.kind == expr::SymbolKind::Parameter
                     ? restored.restoreParameter(s.id, s.name, s.expression, s.unit)
                     : restored.restoreDimension(s.id, s.name, s.expression, s.unit);
-    if (!done) return *done.error;
+    if (!done) {
+      nextId = counterBefore;
+      return *done.error;
+    }
   }
   // Nothing below may be minted again: a counter that a damaged file left at or below an id in
   // use would hand that id out a second time.
@@ -42,9 +47,8 @@ Result<Done, Error> Document::load(Loaded record) {
   Id next = std::max(record.nextId, kFirstDynamicId);
   if (largest >= next) next = largest == std::numeric_limits<Id>::max() ? largest : largest + 1;
 
-  symbols = std::move(restored);
-  symbols.setIdCounter(&nextId);  // a moved table keeps the counter it was built with
-  symbols.nextDimensionNumber = record.dimensionCounter;
+  symbols = std::move(restored);  // keeps drawing on nextId
+  symbols.setNextDimensionNumber(record.dimensionCounter);
   nextId = next;
 
   features = std::move(record.features);

@@ -93,7 +93,7 @@ struct DocumentState {
   DocumentMode mode;
 
   explicit DocumentState(const Document& d)
-      : model(d), nextId(d.nextId), nextDimension(d.symbols.nextDimensionNumber), counters(d.counters),
+      : model(d), nextId(d.nextId), nextDimension(d.symbols.nextDimensionNumber()), counters(d.counters),
         history(d.history), historyCursor(d.historyCursor), nextSerial(d.nextSerial), groupMark(d.groupMark),
         revision(d.revision), groupOpen(d.groupOpen), reevaluate(d.reevaluate), dirtyFeatures(d.dirtyFeatures),
         sketchScope(d.sketchScope), mode(d.mode) {}

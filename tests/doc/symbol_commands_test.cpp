@@ -201,7 +201,7 @@ TEST_F(SymbolCommands, CreateDimensionReplaysOnlyAFullRecord) {
   EXPECT_EQ(replayed->mintedIds, std::vector<Id>{5000});
   EXPECT_EQ(replayed->mintedSymbolNames, std::vector<std::string>{"d40"});
   EXPECT_EQ(d.nextId, 5001u);
-  EXPECT_EQ(d.symbols.nextDimensionNumber, 41u);
+  EXPECT_EQ(d.symbols.nextDimensionNumber(), 41u);
 
   // An id without a name, or a name without an id, mints both afresh.
   record.mintedSymbolNames.clear();
