@@ -244,7 +244,12 @@ TEST(PlaneBuild, FramesAndFaceSides) {
   between.between = {side(caps[0]), side(caps[1])};
   Id mid = w.b.feature(doc::FeatureKind::plane, between);
   doc::PlanePayload offset;
-  offset.offsetZ = *w.d.symbols.addDimension("5 mm", expr::Unit::Length);
+  for (Id* length : {&offset.offsetX, &offset.offsetY, &offset.offsetZ}) {
+    *length = *w.d.symbols.addDimension("5 mm", expr::Unit::Length);
+  }
+  for (Id* angle : {&offset.rotateX, &offset.rotateY, &offset.rotateZ}) {
+    *angle = *w.d.symbols.addDimension("0 deg", expr::Unit::Angle);
+  }
   Id lifted = w.b.feature(doc::FeatureKind::plane, offset);
   doc::PlanePayload unvalued = offset;
   unvalued.offsetX = 99999;  // names no dimension
@@ -252,11 +257,11 @@ TEST(PlaneBuild, FramesAndFaceSides) {
   doc::PlanePayload lost = between;
   lost.between[1].face.entities = {777};
   Id gone = w.b.feature(doc::FeatureKind::plane, lost);
-  w.dirtyAll();
+  w.dirty({mid, lifted, broken, gone});
 
   Report r = w.pump();
   expectSettled(w.d, w.cache, r);
-  EXPECT_EQ(r.rebuilt, (std::vector<Id>{mid, lifted}));
+  EXPECT_EQ(r.rebuilt, (std::vector<Id>{mid, lifted})) << w.f(lifted).failure;
   EXPECT_TRUE(w.cache.outputs.at(mid).shapes.empty());
   EXPECT_EQ(r.failed, (std::vector<Id>{broken, gone}));
   EXPECT_EQ(w.f(broken).failure, w.d.planeFrame(broken).error->message);
@@ -288,21 +293,21 @@ TEST(CanvasBuild, NeedsItsImageAndItsFace) {
   Id onFace = w.b.feature(doc::FeatureKind::canvas, onFaceCanvas);
   const char* missing = "the canvas image is missing from this project";
 
-  w.dirtyAll();
+  w.dirty({onPlane, onFace});
   Report r = w.pump();
   expectSettled(w.d, w.cache, r);
   EXPECT_EQ(r.failed, (std::vector<Id>{onPlane, onFace}));
   EXPECT_EQ(w.f(onPlane).failure, missing);
 
   w.d.assets = nullptr;
-  w.dirtyAll();
+  w.dirty({onPlane});
   r = w.pump();
   EXPECT_EQ(w.f(onPlane).failure, missing);
 
   w.d.assets = &w.assets;
   w.assets.blobs["picture"] = "image bytes";
   w.f(body).suppressed = true;
-  w.dirtyAll();
+  w.dirty({onPlane, onFace});
   r = w.pump();
   expectSettled(w.d, w.cache, r);
   EXPECT_EQ(r.rebuilt, std::vector<Id>{onPlane});
