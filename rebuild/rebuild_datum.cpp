@@ -71,7 +71,9 @@ void Walk::buildSketch(doc::Feature& feature) {
   if (auto solved = sketch::solve(sketch, document.symbols); !solved) return fail(feature, solved.error->message);
   if (auto fonts = sketch::checkTexts(sketch); !fonts) return fail(feature, fonts.error->message);
   if (!sketch.solveMessage.empty()) warn(sketch.solveMessage);
-  auto frame = document.sketchFrame(feature.id);
+  // On a plane the sketch's frame is the plane's; asking the plane directly spares the timeline
+  // index every sketch lookup builds, which would make a pump over many sketches quadratic.
+  auto frame = sketch.face.isSet() ? document.sketchFrame(feature.id) : document.planeFrame(sketch.plane);
   if (!frame) return fail(feature, frame.error->message);
 
   FeatureOutput output;
