@@ -72,6 +72,142 @@ Result<Frame> Document::faceFrame(const Ref& ref, std::uint64_t asOf) const {
   return makeFrame(origin, n, u, v);
 }
 
+namespace {
+
+// The steps of a raw face frame, each its own function: a chain of faces nests one raw frame
+// per level, and each level should hold only the locals of the step it is in.
+
+[[gnu::noinline]] Result<Frame> hollowedFaceFrame(const Document& doc, FrameSession& s, const FaceIdentity& identity,
+                                                  std::uint64_t asOf, bool depthWanted, RawFace& out) {
+  if (!depthWanted) {
+    return invalidArgument("that face was hollowed, so its plane can only be read through the reference that named it");
+  }
+  const Feature* shell = s.feature(identity.steps[0].feature);
+  if (!shell) return lostReference("the feature that hollowed this face is gone");
+  const ShellPayload* payload = payloadOf<ShellPayload>(*shell);
+  if (!payload) return lostReference("'" + shell->name + "' did not hollow that face");
+  auto thickness = dimensionValue(doc, payload->thickness);
+  if (!thickness) return *thickness.error;
+  auto inner = doc.faceFrameRaw(withoutSteps(identity), asOf, &out.span);
+  if (inner) out.depth = *thickness;
+  return inner;
+}
+
+[[gnu::noinline]] Result<Frame> importedFaceFrame(const Document& doc, const Feature& maker,
+                                                  const ImportPayload& imported, const FaceIdentity& identity,
+                                                  const Frame& lineage) {
+  if (identity.entities.size() != 1) return lostReference("an imported face names exactly one ordinal");
+  if (!doc.faceOracle) return invalidArgument("no geometry is available to read that face's plane");
+  // An ordinal beyond the oracle's range names no face; it must not wrap onto one.
+  const auto ordinal = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(identity.entities[0], std::numeric_limits<std::uint32_t>::max()));
+  auto f = doc.faceOracle->assetFaceFrame(imported.shape, ordinal);
+  if (!f) return f;
+  auto p = doc.partFrame(maker.part);
+  if (!p) return p;
+  return placedFrame(lineage, placedFrame(*p, *f));
+}
+
+[[gnu::noinline]] Result<Frame> extrudeFaceFrame(const Document& doc, FrameSession& s, const Feature& maker,
+                                                 const ExtrudePayload& extrude, const Sketch& sketch, const Frame& sf,
+                                                 const FaceIdentity& identity, RawFace& out) {
+  if (identity.role == FaceRole::startCap || identity.role == FaceRole::endCap) {
+    auto extent = doc.extrudeSpan(extrude, s.position(maker.id));
+    if (!extent) return *extent.error;
+    const double y = extent->length < 0 ? -1 : 1;
+    const Vec3 n = vec(sf.normal);
+    if (identity.role == FaceRole::startCap) {
+      return makeFrame(vec(sf.origin) + extent->start * n, -y * n, vec(sf.u), vec(sf.v));
+    }
+    return makeFrame(vec(sf.origin) + (extent->start + extent->length) * n, y * n, vec(sf.u), vec(sf.v));
+  }
+  if (identity.role != FaceRole::wall) return noStableIdentity();
+  auto line = sweptEdgeLine(identity, sketch, sf);
+  if (!line) return *line.error;
+  out.span = line->length;
+  double n[3];
+  store(cross(line->direction, vec(sf.normal)), n);
+  if (!normalize3(n)) return degenerate("the wall has no normal");
+  return makeFrame(line->start, vec(n), line->direction, vec(sf.v));
+}
+
+[[gnu::noinline]] Result<Frame> revolveFaceFrame(const Document& doc, const RevolvePayload& revolve,
+                                                 const Sketch& sketch, const Frame& sf, const FaceIdentity& identity,
+                                                 RawFace& out) {
+  const SketchLine* axis = sketchLine(sketch, revolve.axis.anchor);
+  const SketchPoint* a = axis ? sketchPoint(sketch, axis->a) : nullptr;
+  const SketchPoint* b = axis ? sketchPoint(sketch, axis->b) : nullptr;
+  if (!a || !b) return lostReference("the revolve's axis line is gone");
+  const Vec3 start = planePoint(sf, a->u, a->v);
+  double dir[3];
+  store(planePoint(sf, b->u, b->v) - start, dir);
+  if (!normalize3(dir)) return degenerate("the axis has no direction");
+  if (identity.role == FaceRole::startCap) return sf;
+  if (identity.role == FaceRole::endCap) {
+    auto angle = dimensionValue(doc, revolve.angle);
+    if (!angle) return *angle.error;
+    const double theta = -*angle * kDegree;
+    Frame local = sf;
+    double o[3];
+    store(vec(sf.origin) - start, o);
+    rotate3(dir, theta, o);
+    store(start + vec(o), local.origin);
+    rotate3(dir, theta, local.u);
+    rotate3(dir, theta, local.v);
+    rotate3(dir, theta, local.normal);
+    return local;
+  }
+  if (identity.role != FaceRole::wall) return noStableIdentity();
+  auto line = sweptEdgeLine(identity, sketch, sf);
+  if (!line) return *line.error;
+  out.span = line->length;
+  // Only a line at right angles to the axis sweeps a flat face.
+  if (std::fabs(dot(line->direction, vec(dir))) > 1e-6) return lostReference("that revolved face is not planar");
+  return makeFrame(line->start, vec(dir), line->direction, vec(sf.v));
+}
+
+// Faces of extrudes, revolves and sweeps: the sketch frame, then the recipe.
+[[gnu::noinline]] Result<Frame> solidFaceFrame(const Document& doc, FrameSession& s, const Feature& maker,
+                                               const FaceIdentity& identity, const Frame& lineage, RawFace& out) {
+  const ExtrudePayload* extrude = payloadOf<ExtrudePayload>(maker);
+  const RevolvePayload* revolve = payloadOf<RevolvePayload>(maker);
+  const SweepPayload* sweep = payloadOf<SweepPayload>(maker);
+  const std::vector<Ref>* profiles = extrude ? &extrude->profiles
+                                     : revolve ? &revolve->profiles
+                                     : sweep   ? &sweep->profiles
+                                               : nullptr;
+  if (!profiles || profiles->empty()) return lostReference("the face's maker is not a solid maker");
+  const Feature* sketchFeature = s.feature(profiles->front().anchor);
+  const Sketch* sketch = sketchFeature ? sketchOf(*sketchFeature) : nullptr;
+  if (!sketch) return lostReference("the face's own sketch is gone");
+  auto sf = doc.sketchFrame(sketchFeature->id);
+  if (!sf) return sf;
+  auto local = extrude   ? extrudeFaceFrame(doc, s, maker, *extrude, *sketch, *sf, identity, out)
+               : revolve ? revolveFaceFrame(doc, *revolve, *sketch, *sf, identity, out)
+                         : Result<Frame>(invalidArgument("a swept face cannot host a sketch or seat a mate yet"));
+  if (!local) return local;
+  return placedFrame(lineage, *local);
+}
+
+[[gnu::noinline]] Result<Frame> computeRawFace(const Document& doc, FrameSession& s, const FaceIdentity& identity,
+                                               std::uint64_t asOf, bool depthWanted, RawFace& out) {
+  auto lineage = doc.lineagePlacement(identity, asOf);
+  if (!lineage) return lineage;
+  out.lineage = *lineage;
+  if (stepsAreOneShell(identity)) return hollowedFaceFrame(doc, s, identity, asOf, depthWanted, out);
+  const Feature* maker = s.feature(identity.maker);
+  if (!maker) return lostReference("the feature that made this face is gone");
+  if (const BevelPayload* bevel = payloadOf<BevelPayload>(*maker)) {
+    return doc.bevelFlatFrame(*maker, *bevel, identity, asOf);
+  }
+  if (const ImportPayload* imported = payloadOf<ImportPayload>(*maker)) {
+    return importedFaceFrame(doc, *maker, *imported, identity, out.lineage);
+  }
+  return solidFaceFrame(doc, s, *maker, identity, out.lineage, out);
+}
+
+}  // namespace
+
 Result<Frame> Document::faceFrameRaw(const FaceIdentity& identity, std::uint64_t asOf, double* span, double* depth,
                                      Frame* lineage) const {
   SessionScope scope(*this);
@@ -87,133 +223,8 @@ Result<Frame> Document::faceFrameRaw(const FaceIdentity& identity, std::uint64_t
     RawFace computed;
     {
       ChainStep step(s);
-      if (step.ok()) {
-        computed.frame = [&]() -> Result<Frame> {
-          auto placement = lineagePlacement(identity, asOf);
-          if (!placement) return placement;
-          const Frame L = *placement;
-          computed.lineage = L;
-
-          if (stepsAreOneShell(identity)) {
-            if (!depth) {
-              return invalidArgument(
-                  "that face was hollowed, so its plane can only be read through the reference that named it");
-            }
-            const Feature* shell = s.feature(identity.steps[0].feature);
-            if (!shell) return lostReference("the feature that hollowed this face is gone");
-            const ShellPayload* payload = payloadOf<ShellPayload>(*shell);
-            if (!payload) return lostReference("'" + shell->name + "' did not hollow that face");
-            auto thickness = dimensionValue(*this, payload->thickness);
-            if (!thickness) return *thickness.error;
-            auto inner = faceFrameRaw(withoutSteps(identity), asOf, &computed.span);
-            if (!inner) return inner;
-            computed.depth = *thickness;
-            return inner;
-          }
-
-          const Feature* maker = s.feature(identity.maker);
-          if (!maker) return lostReference("the feature that made this face is gone");
-
-          if (const BevelPayload* bevel = payloadOf<BevelPayload>(*maker)) {
-            return bevelFlatFrame(*maker, *bevel, identity, asOf);
-          }
-
-          if (const ImportPayload* imported = payloadOf<ImportPayload>(*maker)) {
-            if (identity.entities.size() != 1) return lostReference("an imported face names exactly one ordinal");
-            if (!faceOracle) return invalidArgument("no geometry is available to read that face's plane");
-            // An ordinal beyond the oracle's range names no face; it must not wrap onto one.
-            const std::uint64_t ordinal = identity.entities[0];
-            const auto asked = static_cast<std::uint32_t>(
-                std::min<std::uint64_t>(ordinal, std::numeric_limits<std::uint32_t>::max()));
-            auto f = faceOracle->assetFaceFrame(imported->shape, asked);
-            if (!f) return f;
-            auto p = partFrame(maker->part);
-            if (!p) return p;
-            return placedFrame(L, placedFrame(*p, *f));
-          }
-
-          const std::vector<Ref>* profiles = nullptr;
-          const ExtrudePayload* extrude = payloadOf<ExtrudePayload>(*maker);
-          const RevolvePayload* revolve = payloadOf<RevolvePayload>(*maker);
-          const SweepPayload* sweep = payloadOf<SweepPayload>(*maker);
-          if (extrude) profiles = &extrude->profiles;
-          if (revolve) profiles = &revolve->profiles;
-          if (sweep) profiles = &sweep->profiles;
-          if (!profiles || profiles->empty()) return lostReference("the face's maker is not a solid maker");
-
-          const Feature* sketchFeature = s.feature(profiles->front().anchor);
-          const Sketch* sketch = sketchFeature ? sketchOf(*sketchFeature) : nullptr;
-          if (!sketch) return lostReference("the face's own sketch is gone");
-          auto sketchPlane = sketchFrame(sketchFeature->id);
-          if (!sketchPlane) return sketchPlane;
-          const Frame sf = *sketchPlane;
-
-          Frame local;
-          if (extrude) {
-            if (identity.role == FaceRole::startCap || identity.role == FaceRole::endCap) {
-              auto extent = extrudeSpan(*extrude, s.position(maker->id));
-              if (!extent) return *extent.error;
-              const double y = extent->length < 0 ? -1 : 1;
-              const Vec3 n = vec(sf.normal);
-              if (identity.role == FaceRole::startCap) {
-                local = makeFrame(vec(sf.origin) + extent->start * n, -y * n, vec(sf.u), vec(sf.v));
-              } else {
-                local = makeFrame(vec(sf.origin) + (extent->start + extent->length) * n, y * n, vec(sf.u), vec(sf.v));
-              }
-            } else if (identity.role == FaceRole::wall) {
-              auto line = sweptEdgeLine(identity, *sketch, sf);
-              if (!line) return *line.error;
-              computed.span = line->length;
-              double n[3];
-              store(cross(line->direction, vec(sf.normal)), n);
-              if (!normalize3(n)) return degenerate("the wall has no normal");
-              local = makeFrame(line->start, vec(n), line->direction, vec(sf.v));
-            } else {
-              return noStableIdentity();
-            }
-          } else if (revolve) {
-            const SketchLine* axis = sketchLine(*sketch, revolve->axis.anchor);
-            const SketchPoint* a = axis ? sketchPoint(*sketch, axis->a) : nullptr;
-            const SketchPoint* b = axis ? sketchPoint(*sketch, axis->b) : nullptr;
-            if (!a || !b) return lostReference("the revolve's axis line is gone");
-            const Vec3 start = planePoint(sf, a->u, a->v);
-            double dir[3];
-            store(planePoint(sf, b->u, b->v) - start, dir);
-            if (!normalize3(dir)) return degenerate("the axis has no direction");
-            if (identity.role == FaceRole::startCap) {
-              local = sf;
-            } else if (identity.role == FaceRole::endCap) {
-              auto angle = dimensionValue(*this, revolve->angle);
-              if (!angle) return *angle.error;
-              const double theta = -*angle * kDegree;
-              local = sf;
-              double o[3];
-              store(vec(sf.origin) - start, o);
-              rotate3(dir, theta, o);
-              store(start + vec(o), local.origin);
-              rotate3(dir, theta, local.u);
-              rotate3(dir, theta, local.v);
-              rotate3(dir, theta, local.normal);
-            } else if (identity.role == FaceRole::wall) {
-              auto line = sweptEdgeLine(identity, *sketch, sf);
-              if (!line) return *line.error;
-              computed.span = line->length;
-              // Only a line at right angles to the axis sweeps a flat face.
-              if (std::fabs(dot(line->direction, vec(dir))) > 1e-6) {
-                return lostReference("that revolved face is not planar");
-              }
-              local = makeFrame(line->start, vec(dir), line->direction, vec(sf.v));
-            } else {
-              return noStableIdentity();
-            }
-          } else {
-            return invalidArgument("a swept face cannot host a sketch or seat a mate yet");
-          }
-          return placedFrame(L, local);
-        }();
-      } else {
-        computed.frame = ChainStep::tooLong();
-      }
+      computed.frame = step.ok() ? computeRawFace(*this, s, identity, asOf, depth != nullptr, computed)
+                                 : Result<Frame>(ChainStep::tooLong());
     }
     hit = s.faces.insert_or_assign(std::move(key), std::move(computed)).first;
   }

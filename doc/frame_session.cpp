@@ -6,6 +6,29 @@
 
 namespace dulko::doc {
 
+namespace {
+
+void mix(std::size_t& h, std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
+
+}  // namespace
+
+std::size_t FrameKeyHash::operator()(const FrameKey& k) const {
+  std::size_t h = static_cast<std::size_t>(k.op);
+  mix(h, k.id);
+  mix(h, k.a);
+  mix(h, k.b);
+  mix(h, k.face.maker);
+  mix(h, static_cast<std::uint64_t>(k.face.role));
+  for (std::uint64_t e : k.face.entities) mix(h, e);
+  for (const NameStep& step : k.face.steps) {
+    mix(h, (static_cast<std::uint64_t>(step.kind) << 32) ^ step.slot);
+    mix(h, step.feature);
+    mix(h, step.slotV);
+  }
+  for (Id part : k.placing) mix(h, part);
+  return h;
+}
+
 void FrameSession::index() {
   indexed_ = true;
   positions_.reserve(doc_.features.size());
@@ -37,8 +60,8 @@ const std::vector<std::size_t>& FrameSession::movers() {
 
 SessionScope::SessionScope(const Document& doc) : doc_(doc) {
   if (!doc_.frameSession) {
-    own_.emplace(doc_);
-    doc_.frameSession = &*own_;
+    own_ = std::make_unique<FrameSession>(doc_);
+    doc_.frameSession = own_.get();
   }
 }
 

@@ -6,7 +6,7 @@
 // are evaluated afresh on every call from outside.
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -31,7 +31,11 @@ struct FrameKey {
   FaceIdentity face;
   std::vector<Id> placing;  // placingParts when asked: a part counts as unplaced while placed
 
-  friend auto operator<=>(const FrameKey&, const FrameKey&) = default;
+  friend bool operator==(const FrameKey&, const FrameKey&) = default;
+};
+
+struct FrameKeyHash {
+  std::size_t operator()(const FrameKey& k) const;
 };
 
 // The raw frame of a face with the outputs that come with it.
@@ -52,8 +56,8 @@ class FrameSession {
   // Positions of the features that can move a body or merge it into another, ascending.
   const std::vector<std::size_t>& movers();
 
-  std::map<FrameKey, Result<Frame>> frames;
-  std::map<FrameKey, RawFace> faces;
+  std::unordered_map<FrameKey, Result<Frame>, FrameKeyHash> frames;
+  std::unordered_map<FrameKey, RawFace, FrameKeyHash> faces;
   int depth = 0;
   bool exhausted = false;  // the chain ran past the bound: every further frame is refused
 
@@ -91,7 +95,7 @@ class SessionScope {
 
  private:
   const Document& doc_;
-  std::optional<FrameSession> own_;
+  std::unique_ptr<FrameSession> own_;  // on the heap: scopes nest once per level of a chain
 };
 
 // Counts one nested plane, face or part frame; refuses past the bound.
