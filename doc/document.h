@@ -269,7 +269,7 @@ class Document {
   // a fresh one; either way nextId ends above it.
   Result<Id, Error> mintId(const CommandRecord* replay, std::size_t position);
   // mintId at the next position of `out`, appended there.
-  Result<Id, Error> mintNextId(const CommandRecord* replay, RunOutput& out);
+  Result<Id, Error> mintNext(const CommandRecord* replay, RunOutput& out);
   // A driving dimension, re-created under the recorded id and name when both are given.
   Result<Id, Error> makeDimension(const std::string& expression, expr::Unit unit, Id recordedId,
                                   const std::string* recordedName, std::string& nameOut);
@@ -284,10 +284,14 @@ class Document {
   Error refuseDegenerateDimension(Id dimension, std::string message);  // removes it first
   static void addRefOnce(std::vector<Ref>& list, const Ref& ref);     // unless its anchor is listed
   void dropCopiedDimensions(const std::vector<Id>& ids);  // each set to "0", then each removed
-  // The groups of kinds that `run` hands on, each in its own source file.
+  // The groups of kinds that `run` hands on once the active-part guard has passed, each in its
+  // own source file. Sketch creation, entities, edits and text: kinds 7 to 18, 36 and 72 to 74.
   Result<Done, Error> runSketchCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  // Sketch tools: 26 to 30, 44 to 49 and 51.
   Result<Done, Error> runSketchToolCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  // Feature creation and edits: 19 to 23, 25, 40, 41, 43, 50, 52 to 56, 60, 62 and 64 to 71.
   Result<Done, Error> runFeatureCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  // Parts, relations, accepted picks and re-hosting: 24, 31 to 35, 37 to 39, 42, 57 to 59, 61, 63.
   Result<Done, Error> runPartCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
 
   // Undo records

@@ -1,7 +1,6 @@
 #include "doc/interpreter.h"
 
 #include <array>
-#include <limits>
 #include <utility>
 
 #include "doc/document.h"
@@ -60,14 +59,6 @@ constexpr std::array<bool, kCommandKindCount> kGuarded = makeGuarded();
 
 }  // namespace
 
-Result<Id, Error> drawId(Id& counter) {
-  // The last id is never handed out: the counter would wrap to 0 after it.
-  if (counter >= std::numeric_limits<Id>::max() - 1) {
-    return makeError(ErrorCode::NameInUse, "no id is left in this document");
-  }
-  return counter++;
-}
-
 void collectMinted(const Feature& feature, std::vector<Id>& out) {
   out.push_back(feature.id);
   if (const SketchPayload* s = feature.sketch()) {
@@ -113,8 +104,8 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
 
 Result<Id, Error> Document::mintId(const CommandRecord* replay, std::size_t position) {
   Id id = recordedId(replay, position);
-  if (id == kNoId || id == std::numeric_limits<Id>::max()) {
-    auto drawn = drawId(nextId);
+  if (!isUsableId(id)) {
+    auto drawn = dulko::mintNextId(nextId);
     if (!drawn) return *drawn.error;
     id = *drawn;
   }
@@ -123,7 +114,7 @@ Result<Id, Error> Document::mintId(const CommandRecord* replay, std::size_t posi
   return id;
 }
 
-Result<Id, Error> Document::mintNextId(const CommandRecord* replay, RunOutput& out) {
+Result<Id, Error> Document::mintNext(const CommandRecord* replay, RunOutput& out) {
   auto id = mintId(replay, out.mintedIds.size());
   if (id) out.mintedIds.push_back(*id);
   return id;
@@ -137,9 +128,6 @@ Result<Id, Error> Document::makeDimension(const std::string& expression, expr::U
     nameOut = *recordedName;
     return recorded;
   }
-  // The table draws from nextId itself; it must not be handed the last id either.
-  Id probe = nextId;
-  if (auto left = drawId(probe); !left) return *left.error;
   auto added = symbols.addDimension(expression, unit);
   if (!added) return *added.error;
   nameOut = symbols.nameOf(*added);

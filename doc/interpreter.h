@@ -28,8 +28,4 @@ inline const std::string* recordedSymbolName(const CommandRecord* replay, std::s
                                                                          : nullptr;
 }
 
-// Draws the next id from a counter; refuses once the id drawn would be the last one, so the
-// counter never wraps to 0.
-Result<Id, Error> drawId(Id& counter);
-
 }  // namespace dulko::doc

@@ -9,10 +9,9 @@
 namespace dulko::doc {
 namespace {
 
-// The largest id the record uses, 0 when it uses none.
-Id largestId(const Document::Loaded& record, const expr::SymbolTable& symbols) {
+// The largest id the record's model uses, 0 when it uses none (the symbols aside).
+Id largestId(const Document::Loaded& record) {
   Id largest = kNoId;
-  for (Id id : symbols.ids()) largest = std::max(largest, id);
   std::vector<Id> minted;
   for (const Feature& f : record.features) {
     minted.clear();
@@ -27,27 +26,28 @@ Id largestId(const Document::Loaded& record, const expr::SymbolTable& symbols) {
 }  // namespace
 
 Result<Done, Error> Document::load(Loaded record) {
-  // The symbols are re-created in a table of their own first: a refused record leaves this
-  // document exactly as it was.
-  // The table draws on this document's counter (restoring raises it), which a refusal puts back.
-  const Id counterBefore = nextId;
+  // The symbols are re-created in a table of their own first, so that a refused record leaves
+  // this document exactly as it was. It draws from the document's counter, which it takes along
+  // when it replaces the document's table; a refusal sets the counter back.
+  const Id nextBefore = nextId;
+  nextId = kNoId;  // raised above each symbol restored
   expr::SymbolTable restored(&nextId);
   for (const Loaded::SymbolRecord& s : record.symbols) {
     auto done = s.kind == expr::SymbolKind::Parameter
                     ? restored.restoreParameter(s.id, s.name, s.expression, s.unit)
                     : restored.restoreDimension(s.id, s.name, s.expression, s.unit);
     if (!done) {
-      nextId = counterBefore;
+      nextId = nextBefore;
       return *done.error;
     }
   }
-  // Nothing below may be minted again: a counter that a damaged file left at or below an id in
-  // use would hand that id out a second time.
-  const Id largest = largestId(record, restored);
-  Id next = std::max(record.nextId, kFirstDynamicId);
+  // The counter now stands above every symbol id. No id in use may be minted again: a counter
+  // that a damaged file left at or below one would hand it out a second time.
+  const Id largest = largestId(record);
+  Id next = std::max({record.nextId, kFirstDynamicId, nextId});
   if (largest >= next) next = largest == std::numeric_limits<Id>::max() ? largest : largest + 1;
 
-  symbols = std::move(restored);  // keeps drawing on nextId
+  symbols = std::move(restored);
   symbols.setNextDimensionNumber(record.dimensionCounter);
   nextId = next;
 

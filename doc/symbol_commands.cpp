@@ -40,9 +40,6 @@ Result<Done, Error> Document::runSymbolCommand(const Command& command, const Com
         auto restored = symbols.restoreParameter(id, command.name, command.expression, command.unit);
         if (!restored) return *restored.error;
       } else {
-        // The table draws from nextId itself; it must not be handed the last id.
-        Id probe = nextId;
-        if (auto left = drawId(probe); !left) return *left.error;
         auto added = symbols.addParameter(command.name, command.expression, command.unit);
         if (!added) return *added.error;
         id = *added;

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "core/constants.h"
+
 namespace dulko::expr {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;  // pi / 180
+constexpr double kRadiansPerDegree = kPi / 180;
 
 std::int32_t at(const Node& node) { return static_cast<std::int32_t>(node.position); }
 

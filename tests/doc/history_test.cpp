@@ -128,6 +128,20 @@ TEST(History, AGroupOpenedOverRedoRecordsDropsThem) {
   EXPECT_EQ(d.redoDepth(), 2u);
 }
 
+// A redo records the undo record of its replay, written with the names of that moment.
+TEST(History, RedoRenewsTheUndoRecord) {
+  Document d;
+  const Id w = mustApply(d, createParameter("w", "1 mm")).id;
+  const Id dim = mustApply(d, createDimension("w * 2")).id;
+  mustApply(d, onSymbol(CommandKind::SetDimensionExpression, dim, "3 mm"));
+  ASSERT_TRUE(d.undo().ok());
+  ASSERT_TRUE(d.symbols.rename(w, "width").ok());
+  ASSERT_TRUE(d.redo().ok());
+  EXPECT_EQ(d.history.back().inverse.text, "width * 2");
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(d.symbols.renderDefinition(dim), "width * 2");
+}
+
 TEST(History, UndoAndRedoMarkEverythingApplyOnlyWhatTheCommandReaches) {
   Document d;
   DocBuilder b{d};
@@ -237,12 +251,12 @@ TEST(Run, MintIdTakesBackRecordedIdsAndKeepsTheCounterAbove) {
   EXPECT_EQ(*d.mintId(&record, 3), 3001u);  // beyond the record: fresh
   EXPECT_EQ(*d.mintId(nullptr, 0), 3002u);
   Document::RunOutput out;
-  EXPECT_EQ(*d.mintNextId(&record, out), 1500u);
-  EXPECT_EQ(*d.mintNextId(&record, out), 3003u);
+  EXPECT_EQ(*d.mintNext(&record, out), 1500u);
+  EXPECT_EQ(*d.mintNext(&record, out), 3003u);
   EXPECT_EQ(out.mintedIds, (std::vector<Id>{1500, 3003}));
 
-  // The last ids are never handed out: the counter would wrap to 0.
-  d.nextId = std::numeric_limits<Id>::max() - 1;
+  // The last id is never handed out: the counter would wrap to 0.
+  d.nextId = std::numeric_limits<Id>::max();
   auto exhausted = d.mintId(nullptr, 0);
   ASSERT_FALSE(exhausted.ok());
   EXPECT_EQ(exhausted.error->code, ErrorCode::NameInUse);
@@ -250,7 +264,7 @@ TEST(Run, MintIdTakesBackRecordedIdsAndKeepsTheCounterAbove) {
   EXPECT_FALSE(d.apply(createParameter("late", "1")).ok());
   EXPECT_FALSE(d.apply(createDimension("1")).ok());
   EXPECT_TRUE(d.symbols.ids().empty());
-  EXPECT_EQ(d.nextId, std::numeric_limits<Id>::max() - 1);
+  EXPECT_EQ(d.nextId, std::numeric_limits<Id>::max());
 }
 
 TEST(Run, NamesComeFromTheRecordOrTheCounters) {
