@@ -178,6 +178,22 @@ TEST(RebuildWalk, ReferencesAreCheckedOneByOneInOrder) {
   }
 }
 
+TEST(RebuildWalk, ALaterFeatureBlocksByTheStateItWasLeftIn) {
+  // A reference forward in the timeline (only a damaged file holds one) sees the state of the
+  // previous walk: failed now, though the feature builds later in this walk.
+  World w;
+  Id early = w.b.feature(doc::FeatureKind::move, moving(kNoId));
+  Id later = w.b.sketch();
+  w.f(early).payload = moving(later);
+  w.store(early, {});
+  w.f(later).state = FeatureState::failed;
+  w.f(later).failure = "failed last time";
+  Report r = w.pump();
+  expectSettled(w.d, w.cache, r);
+  EXPECT_EQ(r.blocked, std::vector<Id>{early});
+  EXPECT_EQ(r.rebuilt, std::vector<Id>{later});
+}
+
 TEST(RebuildWalk, CleanCachedFeaturesReplayUntouchedUnlessTheirReferencesBroke) {
   World w;
   Id a = w.body();
