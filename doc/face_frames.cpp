@@ -51,25 +51,40 @@ Error noStableIdentity() { return lostReference("that face has no stable identit
 
 }  // namespace
 
-Result<Frame> Document::faceFrame(const Ref& ref, std::uint64_t asOf) const {
-  SessionScope scope(*this);
-  double span = 0;
-  double depth = 0;
-  Frame lineage;
-  auto raw = faceFrameRaw(ref.face, asOf, &span, &depth, &lineage);
-  if (!raw) return raw;
-  Vec3 origin = vec(raw->origin);
-  const Vec3 n = ref.faceFlipped ? -vec(raw->normal) : vec(raw->normal);
-  Vec3 u = vec(raw->u);
+namespace {
+
+// The face frame seen from the reference: its flip, v rebuilt right-handed and up where it can.
+[[gnu::noinline]] void orientFace(const Entry& raw, const Ref& ref, Result<Frame>& out) {
+  Vec3 origin = vec(raw.frame->origin);
+  const Vec3 n = ref.faceFlipped ? -vec(raw.frame->normal) : vec(raw.frame->normal);
+  Vec3 u = vec(raw.frame->u);
   Vec3 v = cross(n, u);
   // v points up the lineage's z wherever it can; the origin stays at the end u runs from.
-  if (dot(v, vec(lineage.normal)) < 0) {
-    origin = origin + span * u;
+  if (dot(v, vec(raw.lineage.normal)) < 0) {
+    origin = origin + raw.span * u;
     u = -u;
     v = -v;
   }
-  if (depth != 0) origin = origin + depth * n;
-  return makeFrame(origin, n, u, v);
+  if (raw.depth != 0) origin = origin + raw.depth * n;
+  setFrame(out, makeFrame(origin, n, u, v));
+}
+
+}  // namespace
+
+void faceFrameInto(const Document& doc, FrameSession& s, const Ref& ref, std::uint64_t asOf, Result<Frame>& out) {
+  const Entry& raw = rawFaceEntry(doc, s, ref.face, asOf, true);
+  if (raw.frame) {
+    orientFace(raw, ref, out);
+  } else {
+    setError(out, *raw.frame.error);
+  }
+}
+
+Result<Frame> Document::faceFrame(const Ref& ref, std::uint64_t asOf) const {
+  SessionScope scope(*this);
+  Result<Frame> out = Frame{};
+  faceFrameInto(*this, scope.session(), ref, asOf, out);
+  return out;
 }
 
 namespace {
@@ -78,7 +93,7 @@ namespace {
 // per level, and each level should hold only the locals of the step it is in.
 
 [[gnu::noinline]] Result<Frame> hollowedFaceFrame(const Document& doc, FrameSession& s, const FaceIdentity& identity,
-                                                  std::uint64_t asOf, bool depthWanted, RawFace& out) {
+                                                  std::uint64_t asOf, bool depthWanted, Entry& out) {
   if (!depthWanted) {
     return invalidArgument("that face was hollowed, so its plane can only be read through the reference that named it");
   }
@@ -88,9 +103,11 @@ namespace {
   if (!payload) return lostReference("'" + shell->name + "' did not hollow that face");
   auto thickness = dimensionValue(doc, payload->thickness);
   if (!thickness) return *thickness.error;
-  auto inner = doc.faceFrameRaw(withoutSteps(identity), asOf, &out.span);
-  if (inner) out.depth = *thickness;
-  return inner;
+  const Entry& inner = rawFaceEntry(doc, s, withoutSteps(identity), asOf, false);
+  if (!inner.frame) return inner.frame;
+  out.span = inner.span;
+  out.depth = *thickness;
+  return inner.frame;
 }
 
 [[gnu::noinline]] Result<Frame> importedFaceFrame(const Document& doc, const Feature& maker,
@@ -108,9 +125,9 @@ namespace {
   return placedFrame(lineage, placedFrame(*p, *f));
 }
 
-[[gnu::noinline]] Result<Frame> extrudeFaceFrame(const Document& doc, FrameSession& s, const Feature& maker,
-                                                 const ExtrudePayload& extrude, const Sketch& sketch, const Frame& sf,
-                                                 const FaceIdentity& identity, RawFace& out) {
+Result<Frame> extrudeFaceFrame(const Document& doc, FrameSession& s, const Feature& maker,
+                               const ExtrudePayload& extrude, const Sketch& sketch, const Frame& sf,
+                               const FaceIdentity& identity, Entry& out) {
   if (identity.role == FaceRole::startCap || identity.role == FaceRole::endCap) {
     auto extent = doc.extrudeSpan(extrude, s.position(maker.id));
     if (!extent) return *extent.error;
@@ -131,9 +148,8 @@ namespace {
   return makeFrame(line->start, vec(n), line->direction, vec(sf.v));
 }
 
-[[gnu::noinline]] Result<Frame> revolveFaceFrame(const Document& doc, const RevolvePayload& revolve,
-                                                 const Sketch& sketch, const Frame& sf, const FaceIdentity& identity,
-                                                 RawFace& out) {
+Result<Frame> revolveFaceFrame(const Document& doc, const RevolvePayload& revolve, const Sketch& sketch,
+                               const Frame& sf, const FaceIdentity& identity, Entry& out) {
   const SketchLine* axis = sketchLine(sketch, revolve.axis.anchor);
   const SketchPoint* a = axis ? sketchPoint(sketch, axis->a) : nullptr;
   const SketchPoint* b = axis ? sketchPoint(sketch, axis->b) : nullptr;
@@ -166,9 +182,28 @@ namespace {
   return makeFrame(line->start, vec(dir), line->direction, vec(sf.v));
 }
 
+// The recipe's face frame on the sketch plane, carried by the lineage into out.
+[[gnu::noinline]] void solidRecipeFrame(const Document& doc, FrameSession& s, const Feature& maker,
+                                        const Sketch& sketch, const Frame& sf, const FaceIdentity& identity,
+                                        Entry& out) {
+  Result<Frame> local = Frame{};
+  if (const ExtrudePayload* extrude = payloadOf<ExtrudePayload>(maker)) {
+    local = extrudeFaceFrame(doc, s, maker, *extrude, sketch, sf, identity, out);
+  } else if (const RevolvePayload* revolve = payloadOf<RevolvePayload>(maker)) {
+    local = revolveFaceFrame(doc, *revolve, sketch, sf, identity, out);
+  } else {
+    local = invalidArgument("a swept face cannot host a sketch or seat a mate yet");
+  }
+  if (local) {
+    setFrame(out.frame, placedFrame(out.lineage, *local));
+  } else {
+    setError(out.frame, *local.error);
+  }
+}
+
 // Faces of extrudes, revolves and sweeps: the sketch frame, then the recipe.
-[[gnu::noinline]] Result<Frame> solidFaceFrame(const Document& doc, FrameSession& s, const Feature& maker,
-                                               const FaceIdentity& identity, const Frame& lineage, RawFace& out) {
+[[gnu::noinline]] void solidFaceFrame(const Document& doc, FrameSession& s, const Feature& maker,
+                                      const FaceIdentity& identity, Entry& out) {
   const ExtrudePayload* extrude = payloadOf<ExtrudePayload>(maker);
   const RevolvePayload* revolve = payloadOf<RevolvePayload>(maker);
   const SweepPayload* sweep = payloadOf<SweepPayload>(maker);
@@ -176,64 +211,67 @@ namespace {
                                      : revolve ? &revolve->profiles
                                      : sweep   ? &sweep->profiles
                                                : nullptr;
-  if (!profiles || profiles->empty()) return lostReference("the face's maker is not a solid maker");
+  if (!profiles || profiles->empty()) {
+    return setError(out.frame, ErrorCode::LostReference, "the face's maker is not a solid maker");
+  }
   const Feature* sketchFeature = s.feature(profiles->front().anchor);
   const Sketch* sketch = sketchFeature ? sketchOf(*sketchFeature) : nullptr;
-  if (!sketch) return lostReference("the face's own sketch is gone");
-  auto sf = doc.sketchFrame(sketchFeature->id);
-  if (!sf) return sf;
-  auto local = extrude   ? extrudeFaceFrame(doc, s, maker, *extrude, *sketch, *sf, identity, out)
-               : revolve ? revolveFaceFrame(doc, *revolve, *sketch, *sf, identity, out)
-                         : Result<Frame>(invalidArgument("a swept face cannot host a sketch or seat a mate yet"));
-  if (!local) return local;
-  return placedFrame(lineage, *local);
+  if (!sketch) return setError(out.frame, ErrorCode::LostReference, "the face's own sketch is gone");
+  const Entry& sf = sketchEntry(doc, s, sketchFeature->id);
+  if (!sf.frame) return setError(out.frame, *sf.frame.error);
+  solidRecipeFrame(doc, s, maker, *sketch, *sf.frame, identity, out);
 }
 
-[[gnu::noinline]] Result<Frame> computeRawFace(const Document& doc, FrameSession& s, const FaceIdentity& identity,
-                                               std::uint64_t asOf, bool depthWanted, RawFace& out) {
+// The lineage into out.lineage; false with the error in out.frame when it fails.
+[[gnu::noinline]] bool lineageInto(const Document& doc, const FaceIdentity& identity, std::uint64_t asOf, Entry& out) {
   auto lineage = doc.lineagePlacement(identity, asOf);
-  if (!lineage) return lineage;
+  if (!lineage) {
+    setError(out.frame, *lineage.error);
+    return false;
+  }
   out.lineage = *lineage;
-  if (stepsAreOneShell(identity)) return hollowedFaceFrame(doc, s, identity, asOf, depthWanted, out);
-  const Feature* maker = s.feature(identity.maker);
-  if (!maker) return lostReference("the feature that made this face is gone");
-  if (const BevelPayload* bevel = payloadOf<BevelPayload>(*maker)) {
-    return doc.bevelFlatFrame(*maker, *bevel, identity, asOf);
+  return true;
+}
+
+// The raw frames that do not come from a sketch: hollowed, bevelled and imported faces.
+[[gnu::noinline]] void otherRawFace(const Document& doc, FrameSession& s, const Feature* maker,
+                                    const FaceIdentity& identity, std::uint64_t asOf, bool depthWanted, Entry& out) {
+  if (stepsAreOneShell(identity)) {
+    out.frame = hollowedFaceFrame(doc, s, identity, asOf, depthWanted, out);
+  } else if (!maker) {
+    setError(out.frame, ErrorCode::LostReference, "the feature that made this face is gone");
+  } else if (const BevelPayload* bevel = payloadOf<BevelPayload>(*maker)) {
+    out.frame = doc.bevelFlatFrame(*maker, *bevel, identity, asOf);
+  } else {
+    out.frame = importedFaceFrame(doc, *maker, *payloadOf<ImportPayload>(*maker), identity, out.lineage);
   }
-  if (const ImportPayload* imported = payloadOf<ImportPayload>(*maker)) {
-    return importedFaceFrame(doc, *maker, *imported, identity, out.lineage);
+}
+
+void computeRawFace(const Document& doc, FrameSession& s, const FaceIdentity& identity, std::uint64_t asOf,
+                    bool depthWanted, Entry& out) {
+  if (!lineageInto(doc, identity, asOf, out)) return;
+  const Feature* maker = stepsAreOneShell(identity) ? nullptr : s.feature(identity.maker);
+  if (!maker || payloadOf<BevelPayload>(*maker) || payloadOf<ImportPayload>(*maker)) {
+    return otherRawFace(doc, s, maker, identity, asOf, depthWanted, out);
   }
-  return solidFaceFrame(doc, s, *maker, identity, out.lineage, out);
+  solidFaceFrame(doc, s, *maker, identity, out);
 }
 
 }  // namespace
 
+const Entry& rawFaceEntry(const Document& doc, FrameSession& s, const FaceIdentity& identity, std::uint64_t asOf,
+                          bool depthWanted) {
+  return remembered(s, findSlot(doc, s, FrameOp::faceRaw, identity.maker, asOf, depthWanted, &identity), true,
+                    [&](Entry& e) { computeRawFace(doc, s, identity, asOf, depthWanted, e); });
+}
+
 Result<Frame> Document::faceFrameRaw(const FaceIdentity& identity, std::uint64_t asOf, double* span, double* depth,
                                      Frame* lineage) const {
   SessionScope scope(*this);
-  FrameSession& s = scope.session();
-  if (span) *span = 0;
-  if (depth) *depth = 0;
-  if (lineage) *lineage = Frame{};
-
-  FrameKey key = frameKey(*this, FrameOp::faceRaw, identity.maker, asOf, depth != nullptr);
-  key.face = identity;
-  auto hit = s.faces.find(key);
-  if (hit == s.faces.end()) {
-    RawFace computed;
-    {
-      ChainStep step(s);
-      computed.frame = step.ok() ? computeRawFace(*this, s, identity, asOf, depth != nullptr, computed)
-                                 : Result<Frame>(ChainStep::tooLong());
-    }
-    hit = s.faces.insert_or_assign(std::move(key), std::move(computed)).first;
-  }
-  const RawFace& r = hit->second;
-  if (r.frame) {
-    if (span) *span = r.span;
-    if (depth) *depth = r.depth;
-    if (lineage) *lineage = r.lineage;
-  }
+  const Entry& r = rawFaceEntry(*this, scope.session(), identity, asOf, depth != nullptr);
+  if (span) *span = r.frame ? r.span : 0;
+  if (depth) *depth = r.frame ? r.depth : 0;
+  if (lineage) *lineage = r.frame ? r.lineage : Frame{};
   return r.frame;
 }
 
@@ -330,10 +368,12 @@ Result<Frame> Document::bevelFlatFrame(const Feature& maker, const BevelPayload&
       }
     }
   }
-  auto ra = faceFrameRaw(a, asOf);
-  if (!ra) return ra;
-  auto rb = faceFrameRaw(b, asOf);
-  if (!rb) return rb;
+  const Entry& ea = rawFaceEntry(*this, s, a, asOf, false);
+  if (!ea.frame) return ea.frame;
+  const Entry& eb = rawFaceEntry(*this, s, b, asOf, false);
+  if (!eb.frame) return eb.frame;
+  const Frame* ra = &*ea.frame;
+  const Frame* rb = &*eb.frame;
   auto size = dimensionValue(*this, bevel.size);
   if (!size) return *size.error;
 

@@ -61,6 +61,7 @@ const std::vector<std::size_t>& FrameSession::movers() {
 SessionScope::SessionScope(const Document& doc) : doc_(doc) {
   if (!doc_.frameSession) {
     own_ = std::make_unique<FrameSession>(doc_);
+    own_->endless.frame = tooLongChain();
     doc_.frameSession = own_.get();
   }
 }
@@ -69,14 +70,21 @@ SessionScope::~SessionScope() {
   if (own_) doc_.frameSession = nullptr;
 }
 
-ChainStep::ChainStep(FrameSession& s) : s_(s) {
-  ++s_.depth;
-  if (s_.depth > kMaxPlacementChain) s_.exhausted = true;
-  ok_ = !s_.exhausted;
+Slot findSlot(const Document& doc, FrameSession& s, FrameOp op, Id id, std::uint64_t a, std::uint64_t b,
+              const FaceIdentity* face) {
+  FrameKey key{op, id, a, b, face ? *face : FaceIdentity{}, doc.placingParts};
+  auto [it, fresh] = s.entries.try_emplace(std::move(key));
+  return {&it->second, fresh};
 }
 
-Error ChainStep::tooLong() {
-  return invalidArgument("that placement depends on too long a chain of planes, faces and parts");
+void setError(Result<Frame>& out, ErrorCode code, const char* message) {
+  out.value.reset();
+  out.error = makeError(code, message);
+}
+
+void setError(Result<Frame>& out, const Error& error) {
+  out.value.reset();
+  out.error = error;
 }
 
 Result<double> dimensionValue(const Document& doc, Id dimension) {

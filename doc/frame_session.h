@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -38,12 +37,13 @@ struct FrameKeyHash {
   std::size_t operator()(const FrameKey& k) const;
 };
 
-// The raw frame of a face with the outputs that come with it.
-struct RawFace {
+// One remembered answer; a raw face frame also keeps the outputs that come with it.
+struct Entry {
   Result<Frame> frame = Frame{};
   double span = 0;
   double depth = 0;
   Frame lineage;
+  bool busy = false;  // being computed: asked again meanwhile, it depends on itself
 };
 
 class FrameSession {
@@ -56,10 +56,11 @@ class FrameSession {
   // Positions of the features that can move a body or merge it into another, ascending.
   const std::vector<std::size_t>& movers();
 
-  std::unordered_map<FrameKey, Result<Frame>, FrameKeyHash> frames;
-  std::unordered_map<FrameKey, RawFace, FrameKeyHash> faces;
+  // Node-based, so an entry stays where it is while others are added during its computation.
+  std::unordered_map<FrameKey, Entry, FrameKeyHash> entries;
   int depth = 0;
   bool exhausted = false;  // the chain ran past the bound: every further frame is refused
+  Entry endless;           // the answer to a frame that depends on itself
 
  private:
   void index();
@@ -70,18 +71,61 @@ class FrameSession {
   std::vector<std::size_t> movers_;
 };
 
-inline FrameKey frameKey(const Document& doc, FrameOp op, Id id, std::uint64_t a = 0, std::uint64_t b = 0) {
-  return FrameKey{op, id, a, b, {}, doc.placingParts};
+inline Error tooLongChain() {
+  return makeError(ErrorCode::InvalidArgument, "that placement depends on too long a chain of planes, faces and parts");
 }
 
-// The answer for key, computed at most once per session.
-template <class Compute>
-Result<Frame> remembered(FrameSession& s, FrameKey key, Compute&& compute) {
-  if (auto it = s.frames.find(key); it != s.frames.end()) return it->second;
-  Result<Frame> r = compute();
-  s.frames.insert_or_assign(std::move(key), r);
-  return r;
+// Where the answer for one question lives in the session, and whether it was just added.
+struct Slot {
+  Entry* entry;
+  bool fresh;
+};
+
+// The slot of (op, id, a, b, face) under the current placingParts. Out of line, so that the key
+// is built in a frame that is gone before the answer's computation nests further.
+Slot findSlot(const Document& doc, FrameSession& s, FrameOp op, Id id, std::uint64_t a = 0, std::uint64_t b = 0,
+              const FaceIdentity* face = nullptr);
+
+// The entry of a slot, filled by fill(entry) the first time the session asks for it. Asked again
+// while it is being filled, the computation would repeat itself without end: it is refused at
+// once as too long a chain, as it would be at the bound. A counted step is a plane, face or part
+// frame, whose nesting is bounded. Chains nest these calls, so they keep few locals.
+template <class Fill>
+const Entry& remembered(FrameSession& s, Slot slot, bool counted, Fill&& fill) {
+  Entry& e = *slot.entry;
+  if (!slot.fresh) {
+    if (!e.busy) return e;
+    s.exhausted = true;
+    return s.endless;
+  }
+  e.busy = true;
+  if (counted) ++s.depth;
+  if (counted && (s.exhausted || s.depth > kMaxPlacementChain)) {
+    s.exhausted = true;
+    e.frame = s.endless.frame;
+  } else {
+    fill(e);
+  }
+  if (counted) --s.depth;
+  e.busy = false;
+  return e;
 }
+
+// Writes a frame or an error into a result without temporaries on the caller's frame.
+inline void setFrame(Result<Frame>& out, const Frame& f) {
+  out.error.reset();
+  out.value = f;
+}
+[[gnu::noinline]] void setError(Result<Frame>& out, ErrorCode code, const char* message);
+[[gnu::noinline]] void setError(Result<Frame>& out, const Error& error);
+
+// The remembered frames that chains pass through, by reference into the session.
+const Entry& partEntry(const Document& doc, FrameSession& s, Id part);
+const Entry& planeEntry(const Document& doc, FrameSession& s, Id plane);
+const Entry& sketchEntry(const Document& doc, FrameSession& s, Id sketch);
+const Entry& rawFaceEntry(const Document& doc, FrameSession& s, const FaceIdentity& face, std::uint64_t asOf,
+                          bool depthWanted);
+void faceFrameInto(const Document& doc, FrameSession& s, const Ref& face, std::uint64_t asOf, Result<Frame>& out);
 
 // Opens a session on the document for the outermost frame call and closes it on return.
 class SessionScope {
@@ -96,22 +140,6 @@ class SessionScope {
  private:
   const Document& doc_;
   std::unique_ptr<FrameSession> own_;  // on the heap: scopes nest once per level of a chain
-};
-
-// Counts one nested plane, face or part frame; refuses past the bound.
-class ChainStep {
- public:
-  explicit ChainStep(FrameSession& s);
-  ~ChainStep() { --s_.depth; }
-  ChainStep(const ChainStep&) = delete;
-  ChainStep& operator=(const ChainStep&) = delete;
-
-  bool ok() const { return ok_; }
-  static Error tooLong();
-
- private:
-  FrameSession& s_;
-  bool ok_;
 };
 
 // Pushes a part onto placingParts for the life of the guard.

@@ -32,38 +32,47 @@ Result<Frame> Document::transformPlacement(const TransformPayload& move, Id part
   return partLocalPlacement(partId, *t);
 }
 
+namespace {
+
+// What the moves in [from, limit) of the timeline did to a body, following it into merges.
+Result<Frame> forwardSteps(const Document& doc, FrameSession& s, Id body, std::uint64_t from, std::uint64_t limit) {
+  Frame acc;
+  Id tracked = body;
+  // Only moves and merges can change what happens to a body; the session lists them.
+  const auto& movers = s.movers();
+  for (auto it = std::lower_bound(movers.begin(), movers.end(), from); it != movers.end() && *it < limit; ++it) {
+    const Feature& f = doc.features[*it];
+    if (f.suppressed) continue;
+    if (f.kind == FeatureKind::move) {
+      const TransformPayload* move = payloadOf<TransformPayload>(f);
+      if (!move || move->bodies.empty() || move->bodies.front().anchor != tracked) continue;
+      auto t = doc.transformPlacement(*move, f.part);
+      if (!t) return t;
+      acc = placedFrame(*t, acc);
+      continue;
+    }
+    auto op = f.bodyOperation();
+    if (!op || op->op == ExtrudeOp::newBody || !op->targets || op->targets->size() < 2) continue;
+    const std::vector<Ref>& targets = *op->targets;
+    if (targets.front().anchor == tracked) continue;
+    // Merged into the first target: that body's later moves carry this one too.
+    if (std::any_of(targets.begin() + 1, targets.end(), [&](const Ref& t) { return t.anchor == tracked; })) {
+      tracked = targets.front().anchor;
+    }
+  }
+  return acc;
+}
+
+}  // namespace
+
 Result<Frame> Document::forwardPlacement(Id body, std::uint64_t from, std::uint64_t asOf) const {
   SessionScope scope(*this);
   FrameSession& s = scope.session();
   const std::uint64_t limit = std::min<std::uint64_t>(asOf, features.size());
   if (from >= limit) return Frame{};
-  return remembered(s, frameKey(*this, FrameOp::forward, body, from, limit), [&]() -> Result<Frame> {
-    Frame acc;
-    Id tracked = body;
-    // Only moves and merges can change what happens to a body; the session lists them.
-    const auto& movers = s.movers();
-    for (auto it = std::lower_bound(movers.begin(), movers.end(), from); it != movers.end() && *it < limit; ++it) {
-      const Feature& f = features[*it];
-      if (f.suppressed) continue;
-      if (f.kind == FeatureKind::move) {
-        const TransformPayload* move = payloadOf<TransformPayload>(f);
-        if (!move || move->bodies.empty() || move->bodies.front().anchor != tracked) continue;
-        auto t = transformPlacement(*move, f.part);
-        if (!t) return t;
-        acc = placedFrame(*t, acc);
-        continue;
-      }
-      auto op = f.bodyOperation();
-      if (!op || op->op == ExtrudeOp::newBody || !op->targets || op->targets->size() < 2) continue;
-      const std::vector<Ref>& targets = *op->targets;
-      if (targets.front().anchor == tracked) continue;
-      // Merged into the first target: that body's later moves carry this one too.
-      if (std::any_of(targets.begin() + 1, targets.end(), [&](const Ref& t) { return t.anchor == tracked; })) {
-        tracked = targets.front().anchor;
-      }
-    }
-    return acc;
-  });
+  return remembered(s, findSlot(*this, s, FrameOp::forward, body, from, limit), false, [&](Entry& e) {
+    e.frame = forwardSteps(*this, s, body, from, limit);
+  }).frame;
 }
 
 Result<Frame> Document::patternSeedCarry(const Feature& seed, std::uint64_t asOf) const {

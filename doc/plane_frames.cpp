@@ -13,6 +13,12 @@ namespace {
 
 constexpr double kFullTurn = 6.283185307179586;
 
+// Out of line: a chain of mates nests part frames, which should hold few locals.
+[[gnu::noinline]] bool matePlacementInto(const Document& doc, const Relation& mate, Result<Frame>& out) {
+  out = doc.matePlacement(mate);
+  return out.ok();
+}
+
 // A part's own frame from its six dimensions; the identity without them.
 Result<Frame> ownPartFrame(const Document& doc, const Part& part) {
   if (part.offsetX == kNoId) return Frame{};
@@ -26,6 +32,10 @@ Result<Frame> ownPartFrame(const Document& doc, const Part& part) {
     values[i] = *v;
   }
   return composedFrame(Frame{}, values, values + 3);
+}
+
+[[gnu::noinline]] void ownPartFrameInto(const Document& doc, const Part& part, Result<Frame>& out) {
+  out = ownPartFrame(doc, part);
 }
 
 Frame originPlane(const Part& part, Id plane) {
@@ -99,29 +109,28 @@ Result<PathPoint> pathPoint(const Sketch& sketch, Id curve, double f, bool rever
 
 }  // namespace
 
-Result<Frame> Document::partFrame(Id partId) const {
-  SessionScope scope(*this);
-  FrameSession& s = scope.session();
-  const Part* p = part(partId);
-  if (!p) return lostReference("that part does not exist");
-  // A part counts as unplaced while its own placement is computed: this breaks cycles of mates.
-  if (std::find(placingParts.begin(), placingParts.end(), partId) != placingParts.end()) return Frame{};
-  return remembered(s, frameKey(*this, FrameOp::part, partId), [&]() -> Result<Frame> {
-    ChainStep step(s);
-    if (!step.ok()) return ChainStep::tooLong();
-    for (const Relation& mate : relations) {
+const Entry& partEntry(const Document& doc, FrameSession& s, Id partId) {
+  return remembered(s, findSlot(doc, s, FrameOp::part, partId), true, [&](Entry& e) {
+    for (const Relation& mate : doc.relations) {
       const Feature* moved = s.feature(mate.moved.anchor);
       if (!moved || moved->part != partId) continue;
       if (!mate.suppressed) {
-        PlacingPart placing(*this, partId);
-        auto placed = matePlacement(mate);
+        PlacingPart placing(doc, partId);
         // A failing mate leaves the part at its own frame; settling reports the failure.
-        if (placed) return placed;
+        if (matePlacementInto(doc, mate, e.frame)) return;
       }
       break;
     }
-    return ownPartFrame(*this, *p);
+    ownPartFrameInto(doc, *doc.part(partId), e.frame);
   });
+}
+
+Result<Frame> Document::partFrame(Id partId) const {
+  if (!part(partId)) return lostReference("that part does not exist");
+  // A part counts as unplaced while its own placement is computed: this breaks cycles of mates.
+  if (std::find(placingParts.begin(), placingParts.end(), partId) != placingParts.end()) return Frame{};
+  SessionScope scope(*this);
+  return partEntry(*this, scope.session(), partId).frame;
 }
 
 Result<Frame> Document::partLocalPlacement(Id partId, const Frame& f) const {
@@ -130,33 +139,57 @@ Result<Frame> Document::partLocalPlacement(Id partId, const Frame& f) const {
   return placedFrame(*p, placedFrame(f, inverseFrame(*p)));
 }
 
+namespace {
+
+// Every plane but an offset datum plane, into out; for an offset plane only its payload, so that
+// a chain of offset planes nests through few locals.
+[[gnu::noinline]] const PlanePayload* planeOrOffset(const Document& doc, FrameSession& s, Id plane,
+                                                    Result<Frame>& out) {
+  if (const Part* owner = doc.partOwningPlane(plane)) {
+    auto p = doc.partFrame(owner->id);
+    if (p) {
+      setFrame(out, placedFrame(*p, originPlane(*owner, plane)));
+    } else {
+      setError(out, *p.error);
+    }
+    return nullptr;
+  }
+  const Feature* f = plane >= kOriginPlaneXY && plane <= kOriginPlaneYZ ? nullptr : s.feature(plane);
+  const PlanePayload* payload = f ? payloadOf<PlanePayload>(*f) : nullptr;
+  if (!payload) {
+    setError(out, ErrorCode::LostReference, "that plane does not exist");
+    return nullptr;
+  }
+  switch (payload->kind) {
+    case PlaneKind::alongPath: out = doc.pathPlaneFrameOf(*payload); return nullptr;
+    case PlaneKind::between: out = doc.betweenPlaneFrameOf(*f); return nullptr;
+    case PlaneKind::offset: break;
+  }
+  return payload;
+}
+
+[[gnu::noinline]] void offsetPlaneFrame(const Document& doc, const Entry& parent, const PlanePayload& payload,
+                                        Result<Frame>& out) {
+  if (!parent.frame) return setError(out, *parent.frame.error);
+  const Id ids[6] = {payload.offsetX, payload.offsetY, payload.offsetZ,
+                     payload.rotateX, payload.rotateY, payload.rotateZ};
+  out = dimensionFrame(doc, *parent.frame, ids, true);
+}
+
+}  // namespace
+
+const Entry& planeEntry(const Document& doc, FrameSession& s, Id plane) {
+  return remembered(s, findSlot(doc, s, FrameOp::plane, plane), true,
+                    [&](Entry& e) {
+                      if (const PlanePayload* offset = planeOrOffset(doc, s, plane, e.frame)) {
+                        offsetPlaneFrame(doc, planeEntry(doc, s, offset->parent), *offset, e.frame);
+                      }
+                    });
+}
+
 Result<Frame> Document::planeFrame(Id plane) const {
   SessionScope scope(*this);
-  FrameSession& s = scope.session();
-  return remembered(s, frameKey(*this, FrameOp::plane, plane), [&]() -> Result<Frame> {
-    ChainStep step(s);
-    if (!step.ok()) return ChainStep::tooLong();
-    if (const Part* owner = partOwningPlane(plane)) {
-      auto p = partFrame(owner->id);
-      if (!p) return p;
-      return placedFrame(*p, originPlane(*owner, plane));
-    }
-    const Error gone = lostReference("that plane does not exist");
-    if (plane >= kOriginPlaneXY && plane <= kOriginPlaneYZ) return gone;
-    const Feature* f = s.feature(plane);
-    const PlanePayload* payload = f ? payloadOf<PlanePayload>(*f) : nullptr;
-    if (!payload) return gone;
-    switch (payload->kind) {
-      case PlaneKind::alongPath: return pathPlaneFrameOf(*payload);
-      case PlaneKind::between: return betweenPlaneFrameOf(*f);
-      case PlaneKind::offset: break;
-    }
-    auto parent = planeFrame(payload->parent);
-    if (!parent) return parent;
-    const Id ids[6] = {payload->offsetX, payload->offsetY, payload->offsetZ,
-                       payload->rotateX, payload->rotateY, payload->rotateZ};
-    return dimensionFrame(*this, *parent, ids, true);
-  });
+  return planeEntry(*this, scope.session(), plane).frame;
 }
 
 Result<Frame> Document::pathPlaneFrameOf(const PlanePayload& plane) const {
@@ -196,16 +229,24 @@ Result<Frame> Document::betweenPlaneFrameOf(const Feature& plane) const {
   return out;
 }
 
-Result<Frame> Document::sketchFrame(Id sketchId) const {
-  SessionScope scope(*this);
-  FrameSession& s = scope.session();
-  return remembered(s, frameKey(*this, FrameOp::sketch, sketchId), [&]() -> Result<Frame> {
+const Entry& sketchEntry(const Document& doc, FrameSession& s, Id sketchId) {
+  return remembered(s, findSlot(doc, s, FrameOp::sketch, sketchId), false, [&](Entry& e) {
     const Feature* f = s.feature(sketchId);
     const Sketch* sketch = f ? sketchOf(*f) : nullptr;
-    if (!sketch) return notFound("sketch");
-    if (sketch->face.anchor != kNoId) return faceFrame(sketch->face, s.position(sketchId));
-    return planeFrame(sketch->plane);
+    if (!sketch) {
+      setError(e.frame, ErrorCode::NotFound, "no such sketch");
+    } else if (sketch->face.anchor != kNoId) {
+      // The face as the features before the sketch leave it.
+      faceFrameInto(doc, s, sketch->face, s.position(sketchId), e.frame);
+    } else {
+      e.frame = planeEntry(doc, s, sketch->plane).frame;
+    }
   });
+}
+
+Result<Frame> Document::sketchFrame(Id sketchId) const {
+  SessionScope scope(*this);
+  return sketchEntry(*this, scope.session(), sketchId).frame;
 }
 
 Result<Frame> Document::canvasFrame(Id canvasId) const {

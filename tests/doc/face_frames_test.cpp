@@ -213,6 +213,18 @@ TEST(FaceFrames, ChamferFlat) {
   EXPECT_TRUE(test::near3("normal", inward->normal, {0, h, -h}, 1e-9));
 }
 
+TEST(FaceFrames, ChamferFlatOfAPatternInstanceReadsItsFacesInThatInstance) {
+  Chamfered t;
+  PatternPayload p;
+  p.seeds = {wholeFeatureRef(t.box)};
+  p.count = t.dim("2", expr::Unit::Number);
+  p.stepX = t.dim("20");
+  const Id pattern = t.b.feature(FeatureKind::pattern, p);
+  FaceIdentity instance = t.flatFace();
+  instance.steps = {{NameStepKind::pattern, pattern, 1, 0}};
+  EXPECT_TRUE(frameNear(*t.doc.faceFrameRaw(instance, t.all()), {20, 0, 8}, {0, -h, h}, {1, 0, 0}, {0, h, h}));
+}
+
 TEST(FaceFrames, ChamferRefusals) {
   struct Case {
     const char* message;
@@ -314,6 +326,25 @@ TEST(FaceFrames, StaleNamesAreRefused) {
     const FaceIdentity f = c.name(t);
     EXPECT_TRUE(failsWith(t.doc.faceFrameRaw(f, t.all()), c.code, c.message));
   }
+}
+
+TEST(FaceFrames, WallOfASketchWithoutAPlaneHasNoNormal) {
+  // An imported face whose stored frame has its u along its normal: a sketch on it sweeps its
+  // lines along the normal.
+  FrameDoc t;
+  testing::FakeFaceOracle oracle;
+  t.doc.faceOracle = &oracle;
+  ImportPayload ip;
+  ip.shape = "bent";
+  const Id imported = t.b.feature(FeatureKind::import, ip);
+  Frame bent;
+  bent.u[0] = 0;
+  bent.u[2] = 1;
+  oracle.assetFrames[{"bent", 1}] = bent;
+  auto sq = t.squareOn(FrameDoc::faceRef(imported, FaceRole::imported, {1}));
+  const Id e = t.pad(sq.sketch, "3");
+  EXPECT_TRUE(failsWith(t.doc.faceFrameRaw(FrameDoc::face(e, FaceRole::wall, {sq.lines[0]}), t.doc.features.size()),
+                        ErrorCode::SolverDegenerate, "the wall has no normal"));
 }
 
 TEST(FaceFrames, EdgeWitnessesAndPlaneSides) {

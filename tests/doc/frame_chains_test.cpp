@@ -35,7 +35,26 @@ TEST(FrameChains, PlaneChainAtTheBoundRunsAndOneMoreIsRefused) {
   EXPECT_TRUE(t.doc.planeFrame(t.planes[997]));
 }
 
-TEST(FrameChains, CyclesEndAtTheBound) {
+// Sketches each on the end cap of the pad below: one raw face frame per level, then the bottom
+// sketch's plane and its part.
+TEST(FrameChains, FaceChainAtTheBoundRunsAndOneMoreIsRefused) {
+  FrameDoc t;
+  std::vector<Id> sketches{t.square().sketch};
+  for (int i = 0; i < 998; ++i) {
+    const Id pad = t.pad(sketches.back(), "1");
+    sketches.push_back(t.squareOn(FrameDoc::faceRef(pad, FaceRole::endCap)).sketch);
+  }
+  auto atBound = t.doc.sketchFrame(sketches[998]);  // 998 faces + XY + part
+  ASSERT_TRUE(atBound) << atBound.error->message;
+  EXPECT_NEAR(atBound->origin[2], 998, 1e-6);
+  EXPECT_TRUE(failsWith(t.doc.sketchFrame(t.squareOn(FrameDoc::faceRef(t.pad(sketches.back(), "1"), FaceRole::endCap))
+                                              .sketch),
+                        ErrorCode::InvalidArgument, kTooLong));
+  EXPECT_TRUE(t.doc.placingParts.empty());
+  EXPECT_EQ(t.doc.frameSession, nullptr);
+}
+
+TEST(FrameChains, CyclesAreRefused) {
   FrameDoc t;
   // A plane placed on itself, and a sketch on a cap of its own extrude.
   const Id plane = t.offsetPlane(kOriginPlaneXY, 0, 0, 1);
@@ -46,8 +65,6 @@ TEST(FrameChains, CyclesEndAtTheBound) {
   t.b.sk(sq.sketch).plane = kNoId;
   t.b.sk(sq.sketch).face = FrameDoc::faceRef(e, FaceRole::endCap);
   EXPECT_TRUE(failsWith(t.doc.sketchFrame(sq.sketch), ErrorCode::InvalidArgument, kTooLong));
-  // Two parts each offset from the other's plane through a datum plane: the mate-free cycle of
-  // frames still ends.
   EXPECT_TRUE(t.doc.placingParts.empty());
   EXPECT_EQ(t.doc.frameSession, nullptr);
 }
