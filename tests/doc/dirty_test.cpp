@@ -87,6 +87,19 @@ TEST_F(Marking, FollowsMatesReferrersAndBodies) {
   EXPECT_EQ(markedBy(4242), Ids{4242});
 }
 
+TEST_F(Marking, MatedPartsOnly) {
+  d.markPartsMatedTo(part2);
+  d.markPartsMatedTo(kNoId);
+  EXPECT_TRUE(d.dirtyFeatures.empty());
+  d.markPartsMatedTo(kDefaultPartId);
+  EXPECT_EQ(d.dirtyFeatures, (Ids{sketch2, lid}));
+  // A mate whose fixed face names no feature places nothing.
+  d.dirtyFeatures.clear();
+  d.relations[0].fixed = wholeFeatureRef(4242);
+  d.markPartsMatedTo(kDefaultPartId);
+  EXPECT_TRUE(d.dirtyFeatures.empty());
+}
+
 TEST_F(Marking, ASketchReachesUsersOfItsCurvesOnly) {
   Document e;
   DocBuilder c{e};
