@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/number_text.h"
@@ -69,11 +70,52 @@ std::int64_t leadingInteger(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::int64_t value = 0;
-  constexpr std::int64_t kLimit = std::int64_t{1} << 62;
+  // Past 10^17 the value can only be refused; it stops growing there rather than overflow.
+  constexpr std::int64_t kLimit = 100000000000000000;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     if (value < kLimit) value = value * 10 + (text[i] - '0');
   }
   return negative ? -value : value;
+}
+
+// How the first token of a line opens a "!load" block, as far as the bytes at `i` tell.
+bool opensBlock(std::string_view line, std::size_t i) {
+  std::size_t end = 0;
+  if (startsWith(line.substr(i), "!load") && (i + 5 == line.size() || endsWord(line[i + 5]))) {
+    end = i + 5;
+  } else if (startsWith(line.substr(i), "\"!load\"")) {
+    end = i + 7;
+  } else {
+    return false;
+  }
+  while (end < line.size() && isBlank(line[end])) ++end;
+  return end == line.size() || line[end] == '#';
+}
+
+// The number of lines that hold a statement (or the header), so that the statements are
+// allocated once: moving a hundred thousand flat records while the vector grows costs more than
+// this pass. Lines of "!load" blocks hold none.
+std::size_t countStatementLines(std::string_view text) {
+  std::size_t count = 0;
+  bool inBlock = false;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t feed = text.find('\n', start);
+    if (feed == std::string_view::npos) feed = text.size();
+    const std::string_view line = text.substr(start, feed - start);
+    if (inBlock) {
+      inBlock = !isEndLoadLine(line);
+    } else {
+      std::size_t i = 0;
+      while (i < line.size() && isBlank(line[i])) ++i;
+      if (i < line.size() && line[i] != '#') {
+        ++count;
+        inBlock = opensBlock(line, i);
+      }
+    }
+    start = feed + 1;
+  }
+  return count;
 }
 
 }  // namespace
@@ -1351,17 +1393,79 @@ bool parseCommand(LineParser& p, CommandStatement& out) {
 
 bool isEndLoad(const std::string& line) { return isEndLoadLine(line); }
 
+namespace {
+
+// The header line: "dcmd" and a version whose leading integer is 1.
+std::optional<ParseError> readHeader(const std::vector<Token>& tokens, std::int32_t line) {
+  if (tokens[0].spelling != "dcmd") {
+    return errorAt("a script must begin with 'dcmd <version>'", line, tokens[0].column);
+  }
+  if (tokens.size() != 2) return errorAt("expected 'dcmd <version>'", line, tokens[0].column);
+  if (leadingInteger(tokens[1].spelling) != kScriptVersion) {
+    return errorAt(cat("unsupported dcmd version ", tokens[1].spelling), line, tokens[1].column);
+  }
+  return std::nullopt;
+}
+
+std::optional<ParseError> readInput(LineParser& p, InputClause& out) {
+  std::string word;
+  std::string kind;
+  std::string name;
+  if (!p.text(word) || !p.text(kind) || !p.text(name) || !p.expectEnd()) return std::move(p.error);
+  static constexpr std::array<std::string_view, 4> kKinds = {"body", "sketch", "plane", "face"};
+  const auto found = std::find(kKinds.begin(), kKinds.end(), kind);
+  if (found == kKinds.end()) {
+    return errorAt(cat("an input is a body, a sketch, a plane or a face \u2014 not '", kind, "'"), p.line, 1);
+  }
+  if (name.size() < 2 || name[0] != '$') return errorAt("an input binds a $name", p.line, 1);
+  out.kind = static_cast<InputKind>(found - kKinds.begin() + 1);
+  out.name = name.substr(1);
+  return std::nullopt;
+}
+
+// One statement line after the header, by its first token.
+std::optional<ParseError> readStatement(std::vector<Token>&& tokens, std::int32_t line, Statement& out) {
+  out.line = line;
+  const std::string first = tokens[0].spelling;
+  out.isDirective = startsWith(first, "!");
+  if (first == "begin_group" || first == "end_group") {
+    if (tokens.size() > 1) return errorAt(cat("'", first, "' takes no arguments"), line, tokens[1].column);
+    out.groupMarker = first == "begin_group" ? 1 : 2;
+    return std::nullopt;
+  }
+  if (first == "!load") {
+    if (tokens.size() > 1) {
+      return errorAt("'!load' takes no arguments; the document goes on the following lines", line,
+                     tokens[1].column);
+    }
+    out.directive.kind = DirectiveKind::Load;
+    return std::nullopt;
+  }
+  LineParser parser;
+  parser.line = line;
+  parser.tokens = std::move(tokens);
+  if (first == "input") return readInput(parser, out.input);
+  const bool ok = out.isDirective ? parseDirective(parser, out.directive) : parseCommand(parser, out.command);
+  if (ok) return std::nullopt;
+  if (parser.failed()) return std::move(parser.error);
+  return errorAt("could not parse line", line, 0);
+}
+
+}  // namespace
+
 Result<Script, ParseError> parse(std::string_view text) {
   Script script;
+  script.statements.reserve(countStatementLines(text));
   bool headerSeen = false;
   bool inBlock = false;
   std::int32_t blockLine = 0;
   std::uint64_t lineNumber = 0;
   std::size_t start = 0;
-  while (true) {
-    const std::size_t feed = text.find('\n', start);
-    const std::string_view raw =
-        text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start);
+  while (start <= text.size()) {
+    std::size_t feed = text.find('\n', start);
+    if (feed == std::string_view::npos) feed = text.size();
+    const std::string_view raw = text.substr(start, feed - start);
+    start = feed + 1;
     const std::int32_t line = toInt32(++lineNumber);
     if (inBlock) {
       if (isEndLoadLine(raw)) {
@@ -1371,80 +1475,28 @@ Result<Script, ParseError> parse(std::string_view text) {
         block.append(raw);
         block += '\n';
       }
-    } else {
-      // The engine's C interface takes NUL-terminated texts; a name holding a NUL would be cut.
-      if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
-        return errorAt("a script line cannot hold a NUL byte", line, toColumn(nul));
-      }
-      auto tokenized = tokenizeLine(raw);
-      if (!tokenized) {
-        tokenized.error->line = line;
-        return std::move(*tokenized.error);
-      }
-      std::vector<Token>& tokens = *tokenized.value;
-      if (!tokens.empty()) {
-        if (!headerSeen) {
-          if (tokens[0].spelling != "dcmd") {
-            return errorAt("a script must begin with 'dcmd <version>'", line, tokens[0].column);
-          }
-          if (tokens.size() != 2) return errorAt("expected 'dcmd <version>'", line, tokens[0].column);
-          if (leadingInteger(tokens[1].spelling) != kScriptVersion) {
-            return errorAt(cat("unsupported dcmd version ", tokens[1].spelling), line, tokens[1].column);
-          }
-          headerSeen = true;
-        } else {
-          Statement statement;
-          statement.line = line;
-          const std::string& first = tokens[0].spelling;
-          statement.isDirective = startsWith(first, "!");
-          LineParser parser;
-          parser.line = line;
-          bool ok = true;
-          if (first == "begin_group" || first == "end_group") {
-            if (tokens.size() > 1) return errorAt(cat("'", first, "' takes no arguments"), line, tokens[1].column);
-            statement.groupMarker = first == "begin_group" ? 1 : 2;
-          } else if (first == "input") {
-            parser.tokens = std::move(tokens);
-            std::string word;
-            std::string kindWord;
-            std::string name;
-            if (!parser.text(word) || !parser.text(kindWord) || !parser.text(name) || !parser.expectEnd()) {
-              return std::move(parser.error);
-            }
-            static constexpr std::array<std::string_view, 4> kKinds = {"body", "sketch", "plane", "face"};
-            const auto found = std::find(kKinds.begin(), kKinds.end(), kindWord);
-            if (found == kKinds.end()) {
-              return errorAt(cat("an input is a body, a sketch, a plane or a face \u2014 not '", kindWord, "'"),
-                             line, 1);
-            }
-            if (name.size() < 2 || name[0] != '$') return errorAt("an input binds a $name", line, 1);
-            statement.input.kind = static_cast<InputKind>(found - kKinds.begin() + 1);
-            statement.input.name = name.substr(1);
-          } else if (first == "!load") {
-            if (tokens.size() > 1) {
-              return errorAt("'!load' takes no arguments; the document goes on the following lines", line,
-                             tokens[1].column);
-            }
-            statement.directive.kind = DirectiveKind::Load;
-            inBlock = true;
-            blockLine = line;
-          } else if (statement.isDirective) {
-            parser.tokens = std::move(tokens);
-            ok = parseDirective(parser, statement.directive);
-          } else {
-            parser.tokens = std::move(tokens);
-            ok = parseCommand(parser, statement.command);
-          }
-          if (!ok) {
-            if (parser.failed()) return std::move(parser.error);
-            return errorAt("could not parse line", line, 0);
-          }
-          script.statements.push_back(std::move(statement));
-        }
-      }
+      continue;
     }
-    if (feed == std::string_view::npos) break;
-    start = feed + 1;
+    // The engine's C interface takes NUL-terminated texts; a name holding a NUL would be cut.
+    if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
+      return errorAt("a script line cannot hold a NUL byte", line, toColumn(nul));
+    }
+    auto tokens = tokenizeLine(raw);
+    if (!tokens) {
+      tokens.error->line = line;
+      return std::move(*tokens.error);
+    }
+    if (tokens->empty()) continue;
+    if (!headerSeen) {
+      if (auto error = readHeader(*tokens, line)) return std::move(*error);
+      headerSeen = true;
+      continue;
+    }
+    // Built in place: the records are large and a script may hold very many.
+    Statement& statement = script.statements.emplace_back();
+    if (auto error = readStatement(std::move(*tokens), line, statement)) return std::move(*error);
+    inBlock = statement.directive.kind == DirectiveKind::Load;
+    if (inBlock) blockLine = line;
   }
   if (inBlock) return errorAt("unterminated '!load' block; expected '!end_load'", blockLine, 1);
   if (!headerSeen) return errorAt("a script must begin with 'dcmd <version>'", 1, 1);

@@ -36,6 +36,8 @@ TEST(DcmdErrors, ScriptStructure) {
           {"dcmd  2", "unsupported dcmd version 2", 1, 7},
           {"dcmd -1", "unsupported dcmd version -1", 1, 6},
           {"dcmd v1", "unsupported dcmd version v1", 1, 6},
+          {"dcmd -16666666666666666666", "unsupported dcmd version -16666666666666666666", 1, 6},
+          {"dcmd 10000000000000000001", "unsupported dcmd version 10000000000000000001", 1, 6},
           {"dcmd 1\ndcmd 1", "unknown command 'dcmd'", 2, 6},
           {"dcmd 1\n# note\n\nparam a = \"x", "unterminated string", 4, 11},
           {"dcmd 1\nbegin_group now", "'begin_group' takes no arguments", 2, 13},
