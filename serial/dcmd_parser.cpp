@@ -78,6 +78,8 @@ std::int64_t leadingInteger(std::string_view text) {
   return negative ? -value : value;
 }
 
+inline constexpr std::size_t kMaxReservedStatements = (std::size_t{1} << 30) / sizeof(Statement);
+
 // How the first token of a line opens a "!load" block, as far as the bytes at `i` tell.
 bool opensBlock(std::string_view line, std::size_t i) {
   std::size_t end = 0;
@@ -717,8 +719,6 @@ bool bodyOperation(LineParser& p, Stmt& c) {
   return !c.bodies.empty() || p.fail("a boolean names at least one body");
 }
 
-bool countWord(LineParser& p, std::uint32_t& out) { return ordinal(p, out); }
-
 // Parameters and dimensions.
 
 bool readParam(LineParser& p, Stmt& c) {
@@ -984,14 +984,14 @@ bool readSketchPattern(LineParser& p, Stmt& c) {
   if (p.take("grid")) {
     c.kind = CommandKind::SketchPatternGrid;
     c.count2 = 1;
-    if (!countWord(p, c.count) || !p.word("step") || !parsePoint(p, c.x, c.y)) return false;
-    if (p.take("by") && !(countWord(p, c.count2) && p.word("step") && parsePoint(p, c.x2, c.y2))) {
+    if (!ordinal(p, c.count) || !p.word("step") || !parsePoint(p, c.x, c.y)) return false;
+    if (p.take("by") && !(ordinal(p, c.count2) && p.word("step") && parsePoint(p, c.x2, c.y2))) {
       return false;
     }
   } else if (p.take("ring")) {
     c.kind = CommandKind::SketchPatternRing;
     c.count2 = 1;
-    if (!countWord(p, c.count) || !p.word("about") || !p.symbol(c.entity) || !p.word("every") ||
+    if (!ordinal(p, c.count) || !p.word("about") || !p.symbol(c.entity) || !p.word("every") ||
         !p.number(c.number)) {
       return false;
     }
@@ -1057,7 +1057,7 @@ bool readTrim(LineParser& p, Stmt& c) {
 
 bool readPolygon(LineParser& p, Stmt& c) {
   c.kind = CommandKind::SketchAddPolygon;
-  if (!p.symbol(c.subject) || !p.word("sides") || !countWord(p, c.sideCount) || !p.word("at") ||
+  if (!p.symbol(c.subject) || !p.word("sides") || !ordinal(p, c.sideCount) || !p.word("at") ||
       !parsePoint(p, c.x, c.y)) {
     return false;
   }
@@ -1455,7 +1455,11 @@ std::optional<ParseError> readStatement(std::vector<Token>&& tokens, std::int32_
 
 Result<Script, ParseError> parse(std::string_view text) {
   Script script;
-  script.statements.reserve(countStatementLines(text));
+  // Reserved only up to a bound: a failing text of many short lines should not claim memory
+  // for statements it never reaches.
+  if (const std::size_t count = countStatementLines(text); count <= kMaxReservedStatements) {
+    script.statements.reserve(count);
+  }
   bool headerSeen = false;
   bool inBlock = false;
   std::int32_t blockLine = 0;
