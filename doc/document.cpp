@@ -34,8 +34,7 @@ const std::uint32_t* NameCounters::of(FeatureKind kind) const {
   return const_cast<NameCounters*>(this)->of(kind);
 }
 
-Document::Document() {
-  symbols.setIdCounter(&nextId);
+Document::Document() : symbols(&nextId) {
   Part first;
   first.id = kDefaultPartId;
   first.name = "Part 1";

@@ -13,6 +13,9 @@ Error invalid(std::string message) { return makeError(ErrorCode::InvalidArgument
 
 Error wrongKind(std::string message) { return makeError(ErrorCode::WrongFeatureKind, std::move(message)); }
 
+// The caller's word for what is checked; a null word reads as empty rather than crashing.
+std::string word(const char* what) { return what != nullptr ? what : ""; }
+
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 // "an extrude", "a revolve".
@@ -42,7 +45,7 @@ Result<Done, Error> Document::checkPlaneInActivePart(Id plane, const char* what)
   // A plane that names nothing passes: its callers test existence themselves.
   if (owner == kNoId || owner == activePart) return Done{};
   const Part* p = part(owner);
-  return invalid(std::string(what) + " belongs to part '" + (p != nullptr ? p->name : "?") +
+  return invalid(word(what) + " belongs to part '" + (p != nullptr ? p->name : "?") +
                  "' — activate that part first");
 }
 
@@ -53,7 +56,7 @@ Result<Done, Error> Document::checkHostPrecedes(const Feature& host, const Featu
 }
 
 Result<Done, Error> Document::checkProfiles(const std::vector<Ref>& profiles, const char* what) const {
-  const std::string kind(what);
+  const std::string kind = word(what);
   if (profiles.empty()) return invalid(withArticle(kind) + " needs a profile");
   const Id sketchId = profiles.front().anchor;
   if (const Feature* f = feature(sketchId)) {
@@ -103,7 +106,7 @@ Result<Done, Error> Document::checkPatternAxis(const Ref& axis) const {
 }
 
 Result<Done, Error> Document::checkPatternSeeds(const std::vector<Id>& seeds, bool bodies, const char* what) const {
-  if (seeds.empty()) return invalid("a " + std::string(what) + " needs a feature to repeat");
+  if (seeds.empty()) return invalid("a " + word(what) + " needs a feature to repeat");
   const std::unordered_set<Id> seeded(seeds.begin(), seeds.end());
   std::unordered_set<Id> seen;
   for (Id seed : seeds) {
@@ -127,7 +130,7 @@ Result<Done, Error> Document::checkPatternSeeds(const std::vector<Id>& seeds, bo
         if (!seeded.contains(edge.edge.a.maker) && !seeded.contains(edge.edge.b.maker)) repeated = false;
       }
       if (repeated) continue;
-      return wrongKind(quoted(f->name) + " rounds an edge this " + what + " does not repeat");
+      return wrongKind(quoted(f->name) + " rounds an edge this " + word(what) + " does not repeat");
     }
     return wrongKind(quoted(f->name) + " is not an extrude, a revolve or a sweep, so there is nothing to repeat");
   }
@@ -150,7 +153,7 @@ Result<Done, Error> Document::checkBodyTargets(ExtrudeOp op, const std::vector<I
   switch (op) {
     case ExtrudeOp::newBody:
       if (targets.empty()) return Done{};
-      return invalid("a new-body " + std::string(what) + " takes no targets");
+      return invalid("a new-body " + word(what) + " takes no targets");
     case ExtrudeOp::join:
       if (targets.empty()) return invalid("a join needs at least one body to merge into");
       break;
