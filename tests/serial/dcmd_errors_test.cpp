@@ -139,6 +139,12 @@ TEST(DcmdErrors, CommandDispatch) {
           {"circle $s at (0, 0) radius", "expected a number", 2, 1},
           {"dim $s $c = \"1\"", "could not parse line", 2, 0},
           {"set sketch $s on \"face\" ($b, 1)", "expected 'face'", 2, 18},
+          // Keywords after the first word match unquoted tokens only; a quoted one is an operand.
+          {"dim \"=\" \"1\"", "'=' is not a number", 2, 5},
+          {"param a \"deg\" = \"1\"", "expected '='", 2, 9},
+          {"mirror $a \"over\" $l", "'over' is not a number", 2, 11},
+          {"extrude profile ($s, 0) \"to\" XY", "a one-sided distance is spelled `distance \"EXPR\"`", 2, 25},
+          {"fillet \"edge\" ($b, 1) radius \"1\"", "expected 'edge'", 2, 8},
       },
       true);
 }
