@@ -8,6 +8,7 @@
 #include <limits>
 #include <locale>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dcmd_test_util.h"
@@ -267,6 +268,28 @@ TEST(DcmdLimits, OneHugeLineReadsInOnePass) {
   auto word = parse("dcmd 1\n" + std::string(1 << 20, 'w') + "\n");
   ASSERT_FALSE(word.ok());
   EXPECT_EQ(word.error->column, 1);
+}
+
+TEST(DcmdLimits, ThreadsReadAtTheSameTime) {
+  std::string text = "dcmd 1\n";
+  for (int i = 0; i < 500; ++i) {
+    text += "point $s at (" + std::to_string(i) + ".5, -2) -> $p" + std::to_string(i) +
+            "\n!assert face $b facing (0, 0, 1) area ~= 1e2\ntext $s \"t\" at $p height \"5\" bold\n";
+  }
+  const auto expected = parse(text);
+  ASSERT_TRUE(expected.ok());
+  std::vector<std::thread> threads;
+  std::vector<int> same(4, 0);
+  for (std::size_t t = 0; t < same.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        const auto r = parse(text);
+        same[t] += r.ok() && r->statements == expected->statements;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(same, std::vector<int>(same.size(), 5));
 }
 
 }  // namespace
