@@ -192,6 +192,17 @@ TEST(DeleteRelation, RemovesItsOffsetUnlessUsed) {
   EXPECT_EQ(t.d.symbols.find(dimension), nullptr);
 }
 
+// An offset id that names no symbol (a damaged record) has nothing to remove: the relation still
+// goes, and comes back with its id.
+TEST(DeleteRelation, AnOffsetThatNamesNothingDoesNotKeepTheRelation) {
+  PartsDoc t(2);
+  const Id mate = mustApply(t.d, t.mate(1, 0)).id;
+  t.d.findRelation(mate)->offset = 999999;
+  const CommandRecord record = roundTrip(t.d, onRelation(CommandKind::DeleteRelation, mate));
+  EXPECT_TRUE(record.inverse.savedSymbols.empty());
+  EXPECT_TRUE(t.d.relations.empty());
+}
+
 TEST(SetRelationSuppressed, SetsAndRestoresTheFlag) {
   PartsDoc t(2);
   const Id mate = mustApply(t.d, t.mate(1, 0)).id;
