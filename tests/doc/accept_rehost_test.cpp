@@ -109,8 +109,8 @@ TEST(AcceptFace, RefusalsInOrder) {
   EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptFace, onTop),
                       invalid("this sketch already names the face it sits on")));
   const Id bare = t.b.feature(FeatureKind::thread, ThreadPayload{});
-  EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptFace, bare),
-                      invalid("this thread already names the faces it rides")));
+  EXPECT_TRUE(
+      refused(t.d, accepting(CommandKind::AcceptFace, bare), invalid("this thread already names the faces it rides")));
   const Id hollow = t.b.feature(FeatureKind::shell, ShellPayload{});
   EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptFace, hollow),
                       invalid("this shell already names the faces it removes")));
@@ -123,7 +123,8 @@ TEST(AcceptFace, RefusalsInOrder) {
   // The oracle is asked for before the kind.
   t.d.faceOracle = nullptr;
   for (Id f : {t.sketch, t.box, shell}) {
-    EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptFace, f), invalid("no geometry is available to accept against")));
+    EXPECT_TRUE(
+        refused(t.d, accepting(CommandKind::AcceptFace, f), invalid("no geometry is available to accept against")));
   }
 }
 
@@ -199,8 +200,8 @@ TEST(AcceptEdge, RefusalsInOrder) {
   t.d.faceOracle = nullptr;
   EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptEdge, t.box),
                       wrongKind("only a fillet or a chamfer has edges to accept")));
-  EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptEdge, fillet),
-                      invalid("no geometry is available to accept against")));
+  EXPECT_TRUE(
+      refused(t.d, accepting(CommandKind::AcceptEdge, fillet), invalid("no geometry is available to accept against")));
 }
 
 TEST(AcceptEdge, RestampsEveryEdge) {
@@ -248,7 +249,8 @@ TEST(SetSketchPlane, RefusalsInOrder) {
       {onPlane(t.sketch, 999999), datum},
       {onPlane(t.sketch, later),
        invalid("'Plane1' comes after 'Sketch1' in the timeline — a sketch can only sit on something built before it")},
-      {onPlane(t.sketch, t.d.parts.back().planeXZ), *t.d.checkPlaneInActivePart(t.d.parts.back().planeXZ, "that plane").error},
+      {onPlane(t.sketch, t.d.parts.back().planeXZ),
+       *t.d.checkPlaneInActivePart(t.d.parts.back().planeXZ, "that plane").error},
       {onPlane(t.sketch, kOriginPlaneXY), invalid("this sketch is already on that plane")},
   };
   for (const auto& c : cases) {
@@ -300,7 +302,8 @@ TEST(SetSketchFace, RefusalsInOrder) {
       {onFace(later, {testing::facePick(foreignBody, 0)}),
        invalid("'Extrude3' belongs to part 'Part 2' — activate that part first")},
       {onFace(t.sketch, {top}),
-       invalid("'Extrude1' comes after 'Sketch1' in the timeline — a sketch can only sit on something built before it")},
+       invalid(
+           "'Extrude1' comes after 'Sketch1' in the timeline — a sketch can only sit on something built before it")},
       {onFace(later, {testing::facePick(t.box, 2)}), invalid("a sketch needs a planar face — that one is curved")},
       {onFace(later, {testing::facePick(t.box, 3)}), invalid("that face has no stable identity to sketch on")},
   };

@@ -28,8 +28,8 @@ Command duplicating(Id part) { return onPart(CommandKind::DuplicatePart, part); 
 // Every id the part owns: its planes, its features' own ids, items and dimensions, its frame.
 std::unordered_set<Id> ownedIds(const Document& d, Id partId) {
   const Part& p = *d.part(partId);
-  std::vector<Id> ids = {p.planeXY, p.planeXZ, p.planeYZ, p.offsetX, p.offsetY, p.offsetZ,
-                         p.rotateX, p.rotateY, p.rotateZ};
+  std::vector<Id> ids = {p.planeXY, p.planeXZ, p.planeYZ, p.offsetX, p.offsetY,
+                         p.offsetZ, p.rotateX, p.rotateY, p.rotateZ};
   for (const Feature& f : d.features) {
     if (f.part != partId) continue;
     collectMinted(f, ids);
@@ -318,10 +318,28 @@ TEST(ForEachId, VisitsEveryIdOfEveryPayloadKind) {
   emptySketch.distances = {{}};
   emptySketch.angles = {{}};
 
-  ExtrudePayload extrude{{ref()}, id(), id(), ExtrudeDirection::twoSides, ExtrudeExtent::toObject,
-                         ExtrudeExtent::distance, ref(), ref(), true, ExtrudeOp::join, {ref()}};
-  ExtrudePayload noExtrude{{cleared()}, 0, 0, ExtrudeDirection::twoSides, ExtrudeExtent::toObject,
-                           ExtrudeExtent::distance, cleared(), cleared(), true, ExtrudeOp::join, {cleared()}};
+  ExtrudePayload extrude{{ref()},
+                         id(),
+                         id(),
+                         ExtrudeDirection::twoSides,
+                         ExtrudeExtent::toObject,
+                         ExtrudeExtent::distance,
+                         ref(),
+                         ref(),
+                         true,
+                         ExtrudeOp::join,
+                         {ref()}};
+  ExtrudePayload noExtrude{{cleared()},
+                           0,
+                           0,
+                           ExtrudeDirection::twoSides,
+                           ExtrudeExtent::toObject,
+                           ExtrudeExtent::distance,
+                           cleared(),
+                           cleared(),
+                           true,
+                           ExtrudeOp::join,
+                           {cleared()}};
   PlanePayload plane{PlaneKind::alongPath, id(), id(), id(), id(), id(), id(), id(), ref(), true, id(), id(),
                      {ref(), ref()}};
   PlanePayload noPlane{PlaneKind::alongPath, 0, 0, 0, 0, 0, 0, 0, cleared(), true, 0, 0, {cleared(), cleared()}};
@@ -351,10 +369,9 @@ TEST(ForEachId, VisitsEveryIdOfEveryPayloadKind) {
   RemovePayload noRemove{{cleared()}};
 
   const std::pair<Payload, Payload> cases[] = {
-      {sketch, emptySketch},   {extrude, noExtrude}, {plane, noPlane},   {revolve, noRevolve},
-      {bevel, noBevel},        {combine, noCombine}, {shell, noShell},   {move, noMove},
-      {pattern, noPattern},    {imported, noImported}, {sweep, noSweep}, {thread, noThread},
-      {mirror, noMirror},      {canvas, noCanvas},   {remove, noRemove},
+      {sketch, emptySketch}, {extrude, noExtrude}, {plane, noPlane},   {revolve, noRevolve}, {bevel, noBevel},
+      {combine, noCombine},  {shell, noShell},     {move, noMove},     {pattern, noPattern}, {imported, noImported},
+      {sweep, noSweep},      {thread, noThread},   {mirror, noMirror}, {canvas, noCanvas},   {remove, noRemove},
   };
   std::set<Id> seen;
   for (const auto& [full, empty] : cases) {

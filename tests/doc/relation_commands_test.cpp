@@ -57,8 +57,8 @@ TEST(CreateMate, RefusalsInOrder) {
 TEST(CreateMate, OnePartIsPlacedByOneMateAndNoLoopsForm) {
   PartsDoc t(4);
   mustApply(t.d, t.mate(1, 0));
-  EXPECT_TRUE(refused(t.d, t.mate(1, 2),
-                      invalid("'Part 2' is already placed by a mate — one relation fully places one part")));
+  EXPECT_TRUE(
+      refused(t.d, t.mate(1, 2), invalid("'Part 2' is already placed by a mate — one relation fully places one part")));
   EXPECT_TRUE(refused(t.d, t.mate(0, 1), invalid("that mate would make two parts place each other")));
   mustApply(t.d, t.mate(2, 1));
   EXPECT_TRUE(refused(t.d, t.mate(0, 2), invalid("that mate would make two parts place each other")));
@@ -206,8 +206,8 @@ TEST(DeleteRelation, AnOffsetThatNamesNothingDoesNotKeepTheRelation) {
 TEST(SetRelationSuppressed, SetsAndRestoresTheFlag) {
   PartsDoc t(2);
   const Id mate = mustApply(t.d, t.mate(1, 0)).id;
-  EXPECT_TRUE(refused(t.d, onRelation(CommandKind::SetRelationSuppressed, 999999, true),
-                      Document::notFound("relation")));
+  EXPECT_TRUE(
+      refused(t.d, onRelation(CommandKind::SetRelationSuppressed, 999999, true), Document::notFound("relation")));
   const CommandRecord record = roundTrip(t.d, onRelation(CommandKind::SetRelationSuppressed, mate, true));
   EXPECT_FALSE(record.inverse.flag);
   EXPECT_TRUE(t.d.relation(mate)->suppressed);
@@ -216,8 +216,8 @@ TEST(SetRelationSuppressed, SetsAndRestoresTheFlag) {
 TEST(SetRelationOffset, CreatesOneDimensionThenChangesItsText) {
   PartsDoc t(2);
   const Id mate = mustApply(t.d, t.mate(1, 0)).id;
-  EXPECT_TRUE(refused(t.d, onRelation(CommandKind::SetRelationOffset, 999999, false, "1 mm"),
-                      Document::notFound("relation")));
+  EXPECT_TRUE(
+      refused(t.d, onRelation(CommandKind::SetRelationOffset, 999999, false, "1 mm"), Document::notFound("relation")));
   EXPECT_TRUE(refused(t.d, onRelation(CommandKind::SetRelationOffset, mate, false, "1 +"),
                       testing::expressionError("1 +", expr::Unit::Length)));
 
