@@ -31,15 +31,6 @@ struct Corner : SketchDoc {
   }
 };
 
-// A line held both horizontal and vertical at a length of 5: no solve of this sketch succeeds.
-void breakSketch(SketchDoc& t) {
-  const Id a = t.point(20, 20), b = t.point(25, 20);
-  const Id l = t.line(a, b);
-  mustApply(t.d, addConstraint(t.sk, ConstraintKind::horizontal, l));
-  mustApply(t.d, addConstraint(t.sk, ConstraintKind::vertical, l));
-  mustApply(t.d, addDimension(t.sk, a, b, "5"));
-}
-
 TEST(SketchFillet, FreeRoundsARightCornerWithATangentArcAndKeepsTheCornerAsConstruction) {
   Corner t;
   const Applied applied = solvedRoundTrip(t.d, filletFree(t.sk, t.p, 2));

@@ -159,6 +159,16 @@ inline Applied solvedRoundTrip(Document& d, const Command& c) {
   return applied;
 }
 
+// A line far off held both horizontal and vertical at a length of 5: no solve of the sketch
+// succeeds afterwards.
+inline void breakSketch(SketchDoc& t) {
+  const Id a = t.point(200, 200), b = t.point(205, 200);
+  const Id l = t.line(a, b);
+  mustApply(t.d, addConstraint(t.sk, ConstraintKind::horizontal, l));
+  mustApply(t.d, addConstraint(t.sk, ConstraintKind::vertical, l));
+  mustApply(t.d, addDimension(t.sk, a, b, "5"));
+}
+
 // Items of a sketch by id; a failed lookup fails the test and gives a default item.
 template <class T>
 T item(const std::vector<T>& items, Id id) {
