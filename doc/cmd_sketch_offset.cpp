@@ -31,6 +31,11 @@ Uv positionOf(const Sketch& s, Id point) {
   return p != nullptr ? Uv{p->u, p->v} : Uv{};
 }
 
+Id centreOf(const Sketch& s, Id arc) {
+  const SketchArc* a = findItem(s.arcs, arc);
+  return a != nullptr ? a->centre : kNoId;
+}
+
 // The direction in which a step runs at one of its chain points.
 Uv directionAt(const Sketch& s, const sketch::OffsetStep& step, const sketch::OffsetCurve& copy, Id point) {
   const double sense = step.forward ? 1 : -1;
@@ -53,7 +58,11 @@ std::vector<Corner> analyseCorners(const Sketch& s, const sketch::OffsetChain& c
     const Uv a = directionAt(s, chain.steps[prev], placement.curves[prev], chain.steps[prev].to);
     const Uv b = directionAt(s, chain.steps[k], placement.curves[k], chain.steps[k].from);
     const bool smooth = std::fabs(cross(a, b)) < 1e-6 && dot(a, b) > 0;
-    corners[k].tangentJoint = smooth && (chain.steps[prev].arc || chain.steps[k].arc);
+    // Copies of two arcs about one centre share its copy and an end, so they meet tangentially
+    // already; a tangent constraint on top would be redundant and refused by the solve.
+    const bool concentric = chain.steps[prev].arc && chain.steps[k].arc &&
+                            centreOf(s, chain.steps[prev].entity) == centreOf(s, chain.steps[k].entity);
+    corners[k].tangentJoint = smooth && (chain.steps[prev].arc || chain.steps[k].arc) && !concentric;
     corners[k].needsDimension = !smooth;
     allSmooth = allSmooth && smooth;
   }
