@@ -159,10 +159,17 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
   std::vector<std::pair<Id, std::size_t>> joints;
 
   for (Id entity : c.ids) {
-    const std::size_t k = stepOf.at(entity);
+    // The planner made every listed id a step, with its curve in the sketch.
+    auto step = stepOf.find(entity);
+    const SketchLine* line = findItem(s.lines, entity);
+    const SketchArc* arc = findItem(s.arcs, entity);
+    if (step == stepOf.end() || (line == nullptr && arc == nullptr)) {
+      return fail(Document::notFound("line or arc — an offset copies the chain it was planned on"));
+    }
+    const std::size_t k = step->second;
     const Corner& corner = corners[k];
     Id copy = kNoId;
-    if (const SketchLine* line = findItem(s.lines, entity); line != nullptr && !chain.steps[k].arc) {
+    if (!chain.steps[k].arc && line != nullptr) {
       Id a = kNoId, b = kNoId;
       if (!pointCopy(line->a, placedPoint(placement, line->a), line->construction, a) ||
           !pointCopy(line->b, placedPoint(placement, line->b), line->construction, b) || !mint(copy)) {
@@ -187,8 +194,7 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
         if (auto ok = dimension(d.symbols.nameOf(*clearanceDimension), dim); !ok) return fail(*ok.error);
         work.distances.push_back({dim, a, line->id});
       }
-    } else {
-      const SketchArc* arc = findItem(s.arcs, entity);
+    } else if (arc != nullptr) {
       Id centre = kNoId, start = kNoId, end = kNoId;
       if (!pointCopy(arc->centre, positionOf(s, arc->centre), arc->construction, centre) ||
           !pointCopy(arc->start, placedPoint(placement, arc->start), arc->construction, start) ||
