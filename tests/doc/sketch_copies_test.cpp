@@ -244,3 +244,38 @@ TEST(SketchReverseArc, RefusesWhatIsNoArcAndLeavesTheArcWhenTheSolveFails) {
 
 }  // namespace
 }  // namespace dulko::doc
+
+namespace dulko::doc {
+namespace {
+
+using namespace testing;
+
+// Every sketch tool first needs its subject to be a sketch of the active part.
+TEST(SketchTools, RefuseASubjectThatIsNoSketchOrLiesInAnotherPart) {
+  SketchDoc t;
+  DocBuilder b{t.d};
+  const Id extrude = b.extrude({DocBuilder::profile(t.sk, 0)});
+  auto all = [](Id subject) {
+    return std::vector<Command>{
+        fillet(subject, 1, "1"),          filletFree(subject, 1, 1),     reverseArc(subject, 1),
+        mirror(subject, 1, {2}),          trim(subject, 1, 0, 0),        polygon(subject, 6, 0, 0, 1, 0, true),
+        slot(subject, 0, 0, 1, 0, "1", "1"), slotFree(subject, 0, 0, 1, 0, 1), project(subject, {faceRef(1, 0)}),
+        patternGrid(subject, {1}, 2, 1, 0), patternRing(subject, {1}, 2, 2, 90), offset(subject, {1}, "1", 0, 0),
+    };
+  };
+  for (const Command& c : all(999999)) {
+    EXPECT_TRUE(refused(t.d, c, ErrorCode::NotFound, "no such feature")) << static_cast<int>(c.kind);
+  }
+  for (const Command& c : all(extrude)) {
+    EXPECT_TRUE(refused(t.d, c, ErrorCode::WrongFeatureKind, "not a sketch")) << static_cast<int>(c.kind);
+  }
+  t.d.activePart = b.part("Bracket");
+  for (const Command& c : all(t.sk)) {
+    EXPECT_TRUE(refused(t.d, c, ErrorCode::InvalidArgument,
+                        "'Sketch1' belongs to part 'Part 1' — activate that part first"))
+        << static_cast<int>(c.kind);
+  }
+}
+
+}  // namespace
+}  // namespace dulko::doc
