@@ -64,8 +64,8 @@ Result<Done, Error> addPolygon(Document& d, const Command& c, const CommandRecor
     work.constraints.push_back({ids[3 + 3 * n + i - 1], ConstraintKind::equal, side(i - 1), side(i), kNoId});
   }
   const double apothem = radius * std::cos(step / 2), middleAngle = first + step / 2;
-  work.points.push_back({middle, c.x + apothem * std::cos(middleAngle), c.y + apothem * std::sin(middleAngle), true,
-                         false});
+  work.points.push_back(
+      {middle, c.x + apothem * std::cos(middleAngle), c.y + apothem * std::sin(middleAngle), true, false});
   work.constraints.push_back({ids[4 * n + 2], ConstraintKind::midpoint, middle, side(0), kNoId});
   if (auto solved = sketch::solve(work, d.symbols); !solved) return solved;
   **found = std::move(work);
@@ -93,8 +93,8 @@ Result<Done, Error> addSlot(Document& d, const Command& c, const CommandRecord* 
     if (!(finite(width) && width > 0)) return invalid("a slot needs a positive width");
   } else {
     // The dimensions are made first but stand after the sixteen ids of the shape.
-    auto made = d.makeDimension(c.expression, expr::Unit::Length, recordedId(replay, 16),
-                                recordedSymbolName(replay, 0), distanceName);
+    auto made = d.makeDimension(c.expression, expr::Unit::Length, recordedId(replay, 16), recordedSymbolName(replay, 0),
+                                distanceName);
     if (!made) return *made.error;
     distanceDim = *made;
     made = d.makeDimension(c.expression2, expr::Unit::Length, recordedId(replay, 17), recordedSymbolName(replay, 1),

@@ -41,8 +41,11 @@ Result<Done, Error> trim(Document& d, const Command& c, const CommandRecord* rep
       SketchArc* a = line ? nullptr : findItem(work.arcs, curve);
       if (l == nullptr && a == nullptr) return Document::notFound("line or arc");  // the plan read it
       inverse.trimmedKind = line ? 1 : 2;
-      if (line) inverse.trimmedLine = *l;
-      else inverse.trimmedArc = *a;
+      if (line) {
+        inverse.trimmedLine = *l;
+      } else {
+        inverse.trimmedArc = *a;
+      }
       Id& first = line ? l->a : a->start;
       Id& second = line ? l->b : a->end;
       Id nb = kNoId, na = kNoId;

@@ -27,7 +27,8 @@ TEST(SketchMirror, ALineFromTheOriginGetsAnOrdinaryCopyOfItsDatumEnd) {
   const Sketch& s = t.s();
   EXPECT_EQ(item(s.points, applied.allocated[0]), (SketchPoint{applied.allocated[0], 20, 0, false, false}));
   EXPECT_TRUE(at(s, applied.allocated[1], 15, 5));
-  EXPECT_EQ(s.lines.back(), (SketchLine{applied.allocated[2], applied.allocated[0], applied.allocated[1], false, false}));
+  EXPECT_EQ(s.lines.back(),
+            (SketchLine{applied.allocated[2], applied.allocated[0], applied.allocated[1], false, false}));
   EXPECT_EQ(t.d.history.back().inverse.kind, InverseKind::RemoveSketchItems);
   EXPECT_EQ(t.d.history.back().inverse.createdItems, applied.allocated);
 }
@@ -167,13 +168,15 @@ TEST(SketchPattern, CountsAndStepsAreCheckedBeforeAnyCopy) {
   } cases[] = {
       {patternGrid(t.sk, {}, 2, 1, 0), ErrorCode::InvalidArgument, "a pattern needs at least one entity to repeat"},
       {patternGrid(t.sk, {p}, 0, 1, 0), ErrorCode::InvalidArgument, "a grid pattern needs a count in each direction"},
-      {patternGrid(t.sk, {p}, 2, 1, 0, 0), ErrorCode::InvalidArgument, "a grid pattern needs a count in each direction"},
+      {patternGrid(t.sk, {p}, 2, 1, 0, 0), ErrorCode::InvalidArgument,
+       "a grid pattern needs a count in each direction"},
       {patternGrid(t.sk, {p}, 1, 1, 0), ErrorCode::InvalidArgument, "a pattern of one instance would copy nothing"},
       {patternGrid(t.sk, {p}, 257, 1, 0), ErrorCode::InvalidArgument, "a pattern makes at most 256 instances"},
       {patternGrid(t.sk, {p}, 65536, 1, 0, 65536, 0, 1), ErrorCode::InvalidArgument,
        "a pattern makes at most 256 instances"},
       {patternGrid(t.sk, {p}, 2, kNaN, 0), ErrorCode::InvalidArgument, "a grid pattern's step is not a number"},
-      {patternGrid(t.sk, {p}, 2, 1, 0, 1, kInf, 0), ErrorCode::InvalidArgument, "a grid pattern's step is not a number"},
+      {patternGrid(t.sk, {p}, 2, 1, 0, 1, kInf, 0), ErrorCode::InvalidArgument,
+       "a grid pattern's step is not a number"},
       {patternGrid(t.sk, {p}, 2, 0, 0), ErrorCode::SolverDegenerate, firstStep},
       {patternGrid(t.sk, {p}, 1, 0, 0, 4, 0, 1e-10), ErrorCode::SolverDegenerate, secondStep},
       {patternRing(t.sk, {}, p, 2, 90), ErrorCode::InvalidArgument, "a pattern needs at least one entity to repeat"},
@@ -183,7 +186,8 @@ TEST(SketchPattern, CountsAndStepsAreCheckedBeforeAnyCopy) {
        "the centre cannot be in its own selection — every copy of it would land on itself"},
       {patternRing(t.sk, {p, 999999}, t.originPoint(), 2, 90), ErrorCode::InvalidArgument,
        "a pattern copies geometry — name points, lines, arcs, circles or cubics of this sketch"},
-      {patternRing(t.sk, {t.originPoint()}, p, 2, 90), ErrorCode::DatumGeometry, "the sketch frame cannot be patterned"},
+      {patternRing(t.sk, {t.originPoint()}, p, 2, 90), ErrorCode::DatumGeometry,
+       "the sketch frame cannot be patterned"},
       {patternGrid(t.sk, {t.s().xAxis}, 2, 1, 0), ErrorCode::DatumGeometry, "the sketch frame cannot be patterned"},
       {patternGrid(t.sk, {p, p}, 2, 1, 0), ErrorCode::InvalidArgument, "the same entity is listed twice"},
       {patternRing(t.sk, {p}, t.originPoint(), 0, 90), ErrorCode::InvalidArgument, "a ring pattern needs a count"},
@@ -257,10 +261,18 @@ TEST(SketchTools, RefuseASubjectThatIsNoSketchOrLiesInAnotherPart) {
   const Id extrude = b.extrude({DocBuilder::profile(t.sk, 0)});
   auto all = [](Id subject) {
     return std::vector<Command>{
-        fillet(subject, 1, "1"),          filletFree(subject, 1, 1),     reverseArc(subject, 1),
-        mirror(subject, 1, {2}),          trim(subject, 1, 0, 0),        polygon(subject, 6, 0, 0, 1, 0, true),
-        slot(subject, 0, 0, 1, 0, "1", "1"), slotFree(subject, 0, 0, 1, 0, 1), project(subject, {faceRef(1, 0)}),
-        patternGrid(subject, {1}, 2, 1, 0), patternRing(subject, {1}, 2, 2, 90), offset(subject, {1}, "1", 0, 0),
+        fillet(subject, 1, "1"),
+        filletFree(subject, 1, 1),
+        reverseArc(subject, 1),
+        mirror(subject, 1, {2}),
+        trim(subject, 1, 0, 0),
+        polygon(subject, 6, 0, 0, 1, 0, true),
+        slot(subject, 0, 0, 1, 0, "1", "1"),
+        slotFree(subject, 0, 0, 1, 0, 1),
+        project(subject, {faceRef(1, 0)}),
+        patternGrid(subject, {1}, 2, 1, 0),
+        patternRing(subject, {1}, 2, 2, 90),
+        offset(subject, {1}, "1", 0, 0),
     };
   };
   for (const Command& c : all(999999)) {
@@ -271,8 +283,8 @@ TEST(SketchTools, RefuseASubjectThatIsNoSketchOrLiesInAnotherPart) {
   }
   t.d.activePart = b.part("Bracket");
   for (const Command& c : all(t.sk)) {
-    EXPECT_TRUE(refused(t.d, c, ErrorCode::InvalidArgument,
-                        "'Sketch1' belongs to part 'Part 1' — activate that part first"))
+    EXPECT_TRUE(
+        refused(t.d, c, ErrorCode::InvalidArgument, "'Sketch1' belongs to part 'Part 1' — activate that part first"))
         << static_cast<int>(c.kind);
   }
 }

@@ -124,8 +124,8 @@ TEST(SketchFillet, RefusesInOrderLeavingTheDocumentAlone) {
 TEST(SketchFillet, RefusesStraightCornersAndLegsWithoutLength) {
   for (auto [u, v] : {std::pair{-10.0, 0.0}, std::pair{5.0, 0.0}}) {
     Corner t(u, v);
-    EXPECT_TRUE(refused(t.d, filletFree(t.sk, t.p, 1), ErrorCode::InvalidArgument,
-                        "the corner is straight — nothing to round"))
+    EXPECT_TRUE(
+        refused(t.d, filletFree(t.sk, t.p, 1), ErrorCode::InvalidArgument, "the corner is straight — nothing to round"))
         << u;
   }
   Corner t(0, 0);  // L1's far end lies on P
@@ -206,7 +206,8 @@ TEST(SketchFillet, ReferencesThatNamedTheCornerFollowItAndUndoPutsThemBack) {
   EXPECT_EQ(t.d.feature(t.stranger)->sketch()->face, strangerBefore);  // a wall, not a cap
 
   const Inverse& inverse = t.d.history.back().inverse;
-  EXPECT_EQ(inverse.profileRefs, (std::vector<SavedProfileRef>{{t.extrude, 0, profileBefore}, {t.hosted, 0, hostBefore}}));
+  EXPECT_EQ(inverse.profileRefs,
+            (std::vector<SavedProfileRef>{{t.extrude, 0, profileBefore}, {t.hosted, 0, hostBefore}}));
   ASSERT_TRUE(t.d.undo());
   EXPECT_EQ(t.profile(0), profileBefore);
   EXPECT_EQ(t.d.feature(t.hosted)->sketch()->face, hostBefore);

@@ -131,8 +131,12 @@ TEST(SketchOffset, AnArcsRadiusIsNamedAfterItsDrivingDistanceOrWrittenOut) {
     double witnessV;
     const char* expected;
   } cases[] = {
-      {5, true, 10, "d1 + d2"},       {5, true, 1, "d1 - d2"},        {12.5, false, 20, "12.5 + d1"},
-      {5, false, 20, "5 + d1"},       {3.14159265, false, 20, "3.141593 + d1"}, {2.5, false, 1, "2.5 - d1"},
+      {5, true, 10, "d1 + d2"},
+      {5, true, 1, "d1 - d2"},
+      {12.5, false, 20, "12.5 + d1"},
+      {5, false, 20, "5 + d1"},
+      {3.14159265, false, 20, "3.141593 + d1"},
+      {2.5, false, 1, "2.5 - d1"},
   };
   for (const Case& k : cases) {
     SketchDoc t;
@@ -174,8 +178,8 @@ TEST(SketchOffset, PassesThePlannersRefusalsOnUnchanged) {
   const Id l = t.line(t.point(0, 0), t.point(10, 0));
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_TRUE(refused(t.d, offset(999999, {l}, "1", 0, 1), ErrorCode::NotFound, "no such feature"));
-  EXPECT_TRUE(refused(t.d, offset(t.sk, {}, "1", 0, 1), ErrorCode::InvalidArgument,
-                      "an offset needs a chain to draw again"));
+  EXPECT_TRUE(
+      refused(t.d, offset(t.sk, {}, "1", 0, 1), ErrorCode::InvalidArgument, "an offset needs a chain to draw again"));
   EXPECT_TRUE(refused(t.d, offset(t.sk, {l}, "0", 0, 1), ErrorCode::SolverDegenerate,
                       "an offset's clearance must be positive"));
   EXPECT_TRUE(refused(t.d, offset(t.sk, {l}, "1", nan, 1), ErrorCode::SolverDegenerate,

@@ -65,8 +65,15 @@ struct Projecting {
     body = b.extrude({});
     const double inside = std::sqrt(1 - 0.9999995 * 0.9999995), outside = std::sqrt(1 - 0.99999 * 0.99999);
     FakeFaceOracle::Body& faces = oracle.bodies[body];
-    faces.faces = {flat(0, 0, 1),  flat(0, 0, 1), flat(0, 0, 1), OracleFace{}, flat(0, inside, 0.9999995),
-                   flat(0, outside, 0.99999), flat(0, 0, -1), flat(0, 0, 1), flat(0, 0, 1)};
+    faces.faces = {flat(0, 0, 1),
+                   flat(0, 0, 1),
+                   flat(0, 0, 1),
+                   OracleFace{},
+                   flat(0, inside, 0.9999995),
+                   flat(0, outside, 0.99999),
+                   flat(0, 0, -1),
+                   flat(0, 0, 1),
+                   flat(0, 0, 1)};
     faces.outlines = {
         {{square(0, 0, 10, 5)}},
         {{{roundCurve(OracleCurveKind::circle, 20, 0, 3, 1)}}},
@@ -89,7 +96,8 @@ TEST(SketchProject, ARectangleGivesFourPointsFourLinesAndFourPinsTheClosingCorne
   const Applied applied = roundTrip(t.d, project(t.sk, {faceRef(t.body, 0)}));
   const std::vector<Id>& ids = applied.allocated;
   ASSERT_EQ(ids.size(), 12u);
-  const auto [p1, p2, l1, p3, l2, p4, l3, l4] = std::tuple{ids[0], ids[1], ids[2], ids[3], ids[4], ids[5], ids[6], ids[7]};
+  const auto [p1, p2, l1, p3, l2, p4, l3, l4] =
+      std::tuple{ids[0], ids[1], ids[2], ids[3], ids[4], ids[5], ids[6], ids[7]};
   const Sketch& s = t.s();
   EXPECT_EQ(item(s.points, p1), (SketchPoint{p1, 0, 0, false, false}));
   EXPECT_TRUE(at(s, p2, 10, 0));
@@ -172,13 +180,15 @@ TEST(SketchProject, RefusesInOrderBeforeAnythingIsMade) {
       {{}, ErrorCode::InvalidArgument, "projecting needs at least one face to copy"},
       {{faceRef(t.body, 0), faceRef(t.body, 1, Selector::edgeIndex)}, ErrorCode::InvalidArgument, edge},
       {{faceRef(t.body, 0), faceRef(t.body, 0, Selector::profileIndex)}, ErrorCode::InvalidArgument, edge},
-      {{faceRef(t.body, 0), faceRef(t.body, 1), faceRef(t.body, 0)}, ErrorCode::InvalidArgument,
+      {{faceRef(t.body, 0), faceRef(t.body, 1), faceRef(t.body, 0)},
+       ErrorCode::InvalidArgument,
        "the same face is listed twice"},
       {{faceRef(999999, 0)}, ErrorCode::NotFound, "no such body"},
       {{faceRef(t.sk, 0)}, ErrorCode::WrongFeatureKind, "'Sketch1' is not a body"},
       {{faceRef(t.body, 0), faceRef(t.body, 50)}, ErrorCode::NotFound, "no such face"},
       {{faceRef(t.body, 3)}, ErrorCode::InvalidArgument, "only a flat face can be projected — that one is curved"},
-      {{faceRef(t.body, 5)}, ErrorCode::InvalidArgument,
+      {{faceRef(t.body, 5)},
+       ErrorCode::InvalidArgument,
        "that face is tilted to this sketch — a face projects only onto a plane parallel to it"},
       {{faceRef(t.body, 0), faceRef(t.body, 8)}, ErrorCode::NotFound, "no such face"},
   };
@@ -195,7 +205,8 @@ TEST(SketchProject, RefusesInOrderBeforeAnythingIsMade) {
   t.d.faceOracle = nullptr;
   EXPECT_TRUE(refused(t.d, project(t.sk, {faceRef(t.body, 0)}), ErrorCode::NotFound,
                       "no geometry is available to project a face from"));
-  EXPECT_TRUE(refused(t.d, project(t.sk, {}), ErrorCode::InvalidArgument, "projecting needs at least one face to copy"));
+  EXPECT_TRUE(
+      refused(t.d, project(t.sk, {}), ErrorCode::InvalidArgument, "projecting needs at least one face to copy"));
 }
 
 TEST(SketchProject, FacesAreTakenFromTheBodyAsItStoodBeforeTheSketch) {

@@ -135,10 +135,10 @@ TEST(SketchSlot, ADrivenSlotPlacesItsSecondCentreAtTheDrivenDistanceAlongTheDraw
 TEST(SketchSlot, RefusesInOrderAndTakesBackTheDimensionsItMade) {
   SketchDoc t;
   const std::string width = "a slot needs a positive width";
-  EXPECT_TRUE(refused(t.d, slotFree(t.sk, kNaN, 0, 10, 0, 4), ErrorCode::InvalidArgument,
-                      "a slot needs finite coordinates"));
-  EXPECT_TRUE(refused(t.d, slotFree(t.sk, 0, 0, 0, 1e-10, 4), ErrorCode::InvalidArgument,
-                      "a slot's centres cannot coincide"));
+  EXPECT_TRUE(
+      refused(t.d, slotFree(t.sk, kNaN, 0, 10, 0, 4), ErrorCode::InvalidArgument, "a slot needs finite coordinates"));
+  EXPECT_TRUE(
+      refused(t.d, slotFree(t.sk, 0, 0, 0, 1e-10, 4), ErrorCode::InvalidArgument, "a slot's centres cannot coincide"));
   for (double w : {0.0, -1.0, kNaN, std::numeric_limits<double>::infinity()}) {
     EXPECT_TRUE(refused(t.d, slotFree(t.sk, 0, 0, 10, 0, w), ErrorCode::InvalidArgument, width)) << w;
   }

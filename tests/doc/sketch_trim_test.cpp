@@ -48,7 +48,8 @@ TEST(SketchTrim, ALineCutBeforeThePickEndsAtTheCrossingAndLosesItsOldEnd) {
   EXPECT_EQ(inverse.trimmedLine, (SketchLine{t.l, t.a, t.b, false, false}));
   EXPECT_EQ(inverse.createdItems, std::vector<Id>{nb});
   ASSERT_EQ(inverse.savedSymbols.size(), 1u);
-  EXPECT_EQ(inverse.savedSymbols[0], (SavedSymbol{t.length, "d1", "10", expr::Unit::Length, expr::SymbolKind::Dimension}));
+  EXPECT_EQ(inverse.savedSymbols[0],
+            (SavedSymbol{t.length, "d1", "10", expr::Unit::Length, expr::SymbolKind::Dimension}));
 }
 
 TEST(SketchTrim, AnOldEndAnotherCurveStillUsesStays) {
@@ -77,8 +78,8 @@ TEST(SketchTrim, ALineCutOnBothSidesKeepsItsFirstPieceAndGainsASecond) {
 TEST(SketchTrim, ADrivenDimensionUsedElsewhereRefusesTheWholeTrim) {
   Crossed t;
   mustApply(t.d, createParameter("twice", "d1 * 2"));
-  EXPECT_TRUE(refused(t.d, trim(t.sk, t.l, 7, 0), ErrorCode::StillReferenced, "'d1' is used by another expression",
-                      true));
+  EXPECT_TRUE(
+      refused(t.d, trim(t.sk, t.l, 7, 0), ErrorCode::StillReferenced, "'d1' is used by another expression", true));
 }
 
 // A quarter arc about (0, 0) from (5, 0) to (0, 5) crossed at 45 degrees, with a line that
