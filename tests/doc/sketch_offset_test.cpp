@@ -70,12 +70,16 @@ TEST(SketchOffset, AClosedSlotOutlineIsMeasuredOnlyAlongItsFirstLine) {
   EXPECT_EQ(countKind(s, ConstraintKind::tangent), countKind(before, ConstraintKind::tangent) + 4);
   EXPECT_EQ(countKind(s, ConstraintKind::coincident), 2u);
   for (const SketchConstraint& c : s.constraints) {
-    if (c.kind == ConstraintKind::coincident) EXPECT_TRUE(c.entity2 == ids[0] || c.entity2 == ids[1]);
+    if (c.kind == ConstraintKind::coincident) {
+      EXPECT_TRUE(c.entity2 == ids[0] || c.entity2 == ids[1]);
+    }
   }
   // Every tangent pair names a line first.
   for (std::size_t k = before.constraints.size(); k < s.constraints.size(); ++k) {
     const SketchConstraint& c = s.constraints[k];
-    if (c.kind == ConstraintKind::tangent) EXPECT_NE(findItem(s.lines, c.entity), nullptr);
+    if (c.kind == ConstraintKind::tangent) {
+      EXPECT_NE(findItem(s.lines, c.entity), nullptr);
+    }
   }
   EXPECT_TRUE(at(s, applied.allocated[1], 0, 3));  // the first line's first end, outward
 }
