@@ -64,16 +64,13 @@ Result<Done, Error> trim(Document& d, const Command& c, const CommandRecord* rep
         if (!id) return *id.error;
         const Id oldSecond = second;
         second = nb;
+        addPoint(nb, plan.before);
+        addPoint(na, plan.after);
+        // From the records saved above: appending may move the trimmed curve.
         if (line) {
-          const SketchLine piece{*id, na, oldSecond, l->construction, false};
-          addPoint(nb, plan.before);
-          addPoint(na, plan.after);
-          work.lines.push_back(piece);
+          work.lines.push_back({*id, na, oldSecond, inverse.trimmedLine.construction, false});
         } else {
-          const SketchArc piece{*id, a->centre, na, oldSecond, a->construction};
-          addPoint(nb, plan.before);
-          addPoint(na, plan.after);
-          work.arcs.push_back(piece);
+          work.arcs.push_back({*id, inverse.trimmedArc.centre, na, oldSecond, inverse.trimmedArc.construction});
         }
       } else if (plan.cutBefore) {
         candidates.push_back(second);

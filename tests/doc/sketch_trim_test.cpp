@@ -2,9 +2,11 @@
 // dimensions that the cut leaves behind, the refusals, and undo and redo.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
+#include "core/constants.h"
 #include "doc/document.h"
 #include "sketch_tool_fixtures.h"
 
@@ -122,6 +124,23 @@ TEST(SketchTrim, AnArcLosingItsStartPieceLosesTheTangentThereAndItsSweep) {
   ASSERT_TRUE(t.d.undo());
   EXPECT_EQ(t.s().angles, (std::vector<SketchAngle>{{sweep, t.arc, kNoId}}));
   EXPECT_NE(t.d.symbols.find(sweep), nullptr);
+}
+
+TEST(SketchTrim, AnArcCutOnBothSidesKeepsItsStartPieceAndGainsAnEndPiece) {
+  SketchDoc t;
+  const Id c = t.point(0, 0), start = t.point(5, 0), end = t.point(0, 5);
+  const Id arc = t.apply(addArc(t.sk, c, start, end));
+  for (double degrees : {30.0, 60.0}) {
+    const double u = std::cos(degrees * kPi / 180), v = std::sin(degrees * kPi / 180);
+    t.line(t.point(u, v), t.point(10 * u, 10 * v));
+  }
+  const Applied applied = solvedRoundTrip(t.d, trim(t.sk, arc, 5 * std::sqrt(0.5), 5 * std::sqrt(0.5)));
+  ASSERT_EQ(applied.allocated.size(), 3u);
+  const auto [nb, na, piece] = std::tuple{applied.allocated[0], applied.allocated[1], applied.allocated[2]};
+  EXPECT_TRUE(at(t.s(), nb, 5 * std::cos(kPi / 6), 2.5));
+  EXPECT_TRUE(at(t.s(), na, 2.5, 5 * std::cos(kPi / 6)));
+  EXPECT_EQ(item(t.s().arcs, arc), (SketchArc{arc, c, start, nb, false}));
+  EXPECT_EQ(t.s().arcs.back(), (SketchArc{piece, c, na, end, false}));
 }
 
 TEST(SketchTrim, ACircleBecomesTheArcThatRemainsAndUndoPutsItBackInItsPlace) {
