@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/constants.h"
-#include "doc/interpreter.h"
 #include "doc/sketch_items.h"
 #include "doc/sketch_tool_kinds.h"
 #include "sketch/solve.h"

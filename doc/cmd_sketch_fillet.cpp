@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
-#include "doc/interpreter.h"
 #include "doc/sketch_items.h"
 #include "doc/sketch_tool_kinds.h"
 #include "sketch/solve.h"

@@ -2,13 +2,14 @@
 // where its copy lies; here the copy becomes sketch items tied to the original, so that it
 // follows later edits: copied lines stay parallel, copied arcs concentric, copies that met
 // tangentially stay tangent, and dimensions named after the clearance hold the distance.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
-#include "doc/interpreter.h"
 #include "doc/sketch_items.h"
 #include "doc/sketch_tool_kinds.h"
 #include "sketch/offset.h"
@@ -106,8 +107,9 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
   if (!placed) return *placed.error;
   const sketch::OffsetPlacement& placement = *placed;
   const std::vector<Corner> corners = analyseCorners(s, chain, placement);
-  if (chain.closed && std::none_of(chain.steps.begin(), chain.steps.end(), [](const auto& x) { return !x.arc; }) &&
-      std::none_of(corners.begin(), corners.end(), [](const Corner& k) { return k.needsDimension; })) {
+  const bool allArcs = std::all_of(chain.steps.begin(), chain.steps.end(), [](const auto& x) { return x.arc; });
+  const bool allSmooth = std::none_of(corners.begin(), corners.end(), [](const Corner& k) { return k.needsDimension; });
+  if (chain.closed && allArcs && allSmooth) {
     return makeError(ErrorCode::SolverDegenerate,
                      "a closed chain of nothing but tangent arcs has no straight run to measure the clearance from");
   }

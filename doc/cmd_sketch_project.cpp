@@ -4,10 +4,10 @@
 // outline read before the first item is added.
 #include <cmath>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "doc/interpreter.h"
 #include "doc/sketch_tool_kinds.h"
 #include "doc/vec3.h"
 

@@ -3,8 +3,8 @@
 // can no longer hold, and those dimensions' symbols, users before what they use.
 #include <algorithm>
 #include <utility>
+#include <vector>
 
-#include "doc/interpreter.h"
 #include "doc/sketch_items.h"
 #include "doc/sketch_tool_kinds.h"
 #include "sketch/solve.h"
