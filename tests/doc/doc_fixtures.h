@@ -1,0 +1,3 @@
+#pragma once
+// Shared fixtures of the document tests.
+#include "doc/document.h"
