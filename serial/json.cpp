@@ -1,12 +1,12 @@
 #include "serial/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <system_error>
-#include <unordered_set>
 
 namespace dulko::serial {
 
@@ -46,17 +46,49 @@ constexpr std::uint32_t kReplacement = 0xFFFD;
 // indices; smaller ones compare linearly, which is faster for the document's small objects.
 constexpr std::size_t kLinearNameLimit = 8;
 
-struct KeyHash {
-  const std::vector<std::string>* keys;
-  std::size_t operator()(std::size_t i) const { return std::hash<std::string_view>{}((*keys)[i]); }
-};
+// The names of one large object, by hash and member index in an open-addressing table: a repeat
+// is found in constant time, and other names are compared only when their hashes match.
+class NameSet {
+ public:
+  bool empty() const { return count_ == 0; }
 
-struct KeyEqual {
-  const std::vector<std::string>* keys;
-  bool operator()(std::size_t a, std::size_t b) const { return (*keys)[a] == (*keys)[b]; }
-};
+  // Adds keys[index]; false when an equal name is in already.
+  bool insert(const std::vector<std::string>& keys, std::size_t index) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const std::size_t hash = std::hash<std::string_view>{}(keys[index]);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Entry& e = slots_[i];
+      if (e.index == 0) {
+        e = Entry{hash, index + 1};
+        ++count_;
+        return true;
+      }
+      if (e.hash == hash && keys[e.index - 1] == keys[index]) return false;
+    }
+  }
 
-using KeySet = std::unordered_set<std::size_t, KeyHash, KeyEqual>;
+ private:
+  struct Entry {
+    std::size_t hash = 0;
+    std::size_t index = 0;  // member index + 1; 0 marks a free slot
+  };
+
+  void grow() {
+    std::vector<Entry> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(32, 2 * old.size()), Entry{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Entry& e : old) {
+      if (e.index == 0) continue;
+      std::size_t i = e.hash & mask;
+      while (slots_[i].index != 0) i = (i + 1) & mask;
+      slots_[i] = e;
+    }
+  }
+
+  std::vector<Entry> slots_;
+  std::size_t count_ = 0;
+};
 
 // Recursive descent over the bytes; depth is bounded by kMaxJsonDepth, so the recursion is too.
 // Each operation returns false after recording the first fault in `error_`.
@@ -153,7 +185,7 @@ class Parser {
       ++pos_;
       return true;
     }
-    KeySet names(0, KeyHash{&out.keys}, KeyEqual{&out.keys});
+    NameSet names;
     for (;;) {
       skipSpace();
       if (atEnd() || peek() != '"') return fail("expected a key", pos_);
@@ -185,7 +217,7 @@ class Parser {
   }
 
   // Whether the last name equals an earlier one.
-  static bool repeated(const std::vector<std::string>& keys, KeySet& names) {
+  static bool repeated(const std::vector<std::string>& keys, NameSet& names) {
     const std::size_t last = keys.size() - 1;
     if (keys.size() <= kLinearNameLimit) {
       for (std::size_t i = 0; i < last; ++i) {
@@ -194,10 +226,9 @@ class Parser {
       return false;
     }
     if (names.empty()) {
-      names.reserve(2 * kLinearNameLimit);
-      for (std::size_t i = 0; i < last; ++i) names.insert(i);
+      for (std::size_t i = 0; i < last; ++i) names.insert(keys, i);
     }
-    return !names.insert(last).second;
+    return !names.insert(keys, last);
   }
 
   bool string(std::string& out) {
