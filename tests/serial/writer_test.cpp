@@ -9,6 +9,7 @@
 #include <string>
 
 #include "serial/document_json_writer.h"
+#include "serial/json.h"
 
 namespace dulko::serial {
 namespace {
@@ -104,6 +105,12 @@ TEST_F(DecimalCommaLocale, NumbersKeepThePoint) {
   EXPECT_EQ(numberText(2.5), "2.5");
   EXPECT_EQ(numberText(-1234567.25), "-1234567.25");
   EXPECT_EQ(numberText(1e20), "1e+20");
+  // Reading converts with a point too.
+  auto parsed = parseJson("[2.5, -0.125e1, 1e-400]");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed->items[0].number, 2.5);
+  EXPECT_EQ(parsed->items[1].number, -1.25);
+  EXPECT_EQ(parsed->items[2].number, 0);
 }
 
 TEST(Layout, InlineAndBlockObjects) {
