@@ -313,6 +313,13 @@ class Document {
   Result<Done, Error> runSymbolCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
 
   // Sketch commands
+  // A new sketch with its datum points and axes, appended to the timeline in the active part.
+  // Refuses only when no id is left.
+  Result<Done, Error> mintSketch(const CommandRecord* replay, Id plane, Ref host, RunOutput& out);
+  // The sketch a sketch command names by its subject: "no such feature", "not a sketch".
+  Result<Sketch*, Error> commandSketch(Id subject);
+  // The output of a command that added the one item `item` to `sketch`: undone by removing it.
+  static void oneItemResult(Id sketch, Id item, RunOutput& out);
 
   // Feature commands
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc/document.h"
+#include "doc/sketch_items.h"
 
 namespace dulko::doc {
 namespace {
@@ -213,15 +214,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
 
     case InverseKind::RemoveSketchItems: {
       if (Sketch* s = sketchOf(*f)) {
-        for (Id id : inverse.createdItems) {
-          removeById(s->points, id);
-          removeById(s->lines, id);
-          removeById(s->arcs, id);
-          removeById(s->circles, id);
-          removeById(s->cubics, id);
-          removeById(s->texts, id);
-          removeById(s->constraints, id);
-        }
+        for (Id id : inverse.createdItems) removeSketchItem(*s, id);
         for (Id id : inverse.createdSymbols) {
           removeByDimension(s->distances, id);
           removeByDimension(s->angles, id);
