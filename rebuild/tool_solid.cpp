@@ -409,11 +409,12 @@ Result<geom::ShapePtr, Error> sweepToolShape(const doc::Document& document, cons
   const auto& refs = extrude ? extrude->profiles : revolve ? revolve->profiles : sweep->profiles;
   auto profiles = resolveProfiles(document, cache, refs);
   if (!profiles) return *profiles.error;
+  // Without profiles there is nothing to build (and a revolve has no sketch to hold its axis).
+  if (profiles->empty()) return geom::ShapePtr{};
 
   Axis2d axis;
   double angle = 0;
-  // A revolve without profiles has no sketch to hold its axis: it builds nothing.
-  if (revolve != nullptr && !profiles->empty()) {
+  if (revolve != nullptr) {
     auto found = axisIn(*profiles->front().sketch, revolve->axis.anchor);
     if (!found) return *found.error;
     axis = *found;
