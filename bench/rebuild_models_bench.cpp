@@ -331,10 +331,10 @@ struct Chain : Engine {
       if (i == n - 1) lastDistance = std::get<doc::ExtrudePayload>(d.feature(pad)->payload).distance;
     }
   }
-  void setLast(const char* distance) {
+  void setLast(std::string distance) {
     doc::Command c(doc::CommandKind::SetDimensionExpression);
     c.subject = lastDistance;
-    c.expression = distance;
+    c.expression = std::move(distance);
     apply(c);
   }
 };
