@@ -49,16 +49,6 @@ struct Seed {
   bool makesBody() const { return operation && operation->op == doc::ExtrudeOp::newBody; }
 };
 
-// Appends one step's output to the build's: a body the step consumes drops out of the earlier
-// steps' entries, so replaying the whole output (removals first) cannot bring it back.
-void mergeStep(FeatureOutput& into, const FeatureOutput& step) {
-  for (Id gone : step.removed) {
-    std::erase_if(into.bodies, [gone](const BodyOutput& b) { return b.body == gone; });
-    into.removed.push_back(gone);
-  }
-  into.bodies.insert(into.bodies.end(), step.bodies.begin(), step.bodies.end());
-}
-
 class InstanceBuild {
  public:
   InstanceBuild(Walk& walk, doc::Feature& feature)
@@ -141,7 +131,8 @@ class InstanceBuild {
   // A step's output: applied to the live bodies at once, so later steps see it.
   void take(const FeatureOutput& step) {
     walk_.applyOutput(step);
-    mergeStep(*output_, step);
+    output_->bodies.insert(output_->bodies.end(), step.bodies.begin(), step.bodies.end());
+    output_->removed.insert(output_->removed.end(), step.removed.begin(), step.removed.end());
   }
 
   std::string nameOf(Id feature) const {
