@@ -1,6 +1,8 @@
 #pragma once
-// A model of many plates, built by commands and pumped as the engine does, shared by the tests
-// and the large-model benchmark. Block k stands on a datum plane 150 k along x from XY: a
+// Models built by commands and pumped as the engine does, shared by the tests and the
+// large-model benchmark (so nothing here depends on the test framework).
+//
+// The plates model: block k stands on a datum plane 150 k along x from XY: a
 // 120 x 80 plate padded 10, a hole cut through all and patterned 4 x 3 at pitch 25, r2 rounds
 // on its four outer vertical edges, a boss of 30 across padded 20 and joined, its top edge
 // chamfered 1. Ten features a block.
@@ -17,27 +19,17 @@
 
 namespace dulko::rebuild::testing {
 
-struct PlatesModel {
-  struct Block {
-    Id plate = kNoId;      // the pad: the block's body
-    Id padDistance = kNoId;
-    Id cut = kNoId;
-    Id pattern = kNoId;
-    Id chamfer = kNoId;
-    Id chamferSize = kNoId;
-    std::vector<Id> features;  // in timeline order
-  };
-
+// A document with its cache and face oracle, and the commands the models are made of. The
+// first refusal or failure is kept in `refused`.
+struct CommandModel {
   doc::Document d;
   Cache cache;
   CacheFaceOracle oracle{d, cache};
-  std::vector<Block> blocks;
   std::string refused;  // the first command refused or feature not built, empty when none
 
-  explicit PlatesModel(int count) {
-    d.faceOracle = &oracle;
-    for (int k = 0; k < count && refused.empty(); ++k) addBlock(150.0 * k);
-  }
+  CommandModel() { d.faceOracle = &oracle; }
+  CommandModel(const CommandModel&) = delete;
+  CommandModel& operator=(const CommandModel&) = delete;
 
   Report pump() {
     Report r = run(d, cache, geom::Deflection{});
@@ -58,10 +50,11 @@ struct PlatesModel {
     doc::Command c(doc::CommandKind::SetDimensionExpression);
     c.subject = dimension;
     c.expression = text;
-    return apply(c) != kNoId || refused.empty();
+    auto applied = d.apply(c);
+    if (!applied) note(applied.error->message);
+    return applied.ok();
   }
 
- private:
   void note(std::string text) {
     if (refused.empty()) refused = std::move(text);
   }
@@ -166,6 +159,24 @@ struct PlatesModel {
   template <class P>
   const P& payload(Id feature) const {
     return std::get<P>(d.feature(feature)->payload);
+  }
+};
+
+struct PlatesModel : CommandModel {
+  struct Block {
+    Id plate = kNoId;      // the pad: the block's body
+    Id padDistance = kNoId;
+    Id cut = kNoId;
+    Id pattern = kNoId;
+    Id chamfer = kNoId;
+    Id chamferSize = kNoId;
+    std::vector<Id> features;  // in timeline order
+  };
+
+  std::vector<Block> blocks;
+
+  explicit PlatesModel(int count) {
+    for (int k = 0; k < count && refused.empty(); ++k) addBlock(150.0 * k);
   }
 
   void addBlock(double x0) {
