@@ -190,6 +190,7 @@ void BM_PlatesEditLastChamfer(benchmark::State& state) {
   TopoDS_Shape kept;
   barePlate(x0, &kept);
   double engine = 0, bare = 0;
+  double whole = 0;
   bool wide = false;
   std::size_t rebuilt = 0, meshed = 0;
   for (auto _ : state) {
@@ -200,14 +201,23 @@ void BM_PlatesEditLastChamfer(benchmark::State& state) {
     const auto t1 = Clock::now();
     TopoDS_Shape b = chamferBoss(kept, x0, wide ? 1.5 : 1);
     const auto t2 = Clock::now();
+    // The engine meshes a changed body whole at one tolerance; the bare chamfer above keeps the
+    // triangles its unchanged faces got in the last round. Also timed: the same with a whole mesh.
+    TopoDS_Shape c = chamferBoss(kept, x0, wide ? 1.5 : 1);
+    BRepTools::Clean(c);
+    mesh(c);
+    const auto t4 = Clock::now();
     engine += seconds(t0, t1);
     bare += seconds(t1, t2);
+    whole += seconds(t2, t4);
     rebuilt = r.rebuilt.size();
     meshed = r.meshes.size();
     benchmark::DoNotOptimize(b);
   }
   if (!m.refused.empty()) return state.SkipWithError(m.refused.c_str());
   report(state, engine, bare);
+  state.counters["bare_whole_mesh_ms"] = whole / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["ratio_whole_mesh"] = engine / whole;
   state.counters["rebuilt"] = static_cast<double>(rebuilt);
   state.counters["meshed"] = static_cast<double>(meshed);
 }
@@ -394,11 +404,11 @@ void BM_PatternPreview256(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(vertices);
 }
 
-BENCHMARK(BM_PlatesLoadPump)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlatesLoadPump)->Arg(10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlatesEditLastChamfer)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Holes256LoadPump)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Holes256LoadPump)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Holes256OneCutPerHole)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Fillet64LoadPump)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PatternPreview256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fillet64LoadPump)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PatternPreview256)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
