@@ -228,6 +228,114 @@ DK_API DkCommand* dk_cmd_duplicate_part(uint64_t part);
 DK_API DkCommand* dk_cmd_create_sketch_on_face(uint64_t body, uint32_t face);
 DK_API DkCommand* dk_cmd_paste_body(uint64_t body);
 
+/* --- Body geometry ------------------------------------------------------------------------ */
+/* A body is named by the id of the feature that made it and read as the last pump left it.
+ * Faces and edges are numbered from 0 in one numbering shared with DkRef. Polyline results
+ * cross as a polyline count, one point count per polyline, a total point count and one packed
+ * array of x, y, z per point; capacities count polylines and points (not doubles). Each
+ * function states its own array rule; a call that refuses a capacity writes nothing unless it
+ * says otherwise. */
+
+DK_API DkStatus dk_engine_body_face_count(DkEngine* engine, uint64_t body, uint32_t* count);
+DK_API DkStatus dk_engine_body_edge_count(DkEngine* engine, uint64_t body, uint32_t* count);
+/* The face nearest the point when no farther than `tolerance`; `point` is required. */
+DK_API DkStatus dk_engine_body_face_at_point(DkEngine* engine, uint64_t body, const double* point,
+                                             double tolerance, uint32_t* face);
+/* named: the face carries a stable name. Origin and normal are 0 for a face that is not flat. */
+DK_API DkStatus dk_engine_body_face_at(DkEngine* engine, uint64_t body, uint32_t face, int32_t* planar,
+                                       double* origin, double* normal, double* centroid, double* area,
+                                       int32_t* named);
+/* `count` is required (capacity in, face count out). All arrays NULL: counts only. Otherwise a
+ * capacity below the face count is refused; each array given is filled (three doubles a face for
+ * the vectors). */
+DK_API DkStatus dk_engine_body_face_list(DkEngine* engine, uint64_t body, uint32_t* count, int32_t* planar,
+                                         double* origins, double* normals, double* centroids, double* areas,
+                                         int32_t* named);
+/* inner: the face is the wall of a hole. Refuses a face that is not a cylinder. */
+DK_API DkStatus dk_engine_body_face_cylinder(DkEngine* engine, uint64_t body, uint32_t face, double* origin,
+                                             double* axis, double* radius, double* length, int32_t* inner);
+/* The scalars are written first; points need `pointCount` (capacity in, count out); a NULL
+ * `points` asks for the count; a capacity too small is refused with the scalars written. */
+DK_API DkStatus dk_engine_body_edge_at(DkEngine* engine, uint64_t body, uint32_t edge, int32_t* straight,
+                                       double* length, double* points, uint32_t* pointCount, int32_t* named);
+/* Per-edge arrays need `count` with a capacity of every edge. The polylines (one per edge) follow
+ * when both `pointCounts` and `points` are given, under the polyline rule; when they are refused
+ * the per-edge arrays are already filled. Without them the edge and point totals are stored. */
+DK_API DkStatus dk_engine_body_edge_list(DkEngine* engine, uint64_t body, uint32_t* count, int32_t* straight,
+                                         double* lengths, int32_t* named, uint32_t* pointCounts,
+                                         uint32_t* totalPoints, double* points);
+/* Polyline rule: a NULL `pointCounts` or `points` asks for the two totals; otherwise both count
+ * pointers are required, with capacities of every polyline and every point. */
+DK_API DkStatus dk_engine_body_edges(DkEngine* engine, uint64_t body, uint32_t* polylineCount,
+                                     uint32_t* pointCounts, uint32_t* totalPoints, double* points);
+DK_API DkStatus dk_engine_body_face_outline(DkEngine* engine, uint64_t body, uint32_t face,
+                                            uint32_t* polylineCount, uint32_t* pointCounts, uint32_t* totalPoints,
+                                            double* points);
+/* The curves where the plane through `point` facing `normal` cuts the body (both required). */
+DK_API DkStatus dk_engine_body_section(DkEngine* engine, uint64_t body, const double* point, const double* normal,
+                                       uint32_t* polylineCount, uint32_t* pointCounts, uint32_t* totalPoints,
+                                       double* points);
+/* The cut face as triangles: x, y, z floats per vertex and three indices per triangle. A NULL
+ * `positions` or `indices` asks for the counts. */
+DK_API DkStatus dk_engine_body_section_cap(DkEngine* engine, uint64_t body, const double* point,
+                                           const double* normal, uint32_t* vertexCount, float* positions,
+                                           uint32_t* indexCount, uint32_t* indices);
+
+/* --- Measurement -------------------------------------------------------------------------- */
+
+enum { DK_MEASURE_DISTANCE = 0, DK_MEASURE_LENGTH = 1, DK_MEASURE_ANGLE = 2 };
+
+/* One edge gives its length; two faces or two edges their distance, or their angle (degrees)
+ * when they are not parallel. The picks are body faces or edges (DK_REF_FEATURE with
+ * DK_REF_SUB_FACE or DK_REF_SUB_EDGE); the outputs may be NULL. A and B show where it was taken. */
+DK_API DkStatus dk_engine_measure(DkEngine* engine, const DkRef* picks, uint32_t count, int32_t* kind,
+                                  double* value, double* pointA, double* pointB);
+
+/* --- Feature previews and extrude reach --------------------------------------------------- */
+/* Each preview returns a new mesh (body 0) holding one reference owned by the caller. Seeds are
+ * feature ids, or body ids when `bodies` is nonzero. Nothing in the document changes. */
+
+DK_API DkStatus dk_engine_pattern_preview_grid(DkEngine* engine, const uint64_t* seeds, uint32_t seedCount,
+                                               int32_t bodies, const char* count, const char* stepX,
+                                               const char* stepY, const char* stepZ, const char* countV,
+                                               const char* stepVX, const char* stepVY, const char* stepVZ,
+                                               DkMesh** out);
+DK_API DkStatus dk_engine_pattern_preview_circular(DkEngine* engine, const uint64_t* seeds, uint32_t seedCount,
+                                                   int32_t bodies, const char* count, const char* angle, DkRef axis,
+                                                   DkMesh** out);
+DK_API DkStatus dk_engine_mirror_preview(DkEngine* engine, const uint64_t* seeds, uint32_t seedCount,
+                                         int32_t bodies, DkRef plane, DkMesh** out);
+/* One size for all edges: every text must equal the first byte for byte. */
+DK_API DkStatus dk_engine_fillet_preview(DkEngine* engine, uint64_t body, const uint32_t* edges,
+                                         const char* const* radii, uint32_t count, DkMesh** out);
+DK_API DkStatus dk_engine_chamfer_preview(DkEngine* engine, uint64_t body, const uint32_t* edges,
+                                          const char* const* distances, uint32_t count, DkMesh** out);
+DK_API DkStatus dk_engine_sweep_preview(DkEngine* engine, const DkRef* profiles, uint32_t count, DkRef path,
+                                        DkMesh** out);
+/* Where an extrude would run along the normal of its first profile's sketch: from `start`,
+ * `length` further (negative against the normal). Direction 1 two sides, 2 symmetric, else one
+ * side; `side2` is read only for two sides. Through-all sides reach over the target bodies. */
+DK_API DkStatus dk_engine_extrude_span(DkEngine* engine, const DkRef* profiles, uint32_t profileCount,
+                                       int32_t direction, const DkExtrudeSide* side1, const DkExtrudeSide* side2,
+                                       int32_t reversed, const uint64_t* targets, uint32_t targetCount,
+                                       double* start, double* length);
+/* The bodies of the profile's part, as the last pump left them, that the extrude would meet.
+ * `count` is required (capacity in, count out); with a NULL `bodies` the capacity must be 0. */
+DK_API DkStatus dk_engine_extrude_bodies(DkEngine* engine, const DkRef* profiles, uint32_t profileCount,
+                                         int32_t direction, const DkExtrudeSide* side1, const DkExtrudeSide* side2,
+                                         int32_t reversed, uint64_t* bodies, uint32_t* count);
+
+/* --- Point dragging ----------------------------------------------------------------------- */
+/* Begin snapshots the sketch's points; each move re-solves the sketch in place with the point
+ * pulled towards (u, v), with no command and no undo step; cancel puts the snapshot back; end
+ * puts it back and submits the final positions as one undoable command (nothing when no point
+ * moved). One drag at a time per engine. */
+
+DK_API DkStatus dk_engine_drag_begin(DkEngine* engine, uint64_t sketch, uint64_t point);
+DK_API DkStatus dk_engine_drag_move(DkEngine* engine, double u, double v);
+DK_API DkStatus dk_engine_drag_cancel(DkEngine* engine);
+DK_API DkStatus dk_engine_drag_end(DkEngine* engine);
+
 #ifdef __cplusplus
 }
 #endif
