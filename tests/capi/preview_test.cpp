@@ -88,6 +88,7 @@ TEST_F(PreviewTest, PatternRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    e->lastError = "before";  // previews report by status alone
     DkMesh* mesh = nullptr;
     DkMesh** out = c.withOut ? &mesh : nullptr;
     EXPECT_EQ(dk_engine_pattern_preview_grid(e, c.seeds, c.count, 1, c.first, "20", zero, zero, one, zero, zero, zero,
@@ -103,6 +104,7 @@ TEST_F(PreviewTest, PatternRefusals) {
       EXPECT_EQ(mirrored, std::string(c.first) == "n" ? DK_STATUS_OK : c.status);
       dk_mesh_release(mesh);
     }
+    EXPECT_STREQ(dk_engine_last_error(e), "before");
   }
   DkMesh* mesh = nullptr;
   EXPECT_EQ(dk_engine_pattern_preview_grid(nullptr, &box, 1, 1, one, one, one, one, one, one, one, one, &mesh),
