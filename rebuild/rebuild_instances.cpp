@@ -16,6 +16,7 @@
 #include "geom/bevel.h"
 #include "geom/boolean.h"
 #include "geom/measure.h"
+#include "geom/numbering.h"
 #include "geom/transform.h"
 #include "rebuild/face_query.h"
 #include "rebuild/rebuild_walk.h"
@@ -297,6 +298,19 @@ class InstanceBuild {
     auto size = document_.symbols.valueOf(bevel.size);
     if (!size) return fail(size.error->message);
 
+    // One list of edge names serves every instance: the shape is the same for all of them.
+    auto names = geom::edgeNameList(shape);
+    if (!names) return fail(names.error->message);
+    const double* point = nullptr;
+    const detail::Probe hits = [&](std::uint32_t i) {
+      auto on = geom::edgeContainsPoint(shape, i, point);
+      return on && *on;
+    };
+    const detail::Measure length = [&](std::uint32_t i) {
+      auto measured = geom::edgeLength(shape, i);
+      return measured ? *measured : 0.0;
+    };
+
     const std::size_t count = instances_.size() * bevel.edges.size();
     std::vector<std::uint32_t> edges;
     std::vector<double> sizes;
@@ -332,7 +346,8 @@ class InstanceBuild {
             for (int c = 0; c < 3; ++c) (*witness)[c] = f->origin[c] + ref.edgeU * f->u[c] + ref.edgeV * f->v[c];
           }
         }
-        auto m = matchEdge(shape, ref.edge, ref.selectorIndex, witness ? witness->data() : nullptr);
+        point = witness ? witness->data() : nullptr;
+        auto m = detail::chooseEdge(*names, ref.edge, ref.selectorIndex, point != nullptr ? &hits : nullptr, length);
         if (!m) {
           return fail("'" + seed.name + "' has no edge to " + (chamfer ? "bevel" : "round") + " on instance (" +
                       std::to_string(at.i) + ", " + std::to_string(at.j) + ")");
