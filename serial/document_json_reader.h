@@ -126,6 +126,9 @@ struct Reader {
   // claimed under its own member name.
   bool optDimension(const JsonValue& object, const char* name, const char* subject, Id& out);
   bool dimensionClaim(const JsonValue& object, const char* name, Id& out);
+  // The name counters against the highest numbers behind their prefixes: dimension to fillet
+  // refused when behind, shell to thread raised past the names, then chamfer and part refused.
+  bool checkCounters();
   // The read feature with that id, null when none has been read (so far).
   const doc::Feature* featureRead(Id id) const;
   // The sketch members of a sketch feature's object, into a sketch whose lists are empty.

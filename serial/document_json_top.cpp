@@ -286,6 +286,24 @@ bool Reader::readParts(const JsonValue& document) {
   return true;
 }
 
+bool Reader::checkCounters() {
+  for (int i : kBehindOrder) {
+    const CounterRule& c = kCounters[i];
+    const std::uint32_t highest = highestOrdinals[static_cast<std::size_t>(i)];
+    std::uint32_t& counter = counterOf(loaded, c.slot);
+    if (counter > highest) continue;
+    if (c.raised) {
+      counter = highest + 1;
+      continue;
+    }
+    fail(std::string("the ") + c.member + " counter is behind '" + std::string(kNamePrefixes[i]) +
+             std::to_string(highest) + "'",
+         countersOffset);
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 // The steps of a reading in the file's order; false at the first refusal, which the reader holds
@@ -454,22 +472,7 @@ bool readTop(Reader& r, const JsonValue& top, bool& newer) {
     }
   }
 
-  // Counters against the names the file holds.
-  for (int i : kBehindOrder) {
-    const CounterRule& c = kCounters[i];
-    const std::uint32_t highest = r.highestOrdinals[static_cast<std::size_t>(i)];
-    std::uint32_t& counter = counterOf(l, c.slot);
-    if (counter > highest) continue;
-    if (c.raised) {
-      counter = highest + 1;
-      continue;
-    }
-    r.fail(std::string("the ") + c.member + " counter is behind '" + std::string(kNamePrefixes[i]) +
-               std::to_string(highest) + "'",
-           r.countersOffset);
-    return false;
-  }
-  return true;
+  return r.checkCounters();
 }
 
 }  // namespace
