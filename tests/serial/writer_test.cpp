@@ -71,7 +71,7 @@ TEST(MemberWriters, NumberText) {
 }
 
 // Sets a decimal-comma locale for the test's span and puts the old one back.
-class DecimalCommaLocale : public ::testing::Test {
+class WriterDecimalCommaLocale : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = std::setlocale(LC_ALL, nullptr);
@@ -100,7 +100,7 @@ class DecimalCommaLocale : public ::testing::Test {
   std::locale savedGlobal_ = std::locale::classic();
 };
 
-TEST_F(DecimalCommaLocale, NumbersKeepThePoint) {
+TEST_F(WriterDecimalCommaLocale, NumbersKeepThePoint) {
   EXPECT_EQ(numberText(0.1), "0.10000000000000001");
   EXPECT_EQ(numberText(2.5), "2.5");
   EXPECT_EQ(numberText(-1234567.25), "-1234567.25");
