@@ -10,6 +10,7 @@
 #include "serial/document_json.h"
 #include "tests/doc/frame_doc_fixtures.h"
 #include "tests/doc/sketch_cmd_fixtures.h"
+#include "tests/doc/sketch_tool_fixtures.h"
 
 namespace dulko::serial {
 namespace {
@@ -166,6 +167,38 @@ TEST(DocumentRoundTrip, ASketchOfEveryKindMadeByCommands) {
   mustApply(t.d, suppress);
   t.d.mode = doc::DocumentMode::ai;
   t.d.revision = 17;
+  roundTrip(t.d);
+}
+
+TEST(DocumentRoundTrip, ASketchShapedByTheSketchTools) {
+  SketchDoc t;
+  auto s = [&t]() -> doc::Sketch& { return t.s(); };
+  mustApply(t.d, addRectangle(t.sk, 0, 0, "20", "10"));
+  const Id corner = s().points.back().id;
+  mustApply(t.d, fillet(t.sk, corner, "2"));
+  mustApply(t.d, addRectangle(t.sk, 40, 0, "20", "10"));
+  mustApply(t.d, filletFree(t.sk, s().points.back().id, 1.5));
+  mustApply(t.d, polygon(t.sk, 6, 0, 40, 5, 40, false));
+  mustApply(t.d, slot(t.sk, 20, 40, 30, 40, "10", "4"));
+  mustApply(t.d, slotFree(t.sk, 20, 60, 30, 62, 3));
+  const Id a = t.point(0, 80), b = t.point(10, 80);
+  const Id crossed = t.line(a, b);
+  const Id c = t.point(5, 75), e = t.point(5, 85);
+  t.line(c, e);
+  mustApply(t.d, trim(t.sk, crossed, 8, 80));
+  const Id centre = t.point(60, 80), start = t.point(65, 80), end = t.point(60, 85);
+  const Id arc = add(t.d, addArc(t.sk, centre, start, end));
+  mustApply(t.d, reverseArc(t.sk, arc));
+  const Id m1 = t.point(80, 0), m2 = t.point(80, 10);
+  const Id axis = t.line(m1, m2);
+  const Id single = t.line(t.point(82, 2), t.point(85, 6));
+  mustApply(t.d, mirror(t.sk, axis, {single}));
+  mustApply(t.d, offset(t.sk, {single}, "1", 90, 4));
+  mustApply(t.d, patternGrid(t.sk, {single}, 3, 10, 0, 2, 0, 10));
+  mustApply(t.d, patternRing(t.sk, {single}, centre, 4, 90));
+  const doc::Sketch& k = s();
+  EXPECT_GT(k.arcs.size(), 3u);
+  EXPECT_GT(k.lines.size(), 30u);
   roundTrip(t.d);
 }
 
