@@ -41,7 +41,7 @@ inline std::string refusal(std::string_view text, std::string_view message, std:
 // The record of a text that must read.
 inline doc::Document::Loaded mustRead(std::string_view text) {
   auto r = readDocument(text);
-  EXPECT_TRUE(r) << (r ? "" : r.error->message + " @ " + std::to_string(r.error->position)) << "\n" << text;
+  EXPECT_TRUE(r) << (r ? "" : r.error->message + " @ " + std::to_string(r.error->position)) << "\n" << text.substr(0, 2000);
   return r ? std::move(*r) : doc::Document::Loaded{};
 }
 
