@@ -1,6 +1,7 @@
 // Writing a whole document: the top-level members, the name counters, the parts, the symbols in
 // an order the load can restore them in, the timeline and the relations.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -22,6 +23,37 @@ std::uint32_t documentCounter(const doc::Document& d, int slot) {
   if (slot == kPartCounter) return d.counters.part;
   const std::uint32_t* c = d.counters.of(static_cast<doc::FeatureKind>(slot));
   return c != nullptr ? *c : 1;
+}
+
+// The counters as written: each above the largest number behind its prefix in a name the
+// document holds, as the reader wants them. A part renamed "Part 7" while the counter stands at 3
+// would otherwise make a file that does not load; the counter moves past it instead.
+std::array<std::uint32_t, kNamePrefixCount> writtenCounters(const doc::Document& d) {
+  std::array<std::uint32_t, kNamePrefixCount> highest{};
+  auto raise = [&highest](std::size_t i, const std::string& name) {
+    highest[i] = std::max(highest[i], ordinalAfter(name, kNamePrefixes[i]));
+  };
+  std::array<std::size_t, doc::kFeatureKindCount> kindIndex{};
+  for (std::size_t i = 0; i < kNamePrefixCount; ++i) {
+    if (kCounters[i].slot >= 0 && kCounters[i].slot < doc::kFeatureKindCount) {
+      kindIndex[static_cast<std::size_t>(kCounters[i].slot)] = i;
+    }
+  }
+  for (Id id : d.symbols.ids()) {
+    const expr::Symbol* s = d.symbols.find(id);
+    if (s->kind == expr::SymbolKind::Dimension) raise(0, s->name);
+  }
+  for (const doc::Feature& f : d.features) {
+    const auto k = static_cast<std::size_t>(f.kind);
+    if (k < kindIndex.size()) raise(kindIndex[k], f.name);
+  }
+  for (const doc::Part& p : d.parts) raise(kNamePrefixCount - 1, p.name);
+
+  std::array<std::uint32_t, kNamePrefixCount> out{};
+  for (std::size_t i = 0; i < kNamePrefixCount; ++i) {
+    out[i] = std::max(documentCounter(d, kCounters[i].slot), highest[i] + 1);
+  }
+  return out;
 }
 
 const char* unitWord(expr::Unit unit) {
@@ -118,7 +150,8 @@ std::string writeDocument(const doc::Document& d) {
   top.push_back(intMember("nextId", d.nextId));
 
   std::vector<std::string> counters;
-  for (const CounterRule& c : kCounters) counters.push_back(intMember(c.member, documentCounter(d, c.slot)));
+  const auto values = writtenCounters(d);
+  for (std::size_t i = 0; i < kNamePrefixCount; ++i) counters.push_back(intMember(kCounters[i].member, values[i]));
   top.push_back(key("counters") + inlineObject(counters));
   top.push_back(key("meta") + inlineObject({stringMember("mode", d.mode == doc::DocumentMode::ai ? "ai" : "manual"),
                                             intMember("revision", d.revision)}));

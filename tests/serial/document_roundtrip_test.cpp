@@ -22,8 +22,9 @@ using doc::ConstraintKind;
 using doc::Document;
 
 // Writes, reads and loads `d` into a fresh document; checks the second text is the first and the
-// model came through, sketches without their solve outputs. Returns the text.
-std::string roundTrip(const Document& d) {
+// model came through (the counters unless a name stands past them), sketches without their solve
+// outputs. Returns the text.
+std::string roundTrip(const Document& d, bool countersKept = true) {
   const std::string text = writeDocument(d);
   auto read = readDocument(text);
   EXPECT_TRUE(read) << (read ? "" : read.error->message + " @ " + std::to_string(read.error->position)) << "\n" << text;
@@ -34,7 +35,9 @@ std::string roundTrip(const Document& d) {
   EXPECT_EQ(writeDocument(loaded), text);
 
   EXPECT_EQ(loaded.nextId, d.nextId);
-  EXPECT_EQ(loaded.counters, d.counters);
+  if (countersKept) {
+    EXPECT_EQ(loaded.counters, d.counters);
+  }
   EXPECT_EQ(loaded.symbols.nextDimensionNumber(), d.symbols.nextDimensionNumber());
   EXPECT_EQ(symbolStates(loaded.symbols), symbolStates(d.symbols));
   EXPECT_EQ(loaded.parts, d.parts);
@@ -257,6 +260,18 @@ TEST(DocumentRoundTrip, SketchesOnFacesPartsAndRelations) {
   EXPECT_EQ(read->parts[0].rollback, kNoId);
   EXPECT_FALSE(read->relations[0].failed);
   EXPECT_EQ(writeDocument(t.doc), text);
+}
+
+TEST(DocumentRoundTrip, CountersBehindTheNamesAreWrittenPastThem) {
+  // A part renamed "Part 7" and a sketch named past its counter: the file must still load.
+  Document d;
+  add(d, sketchOn(kOriginPlaneXY));
+  d.parts[0].name = "Part 7";
+  d.features[0].name = "Sketch9";
+  const std::string text = roundTrip(d, false);
+  EXPECT_NE(text.find(R"("sketch": 10, )"), std::string::npos);
+  EXPECT_NE(text.find(R"("part": 8 })"), std::string::npos);
+  EXPECT_EQ(d.counters.part, 2u);  // the document itself is not changed by writing
 }
 
 TEST(DocumentRoundTrip, ARefusedLoadLeavesTheOpenDocumentAsItWas) {
