@@ -159,11 +159,22 @@ bool eachItem(Reader& r, const JsonValue& feature, const char* name, const char*
   return true;
 }
 
+// Empties a table in time proportional to what it held: clear() walks every bucket, and the
+// buckets a large sketch left behind would otherwise be walked again for each sketch after it.
+template <class Map>
+void emptyTable(Map& table) {
+  if (table.bucket_count() > 4 * table.size() + 64) {
+    table = Map();
+  } else {
+    table.clear();
+  }
+}
+
 }  // namespace
 
 bool Reader::readSketch(const JsonValue& feature, doc::Sketch& s) {
-  sketchLocals.clear();
-  sketchLocalIndex.clear();
+  emptyTable(sketchLocals);
+  emptyTable(sketchLocalIndex);
   auto enter = [this](Id id, std::size_t index) { sketchLocalIndex[id] = index; };
 
   // Host.

@@ -108,13 +108,13 @@ TEST(DocumentFuzz, RandomChangesAreRefusedInPlaceOrWrittenBackStably) {
   EXPECT_GT(refused, 1000);
 }
 
-// A chain of sketches: each a frame of one datum point and one datum line.
-std::string sketches(std::size_t count) {
+// Sketches from id `first` on, each a frame of one datum point and one datum line.
+std::string sketches(std::size_t count, std::size_t first = 2000) {
   std::string features;
   features.reserve(count * 220);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string id = std::to_string(2000 + 3 * i), p = std::to_string(2001 + 3 * i),
-                      l = std::to_string(2002 + 3 * i);
+    const std::string id = std::to_string(first + 3 * i), p = std::to_string(first + 1 + 3 * i),
+                      l = std::to_string(first + 2 + 3 * i);
     if (i > 0) features += ", ";
     features += "{\"id\": " + id + R"(, "kind": "sketch", "name": "S", "plane": 1, "points": [{"id": )" + p +
                 R"(, "u": 0, "v": 0, "datum": true}], "lines": [{"id": )" + l + R"(, "a": )" + p + R"(, "b": )" + p +
@@ -185,6 +185,12 @@ TEST(DocumentEdges, LargeDocumentsReadInLinearTime) {
   std::string raised = wide;
   raised.replace(raised.find("5000"), 4, "200000");
   EXPECT_EQ(mustRead(raised).features[0].sketch()->points.size(), 100001u);
+
+  // The wide sketch first, then many small ones: what the wide one left behind is not walked
+  // again for each of them.
+  std::string both = raised.substr(0, raised.size() - 2) + ", " + sketches(50000, 200000) + "]}";
+  both.replace(both.find("\"nextId\": 200000"), 16, "\"nextId\": 400000");
+  EXPECT_EQ(mustRead(both).features.size(), 50001u);
 
   std::string symbols;
   for (int i = 0; i < 100000; ++i) {
