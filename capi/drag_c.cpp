@@ -40,17 +40,6 @@ void restore(const DragState& drag, doc::Sketch& sketch) {
   }
 }
 
-// A set-positions command for the sketch; null when out of memory.
-DkCommand* positionsCommand(Id sketch, std::vector<Id> ids, std::vector<double> coordinates) noexcept {
-  DkCommand* command = new (std::nothrow) DkCommand{};
-  if (command == nullptr) return nullptr;
-  command->kind = doc::CommandKind::SketchSetPositions;
-  command->subject = sketch;
-  command->ids = std::move(ids);
-  command->coordinates = std::move(coordinates);
-  return command;
-}
-
 int begin(DkEngine& engine, Id sketchId, Id pointId) {
   if (engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
   engine.lastError.clear();
@@ -121,7 +110,8 @@ int end(DkEngine& engine) {
   restore(engine.drag, *sketch);
   // Only another command can have emptied the sketch; there is nothing left to position.
   if (ids.empty()) return DK_STATUS_NOT_FOUND;
-  DkCommand* command = positionsCommand(engine.drag.sketch, std::move(ids), std::move(coordinates));
+  DkCommand* command = dk_cmd_sketch_set_positions(engine.drag.sketch, ids.data(), coordinates.data(),
+                                                   static_cast<std::uint32_t>(ids.size()));
   if (command == nullptr) return DK_STATUS_OUT_OF_MEMORY;
   return dk_engine_submit(&engine, command, nullptr);
 }
