@@ -1,0 +1,121 @@
+#pragma once
+// The state and toolkit of one reading of a document file: the first refusal, member readers with
+// fixed messages, the kind of every id, the ids of the sketch being read, the claims on dimensions,
+// the planes a feature may stand on, and the numbers behind minted names. Every test returns true
+// when it passes and false after recording its refusal; callers stop at the first false.
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/error.h"
+#include "core/ids.h"
+#include "doc/document.h"
+#include "doc/ref.h"
+#include "geom/types.h"
+#include "serial/json.h"
+
+namespace dulko::serial {
+
+// The kind of object an id names; each id of a document has exactly one.
+enum class Slot : std::uint8_t {
+  parameter = 0,
+  dimension = 1,
+  feature = 2,
+  sketchPoint = 3,
+  sketchLine = 4,
+  sketchArc = 5,
+  sketchCircle = 6,
+  constraint = 7,
+  part = 8,
+  sketchCubic = 9,
+  originPlane = 10,  // an origin plane of a part other than the default part's 1 to 3
+  relation = 11,
+  sketchText = 12,
+  glyph = 13,
+};
+
+// "a parameter", "a sketch line", ...; "an object" for a value outside the kinds.
+const char* slotName(Slot slot);
+
+// The number behind `prefix` in a minted name ("Sketch12" gives 12); 0 when the name is not the
+// prefix followed by digits. Stops reading once the value passes 100000000, so it fits 32 bits.
+std::uint32_t ordinalAfter(const std::string& name, std::string_view prefix);
+
+// The minted-name prefixes, in the order of the file's "counters" member.
+inline constexpr std::size_t kNamePrefixCount = 20;
+inline constexpr std::array<std::string_view, kNamePrefixCount> kNamePrefixes = {
+    "d",     "Sketch",  "Extrude", "Plane",  "Revolve", "Combine", "Fillet", "Chamfer", "Shell",  "Move",
+    "Copy",  "Import",  "Pattern", "Sweep",  "Thread",  "Mirror",  "Canvas", "Remove",  "Paste",  "Part "};
+
+// Whole numbers in the file run from 0 to 2^53, the integers a double holds exactly.
+inline constexpr std::uint64_t kMaxWholeNumber = 9007199254740992;
+
+struct Reader {
+  // Starts at a new document's values: ids from 1024, counters 1 (parts 2), active part 4.
+  doc::Document::Loaded loaded;  // its nextId bounds every declared id
+  std::optional<Error> error;    // the first refusal
+  std::unordered_map<Id, Slot> declared;
+  std::unordered_set<std::string> symbolNames;
+  std::unordered_set<Id> claimedDimensions;
+  std::unordered_set<Id> featuresRead;              // features earlier than the one being read
+  std::unordered_map<Id, Id> datumPlaneParts;       // plane feature -> part, once read
+  std::unordered_set<Id> partIds;
+  std::unordered_map<Id, Id> originPlaneParts;      // origin plane -> part
+  std::unordered_map<Id, Id> featureParts;          // feature -> part
+  Id currentPart = kNoId;
+  std::unordered_map<Id, Slot> sketchLocals;        // ids declared by the sketch being read
+  std::unordered_map<Id, Id> entitySketch;          // sketch item -> its sketch feature
+  Id currentSketch = kNoId;
+  std::uint64_t countersOffset = 0;
+  std::array<std::uint32_t, kNamePrefixCount> highestOrdinals{};
+
+  // Records a refusal (ErrorCode::DocumentInvalid) unless one is held already.
+  void fail(std::string message, std::uint64_t offset);
+
+  // The offset of the member's value, or of the object when the member is absent.
+  static std::uint64_t offsetOf(const JsonValue& object, const char* name);
+
+  // --- Member readers ---
+  bool wantObject(const JsonValue& value, const char* words);
+  bool wantInteger(const JsonValue& object, const char* name, std::uint64_t& out);
+  bool optInteger(const JsonValue& object, const char* name, std::uint64_t& out, std::uint64_t fallback);
+  bool wantNumber(const JsonValue& object, const char* name, double& out);
+  bool wantString(const JsonValue& object, const char* name, std::string& out);
+  bool optString(const JsonValue& object, const char* name, std::string& out);
+  bool optBool(const JsonValue& object, const char* name, bool& out);
+  bool optArray(const JsonValue& object, const char* name, const JsonValue*& out);
+  // An optional whole number that must fit 32 bits: cutting it would name another face or instance.
+  bool optIndex32(const JsonValue& object, const char* name, std::uint32_t& out);
+
+  // --- Ids ---
+  bool declare(Id id, Slot slot, std::uint64_t offset);
+  bool entityId(const JsonValue& item, Slot slot, Id& out);
+  bool localId(const JsonValue& object, const char* name, Slot slot, const char* what, Id& out);
+  bool localAnyOf(const JsonValue& object, const char* name, std::initializer_list<Slot> allowed,
+                  const char* what, Id& out);
+  bool frameId(const JsonValue& object, const char* name, Slot slot, Id& out);
+  bool claimDimension(Id dimension, const char* what, std::uint64_t offset);
+  // Whether a feature of `part` may stand on `plane`; reports nothing.
+  bool planeLegalFor(Id plane, Id part) const;
+
+  // --- References, face identities and profile lists ---
+  // `crossParts` lets a feature anchor lie in another part (only relations pass true).
+  bool readRef(const JsonValue& value, doc::Ref& out, bool crossParts);
+  bool readFaceIdentity(const JsonValue& value, FaceIdentity& out);
+  bool readSteps(const JsonValue& object, const char* name, const char* legacyName, std::vector<NameStep>& out);
+  bool readProfiles(const JsonValue& feature, const char* kindWord, std::vector<doc::Ref>& out);
+
+ private:
+  bool mintable(Id id) const { return id >= kFirstDynamicId && id < loaded.nextId; }
+  bool readFaceEntities(const JsonValue& object, const char* name, std::vector<Id>& out);
+  bool checkFaceIdentity(const FaceIdentity& face, std::uint64_t offset);
+  bool checkAnchor(const doc::Ref& ref, const JsonValue& object, bool crossParts);
+};
+
+}  // namespace dulko::serial
