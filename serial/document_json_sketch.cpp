@@ -192,7 +192,7 @@ bool Reader::readSketch(const JsonValue& feature, doc::Sketch& s) {
       fail("a sketch's host is a face reference", face->offset);
       return false;
     }
-    if (const doc::Feature* host = featureRead(ref.anchor); host != nullptr && !host->bodyOperation()) {
+    if (!passesBodyTest(ref.anchor)) {
       fail("a sketch's host face must belong to a body", face->offset);
       return false;
     }
