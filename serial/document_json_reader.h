@@ -111,6 +111,54 @@ struct Reader {
   bool readSteps(const JsonValue& object, const char* name, const char* legacyName, std::vector<NameStep>& out);
   bool readProfiles(const JsonValue& feature, const char* kindWord, std::vector<doc::Ref>& out);
 
+  // --- Parts, features and sketches ---
+  // "parts" and "activePart" of the document object.
+  bool readParts(const JsonValue& document);
+  // "features": every id declared first, then each entry read in timeline order.
+  bool readFeatures(const JsonValue& document);
+  // An optional array of whole-body references, each on a body when its feature was read, no
+  // anchor twice; `what` is the caller's kind word ("extrude", "combine", ...).
+  bool readBodyRefs(const JsonValue& object, const char* member, const char* what, std::vector<doc::Ref>& refs);
+  // "op" and "targets" of a feature that makes a body.
+  bool readBodyOperation(const JsonValue& object, const char* what, doc::ExtrudeOp& op,
+                         std::vector<doc::Ref>& targets);
+  // Dimension members: an optional one (0 none) claimed under `subject`, and a required one
+  // claimed under its own member name.
+  bool optDimension(const JsonValue& object, const char* name, const char* subject, Id& out);
+  bool dimensionClaim(const JsonValue& object, const char* name, Id& out);
+  // The name counters against the highest numbers behind their prefixes: dimension to fillet
+  // refused when behind, shell to thread raised past the names, then chamfer and part refused.
+  bool checkCounters();
+  // The read feature with that id, null when none has been read (so far).
+  const doc::Feature* featureRead(Id id) const;
+  // The body test: no feature read so far has the anchor's id, or that feature makes bodies.
+  bool passesBodyTest(Id anchor) const;
+  // The sketch members of a sketch feature's object, into a sketch whose lists are empty.
+  bool readSketch(const JsonValue& feature, doc::Sketch& sketch);
+  // Counts, geometry and kinds of one constraint's entities.
+  bool readConstraintEntities(const JsonValue& item, const doc::Sketch& sketch, const doc::SketchConstraint& c);
+
+  // --- Payloads of the kinds other than sketches, one slot each ---
+  bool readExtrudePayload(const JsonValue& feature, doc::ExtrudePayload& out);
+  bool readRevolvePayload(const JsonValue& feature, doc::RevolvePayload& out);
+  bool readSweepPayload(const JsonValue& feature, doc::SweepPayload& out);
+  bool readThreadPayload(const JsonValue& feature, doc::ThreadPayload& out);
+  bool readBevelPayload(const JsonValue& feature, doc::FeatureKind kind, doc::BevelPayload& out);
+  bool readShellPayload(const JsonValue& feature, doc::ShellPayload& out);
+  bool readCombinePayload(const JsonValue& feature, doc::CombinePayload& out);
+  bool readRemovePayload(const JsonValue& feature, doc::RemovePayload& out);
+  bool readTransformPayload(const JsonValue& feature, doc::FeatureKind kind, doc::TransformPayload& out);
+  bool readPatternPayload(const JsonValue& feature, doc::PatternPayload& out);
+  bool readMirrorPayload(const JsonValue& feature, doc::MirrorPayload& out);
+  bool readPlanePayload(const JsonValue& feature, doc::PlanePayload& out);
+  bool readCanvasPayload(const JsonValue& feature, doc::CanvasPayload& out);
+  bool readImportPayload(const JsonValue& feature, doc::FeatureKind kind, doc::ImportPayload& out);
+
+  // Where each read feature stands in the loaded timeline.
+  std::unordered_map<Id, std::size_t> featureIndex;
+  // Position of each item of the sketch being read in its own list.
+  std::unordered_map<Id, std::size_t> sketchLocalIndex;
+
  private:
   bool mintable(Id id) const { return id >= kFirstDynamicId && id < loaded.nextId; }
   bool readFaceEntities(const JsonValue& object, const char* name, std::vector<Id>& out);
