@@ -125,7 +125,9 @@ TEST_F(LoadSaveTest, ALoadReplacesTheQueueAndRebuildsEverything) {
   apply(parameter("w", "10"));
   const std::uint64_t generation = e->generation;
 
+  ASSERT_EQ(dk_engine_drag_begin(e, sketch, d().feature(sketch)->sketch()->points.back().id), DK_STATUS_OK);
   ASSERT_EQ(dk_engine_load(e, text.c_str()), DK_STATUS_OK) << dk_engine_last_error(e);
+  EXPECT_FALSE(e->drag.active);
   EXPECT_EQ(drain(), (std::vector<Ev>{{DK_EVENT_HISTORY, 0, 0}}));
   EXPECT_EQ(e->generation, generation + 1);
   EXPECT_TRUE(e->lastPumpBodies.empty());
@@ -144,6 +146,7 @@ TEST_F(LoadSaveTest, ALoadReplacesTheQueueAndRebuildsEverything) {
   EXPECT_EQ(e->lastPumpBodies, std::vector<Id>{extrude});
 }
 
+// Waits for the document file to carry the payloads of solid features (extrudes load empty yet).
 TEST_F(LoadSaveTest, DISABLED_ALoadedDocumentMeshesEveryBody) {
   Id first = boxBody(0, 0, 10, 10, 5);
   Id second = boxBody(20, 0, 5, 5, 5);
