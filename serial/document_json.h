@@ -38,7 +38,8 @@ std::string hexRgb(std::uint32_t rgb);
 bool readExtrudeOp(std::string_view word, doc::ExtrudeOp& op);
 bool readExtrudeExtent(std::string_view word, doc::ExtrudeExtent& extent);
 
-// The sketch's members in file order, for the feature writer to append after its own.
+// The sketch's members in file order, for the feature writer to append after its own; the item
+// arrays are laid out at `indent` (6 inside a feature of the document).
 std::vector<std::string> writeSketchMembers(const doc::Sketch& sketch, int indent);
 
 // The constraint kind's file word; "horizontal" for a value outside the kinds.

@@ -82,6 +82,11 @@ const doc::Feature* Reader::featureRead(Id id) const {
   return it != featureIndex.end() ? &loaded.features[it->second] : nullptr;
 }
 
+bool Reader::passesBodyTest(Id anchor) const {
+  const doc::Feature* f = featureRead(anchor);
+  return f == nullptr || f->bodyOperation().has_value();
+}
+
 bool Reader::readFeatures(const JsonValue& document) {
   const JsonValue* list = nullptr;
   if (!optArray(document, "features", list)) return false;
@@ -182,7 +187,7 @@ bool Reader::readBodyRefs(const JsonValue& object, const char* member, const cha
       fail(std::string("a ") + what + " target is a whole-feature reference", item.offset);
       return false;
     }
-    if (const doc::Feature* body = featureRead(ref.anchor); body != nullptr && !body->bodyOperation()) {
+    if (!passesBodyTest(ref.anchor)) {
       fail(std::string("a ") + what + " target must be a body", item.offset);
       return false;
     }

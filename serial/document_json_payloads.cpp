@@ -1,7 +1,9 @@
 // Payload dispatch by feature kind, and the payload slots of the kinds other than sketches.
 #include "serial/document_json_payloads.h"
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "serial/document_json.h"
 #include "serial/document_json_reader.h"

@@ -131,6 +131,8 @@ struct Reader {
   bool checkCounters();
   // The read feature with that id, null when none has been read (so far).
   const doc::Feature* featureRead(Id id) const;
+  // The body test: no feature read so far has the anchor's id, or that feature makes bodies.
+  bool passesBodyTest(Id anchor) const;
   // The sketch members of a sketch feature's object, into a sketch whose lists are empty.
   bool readSketch(const JsonValue& feature, doc::Sketch& sketch);
   // Counts, geometry and kinds of one constraint's entities.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "serial/document_json.h"
@@ -17,10 +18,10 @@ namespace {
 
 using doc::ConstraintKind;
 
-constexpr int kItemIndent = 6;
-
+// One block array member of inline item objects at `indent`, left out when empty.
 template <class T, class F>
-void addList(std::vector<std::string>& members, const char* name, const std::vector<T>& items, F&& write) {
+void addList(std::vector<std::string>& members, const char* name, const std::vector<T>& items, int indent,
+             F&& write) {
   std::vector<std::string> elements;
   elements.reserve(items.size());
   for (const T& item : items) {
@@ -28,7 +29,7 @@ void addList(std::vector<std::string>& members, const char* name, const std::vec
     write(item, m);
     elements.push_back(inlineObject(m));
   }
-  std::string text = arrayMember(name, elements, kItemIndent, false);
+  std::string text = arrayMember(name, elements, indent, false);
   if (!text.empty()) members.push_back(std::move(text));
 }
 
@@ -64,7 +65,7 @@ const char* constraintKindName(doc::ConstraintKind kind) {
   return word.empty() ? "horizontal" : word.data();  // the words are literals, so terminated
 }
 
-std::vector<std::string> writeSketchMembers(const doc::Sketch& s, int /*indent*/) {
+std::vector<std::string> writeSketchMembers(const doc::Sketch& s, int indent) {
   std::vector<std::string> m;
   if (s.face.anchor != kNoId) {
     m.push_back(key("face") + writeRef(s.face));
@@ -74,35 +75,35 @@ std::vector<std::string> writeSketchMembers(const doc::Sketch& s, int /*indent*/
   add(m, idMember("origin", s.origin));
   add(m, idMember("xAxis", s.xAxis));
   add(m, idMember("yAxis", s.yAxis));
-  addList(m, "points", s.points, [](const doc::SketchPoint& p, std::vector<std::string>& o) {
+  addList(m, "points", s.points, indent, [](const doc::SketchPoint& p, std::vector<std::string>& o) {
     o.push_back(intMember("id", p.id));
     o.push_back(numberMember("u", p.u));
     o.push_back(numberMember("v", p.v));
     add(o, boolMember("construction", p.construction));
     add(o, boolMember("datum", p.datum));
   });
-  addList(m, "lines", s.lines, [](const doc::SketchLine& l, std::vector<std::string>& o) {
+  addList(m, "lines", s.lines, indent, [](const doc::SketchLine& l, std::vector<std::string>& o) {
     o.push_back(intMember("id", l.id));
     add(o, idMember("a", l.a));
     add(o, idMember("b", l.b));
     add(o, boolMember("construction", l.construction));
     add(o, boolMember("datum", l.datum));
   });
-  addList(m, "arcs", s.arcs, [](const doc::SketchArc& a, std::vector<std::string>& o) {
+  addList(m, "arcs", s.arcs, indent, [](const doc::SketchArc& a, std::vector<std::string>& o) {
     o.push_back(intMember("id", a.id));
     add(o, idMember("centre", a.centre));
     add(o, idMember("start", a.start));
     add(o, idMember("end", a.end));
     add(o, boolMember("construction", a.construction));
   });
-  addList(m, "circles", s.circles, [](const doc::SketchCircle& c, std::vector<std::string>& o) {
+  addList(m, "circles", s.circles, indent, [](const doc::SketchCircle& c, std::vector<std::string>& o) {
     o.push_back(intMember("id", c.id));
     add(o, idMember("centre", c.centre));
     add(o, idMember("radius", c.radius));
     o.push_back(numberMember("radiusMm", c.radiusMm));
     add(o, boolMember("construction", c.construction));
   });
-  addList(m, "cubics", s.cubics, [](const doc::SketchCubic& c, std::vector<std::string>& o) {
+  addList(m, "cubics", s.cubics, indent, [](const doc::SketchCubic& c, std::vector<std::string>& o) {
     o.push_back(intMember("id", c.id));
     add(o, idMember("p0", c.p0));
     add(o, idMember("c0", c.c0));
@@ -110,7 +111,7 @@ std::vector<std::string> writeSketchMembers(const doc::Sketch& s, int /*indent*/
     add(o, idMember("p1", c.p1));
     add(o, boolMember("construction", c.construction));
   });
-  addList(m, "texts", s.texts, [](const doc::SketchText& t, std::vector<std::string>& o) {
+  addList(m, "texts", s.texts, indent, [](const doc::SketchText& t, std::vector<std::string>& o) {
     o.push_back(intMember("id", t.id));
     add(o, idMember("anchor", t.anchor));
     o.push_back(stringMember("text", t.text));
@@ -122,19 +123,19 @@ std::vector<std::string> writeSketchMembers(const doc::Sketch& s, int /*indent*/
     add(o, idArrayMember("glyphs", t.glyphs));
     add(o, boolMember("construction", t.construction));
   });
-  addList(m, "constraints", s.constraints, [](const doc::SketchConstraint& c, std::vector<std::string>& o) {
+  addList(m, "constraints", s.constraints, indent, [](const doc::SketchConstraint& c, std::vector<std::string>& o) {
     o.push_back(intMember("id", c.id));
     o.push_back(stringMember("kind", constraintKindName(c.kind)));
     add(o, idMember("entity", c.entity));
     add(o, idMember("entity2", c.entity2));
     add(o, idMember("entity3", c.entity3));
   });
-  addList(m, "distances", s.distances, [](const doc::SketchDistance& d, std::vector<std::string>& o) {
+  addList(m, "distances", s.distances, indent, [](const doc::SketchDistance& d, std::vector<std::string>& o) {
     add(o, idMember("dimension", d.dimension));
     add(o, idMember("a", d.a));
     add(o, idMember("b", d.b));
   });
-  addList(m, "angles", s.angles, [](const doc::SketchAngle& a, std::vector<std::string>& o) {
+  addList(m, "angles", s.angles, indent, [](const doc::SketchAngle& a, std::vector<std::string>& o) {
     add(o, idMember("dimension", a.dimension));
     add(o, idMember("a", a.a));
     add(o, idMember("b", a.b));
@@ -191,7 +192,7 @@ bool Reader::readSketch(const JsonValue& feature, doc::Sketch& s) {
       fail("a sketch's host is a face reference", face->offset);
       return false;
     }
-    if (const doc::Feature* host = featureRead(ref.anchor); host != nullptr && !host->bodyOperation()) {
+    if (!passesBodyTest(ref.anchor)) {
       fail("a sketch's host face must belong to a body", face->offset);
       return false;
     }

@@ -1,10 +1,8 @@
-// The document file's top level: format and version, the id counter, the name counters, meta,
-// parts, symbols in an order the load can restore them in, the timeline and the relations.
+// Reading a whole document: format and version, the id counter, the name counters, meta, symbols,
+// parts, the timeline and the relations, in that order, then the counters against the names.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,7 +10,6 @@
 #include "serial/document_json_counters.h"
 #include "serial/document_json_reader.h"
 #include "serial/document_json_refs.h"
-#include "serial/document_json_writer.h"
 #include "serial/json.h"
 
 namespace dulko::serial {
@@ -25,11 +22,7 @@ std::uint32_t& counterOf(Loaded& l, int slot) {
   return slot == kDimensionCounter ? l.dimensionCounter : l.counters[static_cast<std::size_t>(slot)];
 }
 
-
 constexpr const char* kUnitWords[] = {"number", "ratio", "length", "angle"};
-
-
-
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/document.h"
 #include "document_test_util.h"
 #include "serial/document_json.h"
 
@@ -51,6 +52,39 @@ TEST(SketchFile, MembersAreWrittenInOrderWithTheirOmissions) {
   s.face.selector = doc::Selector::faceIndex;
   EXPECT_EQ(writeSketchMembers(s, 6).front(),
             R"("face": { "anchorKind": "feature", "anchor": 1050, "selector": "faceIndex", "selectorIndex": 0 })");
+}
+
+TEST(SketchFile, ANewSketchInsideTheDocumentText) {
+  doc::Document d;
+  doc::Command create(doc::CommandKind::CreateSketch);
+  create.plane = kOriginPlaneXZ;
+  ASSERT_TRUE(d.apply(create));
+  const std::string text = writeDocument(d);
+  const std::string features = text.substr(text.find("  \"features\""));
+  EXPECT_EQ(features,
+            "  \"features\": [\n"
+            "    {\n"
+            "      \"id\": 1024,\n"
+            "      \"kind\": \"sketch\",\n"
+            "      \"name\": \"Sketch1\",\n"
+            "      \"part\": 4,\n"
+            "      \"plane\": 2,\n"
+            "      \"origin\": 1025,\n"
+            "      \"xAxis\": 1028,\n"
+            "      \"yAxis\": 1029,\n"
+            "      \"points\": [\n"
+            "        { \"id\": 1025, \"u\": 0, \"v\": 0, \"construction\": true, \"datum\": true },\n"
+            "        { \"id\": 1026, \"u\": 1, \"v\": 0, \"construction\": true, \"datum\": true },\n"
+            "        { \"id\": 1027, \"u\": 0, \"v\": 1, \"construction\": true, \"datum\": true }\n"
+            "      ],\n"
+            "      \"lines\": [\n"
+            "        { \"id\": 1028, \"a\": 1025, \"b\": 1026, \"construction\": true, \"datum\": true },\n"
+            "        { \"id\": 1029, \"a\": 1025, \"b\": 1027, \"construction\": true, \"datum\": true }\n"
+            "      ]\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_NE(text.find("\"sketch\": 2, "), std::string::npos);
 }
 
 TEST(SketchFile, ItemsReadBackFieldForField) {
