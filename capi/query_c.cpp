@@ -255,7 +255,11 @@ DkStatus dk_engine_part_name(DkEngine* engine, uint64_t part, char* buffer, size
 
 DkStatus dk_engine_part_frame(DkEngine* engine, uint64_t part, double* origin, double* u, double* v,
                               double* normal) {
-  return capi::frameQuery(engine, origin, u, v, normal, [&](const doc::Document& d) { return d.partFrame(part); });
+  // An unknown part is not found rather than a lost reference.
+  return capi::frameQuery(engine, origin, u, v, normal, [&](const doc::Document& d) -> dulko::Result<dulko::Frame, dulko::Error> {
+    if (d.part(part) == nullptr) return doc::Document::notFound("part");
+    return d.partFrame(part);
+  });
 }
 
 uint64_t dk_engine_part_relation(DkEngine* engine, uint64_t part) {
@@ -335,7 +339,14 @@ DkStatus dk_engine_relation_failure(DkEngine* engine, uint64_t relation, char* b
 
 DkStatus dk_engine_plane_frame(DkEngine* engine, uint64_t plane, double* origin, double* u, double* v,
                                double* normal) {
-  return capi::frameQuery(engine, origin, u, v, normal, [&](const doc::Document& d) { return d.planeFrame(plane); });
+  // A plane that is neither an origin plane nor a datum plane is not found rather than lost.
+  return capi::frameQuery(engine, origin, u, v, normal, [&](const doc::Document& d) -> dulko::Result<dulko::Frame, dulko::Error> {
+    const doc::Feature* f = d.feature(plane);
+    if (d.partOwningPlane(plane) == nullptr && (f == nullptr || f->kind != doc::FeatureKind::plane)) {
+      return doc::Document::notFound("plane");
+    }
+    return d.planeFrame(plane);
+  });
 }
 
 DkStatus dk_engine_sketch_frame(DkEngine* engine, uint64_t sketch, double* origin, double* u, double* v,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@
 #include "capi/engine.h"
 #include "geom/exchange.h"
 #include "tests/capi/capi_fixtures.h"
+
+inline bool operator==(const DkRef& a, const DkRef& b) {
+  return a.kind == b.kind && a.id == b.id && a.sub == b.sub && a.index == b.index;
+}
+inline std::ostream& operator<<(std::ostream& os, const DkRef& r) {
+  return os << "{" << r.kind << ", " << r.id << ", " << r.sub << ", " << r.index << "}";
+}
 
 namespace dulko::capi::testing {
 
