@@ -10,6 +10,7 @@
 
 #include "serial/document_json_writer.h"
 #include "serial/json.h"
+#include "tests/common/decimal_comma_locale.h"
 
 namespace dulko::serial {
 namespace {
@@ -70,37 +71,9 @@ TEST(MemberWriters, NumberText) {
   }
 }
 
-// Sets a decimal-comma locale for the test's span and puts the old one back.
-class WriterDecimalCommaLocale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"}) {
-      if (std::setlocale(LC_ALL, name) != nullptr) {
-        active_ = name;
-        break;
-      }
-    }
-    if (active_.empty()) GTEST_SKIP() << "no decimal-comma locale is installed";
-    try {
-      savedGlobal_ = std::locale::global(std::locale(active_.c_str()));
-    } catch (...) {
-    }
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%.1f", 0.5);
-    if (std::string(buffer) != "0,5") GTEST_SKIP() << active_ << " does not use a decimal comma";
-  }
-  void TearDown() override {
-    std::locale::global(savedGlobal_);
-    std::setlocale(LC_ALL, saved_.c_str());
-  }
+using DecimalCommaLocale = ::dulko::test_support::DecimalCommaLocale;
 
-  std::string saved_;
-  std::string active_;
-  std::locale savedGlobal_ = std::locale::classic();
-};
-
-TEST_F(WriterDecimalCommaLocale, NumbersKeepThePoint) {
+TEST_F(DecimalCommaLocale, NumbersKeepThePoint) {
   EXPECT_EQ(numberText(0.1), "0.10000000000000001");
   EXPECT_EQ(numberText(2.5), "2.5");
   EXPECT_EQ(numberText(-1234567.25), "-1234567.25");
