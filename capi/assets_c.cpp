@@ -2,6 +2,8 @@
 // listing and reading what the document refers to.
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,11 +18,10 @@ namespace {
 
 constexpr std::size_t kMaxImageBytes = 4u * 1024u * 1024u;
 
-void addOnce(std::vector<AssetEntry>& list, const std::string& id, std::int32_t kind) {
-  if (id.empty()) return;
-  for (const AssetEntry& entry : list) {
-    if (entry.id == id) return;
-  }
+// Appends an id not listed yet; `seen` views the listed ids, which the features outlive.
+void addOnce(std::vector<AssetEntry>& list, std::unordered_set<std::string_view>& seen, const std::string& id,
+             std::int32_t kind) {
+  if (id.empty() || !seen.insert(id).second) return;
   list.push_back(AssetEntry{id, kind});
 }
 
@@ -99,12 +100,13 @@ int importStep(DkEngine& engine, const void* bytes, std::size_t size, char* ids,
 
 std::vector<AssetEntry> referencedAssets(const DkEngine& engine) {
   std::vector<AssetEntry> list;
+  std::unordered_set<std::string_view> seen;
   for (const doc::Feature& feature : engine.document.features) {
     if (const auto* solid = std::get_if<doc::ImportPayload>(&feature.payload)) {
-      addOnce(list, solid->shape, DK_ASSET_SOLID);
-      addOnce(list, solid->source, DK_ASSET_STEP_SOURCE);
+      addOnce(list, seen, solid->shape, DK_ASSET_SOLID);
+      addOnce(list, seen, solid->source, DK_ASSET_STEP_SOURCE);
     } else if (const auto* canvas = std::get_if<doc::CanvasPayload>(&feature.payload)) {
-      addOnce(list, canvas->image, DK_ASSET_IMAGE);
+      addOnce(list, seen, canvas->image, DK_ASSET_IMAGE);
     }
   }
   return list;

@@ -3,7 +3,6 @@
 // undoable command, applied to the positions from before the drag.
 #include <algorithm>
 #include <cstddef>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>

@@ -146,8 +146,7 @@ TEST_F(LoadSaveTest, ALoadReplacesTheQueueAndRebuildsEverything) {
   EXPECT_EQ(e->lastPumpBodies, std::vector<Id>{extrude});
 }
 
-// Waits for the document file to carry the payloads of solid features (extrudes load empty yet).
-TEST_F(LoadSaveTest, DISABLED_ALoadedDocumentMeshesEveryBody) {
+TEST_F(LoadSaveTest, ALoadedDocumentMeshesEveryBody) {
   Id first = boxBody(0, 0, 10, 10, 5);
   Id second = boxBody(20, 0, 5, 5, 5);
   const std::string text = save();
@@ -168,7 +167,7 @@ TEST_F(LoadSaveTest, DISABLED_ALoadedDocumentMeshesEveryBody) {
 
 TEST_F(LoadSaveTest, SaveLoadSaveGivesTheSameText) {
   apply(parameter("w", "10"));
-  squareSketch();
+  boxBody(0, 0, 10, 10, 5);
   const std::string text = save();
   EXPECT_EQ(text.back(), '\n');
 
@@ -285,6 +284,45 @@ TEST_F(LoadSaveTest, ImportStepNeedsASlotPerSolid) {
   DkSubmitResult result{};
   EXPECT_EQ(dk_engine_submit(e, dk_cmd_create_import(ids.data(), source, "three.step"), &result), DK_STATUS_OK)
       << dk_engine_last_error(e);
+}
+
+TEST_F(LoadSaveTest, AProjectMovesWithItsAssets) {
+  auto step = geom::exportStep({box(1, 10, 10, 5)});
+  ASSERT_TRUE(step.ok());
+  char solid[kSlot];
+  char source[kSlot];
+  std::uint32_t count = 0;
+  ASSERT_EQ(dk_engine_import_step(e, step->data(), step->size(), solid, 1, &count, source), DK_STATUS_OK);
+  Id imported = 0;
+  {
+    DkSubmitResult result{};
+    ASSERT_EQ(dk_engine_submit(e, dk_cmd_create_import(solid, source, "box.step"), &result), DK_STATUS_OK)
+        << dk_engine_last_error(e);
+    imported = result.id;
+  }
+  const std::string text = save();
+
+  // The listed assets, read out and put into another engine, let it load and build the import.
+  DkEngine* other = nullptr;
+  ASSERT_EQ(dk_engine_create(&other), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_asset_count(e), 2u);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    char id[kSlot];
+    ASSERT_EQ(dk_engine_asset_at(e, i, nullptr, id), DK_STATUS_OK);
+    std::size_t length = 0;
+    ASSERT_EQ(dk_engine_asset_bytes(e, id, nullptr, 0, &length), DK_STATUS_OK);
+    std::string bytes(length, '\0');
+    ASSERT_EQ(dk_engine_asset_bytes(e, id, bytes.data(), bytes.size(), &length), DK_STATUS_OK);
+    ASSERT_EQ(dk_engine_put_asset(other, id, bytes.data(), bytes.size()), DK_STATUS_OK);
+  }
+  ASSERT_EQ(dk_engine_load(other, text.c_str()), DK_STATUS_OK) << dk_engine_last_error(other);
+  EXPECT_EQ(saveOf(other), text);
+  dk_engine_pump(other);
+  EXPECT_EQ(other->lastPumpBodies, std::vector<Id>{imported});
+  std::size_t size = 0;
+  EXPECT_EQ(dk_engine_export_stl(other, 0.5, nullptr, 0, &size), DK_STATUS_OK) << dk_engine_last_error(other);
+  EXPECT_GE(size, 84u + 12u * 50u);
+  dk_engine_destroy(other);
 }
 
 TEST_F(LoadSaveTest, ImportStepRefusesDamagedFiles) {
