@@ -155,8 +155,8 @@ inline void build(Model& m) {
   m.image = image;
   m.planeCanvas = run(e, dk_cmd_create_canvas(image, kOriginPlaneXZ, "1", "2", "15", "80", "0.5", "ref.png"));
   pumpAll(e);
-  m.faceCanvas = run(e, dk_cmd_create_canvas_on_face(image, m.oneSide, 0, nullptr, nullptr, nullptr, "40", nullptr,
-                                                     "face.png"));
+  m.faceCanvas =
+      run(e, dk_cmd_create_canvas_on_face(image, m.oneSide, 0, nullptr, nullptr, nullptr, "40", nullptr, "face.png"));
   m.paste = run(e, dk_cmd_paste_body(m.import));
 
   m.part2 = run(e, dk_cmd_create_part());

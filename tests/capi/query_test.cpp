@@ -37,8 +37,7 @@ TEST(FreshEngine, OnePartAndNothingElse) {
   EXPECT_EQ(active, 1);
   EXPECT_EQ((std::vector<uint64_t>(planes, planes + 3)), (std::vector<uint64_t>{1, 2, 3}));
   EXPECT_EQ((std::vector<uint64_t>(frame, frame + 6)), (std::vector<uint64_t>(6, 0)));
-  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_part_name(e, 4, b, c, l); }),
-            "Part 1");
+  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_part_name(e, 4, b, c, l); }), "Part 1");
   uint64_t rollback = 9;
   EXPECT_EQ(dk_engine_part_rollback(e, 4, &rollback), DK_STATUS_OK);
   EXPECT_EQ(rollback, 0u);
@@ -83,8 +82,9 @@ TEST(FreshEngine, NullEngine) {
 }
 
 TEST_F(ModelTest, ExpressionsAndParameters) {
-  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_expression_text(e, m.width, b, c, l); }),
-            "20 mm");
+  EXPECT_EQ(
+      text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_expression_text(e, m.width, b, c, l); }),
+      "20 mm");
   EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_name(e, m.width, b, c, l); }), "w");
   std::size_t length = 0;
   char small[1] = {'#'};
@@ -162,8 +162,9 @@ TEST_F(ModelTest, FeaturesBodiesPartsAndRelations) {
   std::size_t length = 9;
   EXPECT_EQ(dk_engine_feature_name(e, m.oneSide, nullptr, 0, &length), DK_STATUS_OK);
   EXPECT_EQ(length, 0u);
-  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_feature_failure(e, m.oneSide, b, c, l); }),
-            "");
+  EXPECT_EQ(
+      text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_feature_failure(e, m.oneSide, b, c, l); }),
+      "");
   uint64_t part = 0;
   ASSERT_EQ(dk_engine_feature_part(e, m.block, &part), DK_STATUS_OK);
   EXPECT_EQ(part, m.part2);
@@ -190,8 +191,8 @@ TEST_F(ModelTest, FeaturesBodiesPartsAndRelations) {
   uint64_t movedBody = 0, fixedBody = 0, movedPart = 0, fixedPart = 0, offset = 9;
   uint32_t movedFace = 9, fixedFace = 9;
   int32_t flipped = 9;
-  ASSERT_EQ(dk_engine_relation_info(e, m.mate, &movedBody, &movedFace, &fixedBody, &fixedFace, &movedPart,
-                                    &fixedPart, &flipped, &offset),
+  ASSERT_EQ(dk_engine_relation_info(e, m.mate, &movedBody, &movedFace, &fixedBody, &fixedFace, &movedPart, &fixedPart,
+                                    &flipped, &offset),
             DK_STATUS_OK);
   EXPECT_EQ(movedBody, m.block);
   EXPECT_EQ(movedFace, 0u);
@@ -300,9 +301,9 @@ TEST_F(ModelTest, FeatureKindInfos) {
   uint64_t count = 0, steps[3] = {}, countV = 0, stepsV[3] = {}, patternAngle = 9;
   int32_t bodies = 0;
   DkRef patternAxis{1, 1, 1, 1};
-  ASSERT_EQ(dk_engine_pattern_info(e, m.grid, &seeds, &count, steps, &countV, stepsV, &patternAxis, &patternAngle,
-                                   &bodies),
-            DK_STATUS_OK);
+  ASSERT_EQ(
+      dk_engine_pattern_info(e, m.grid, &seeds, &count, steps, &countV, stepsV, &patternAxis, &patternAngle, &bodies),
+      DK_STATUS_OK);
   EXPECT_EQ(seeds, 1u);
   EXPECT_EQ(count, dk_engine_find(e, "count") == 0 ? 1u : count);
   dk_engine_value(e, count, &value, nullptr);
@@ -348,9 +349,9 @@ TEST_F(ModelTest, FeatureKindInfos) {
   char image[65];
   uint64_t host = 9, offsetU = 0, offsetV = 0, canvasAngle = 0, width = 0, opacity = 0;
   DkRef face{1, 1, 1, 1};
-  ASSERT_EQ(dk_engine_canvas_info(e, m.planeCanvas, image, &host, &face, &offsetU, &offsetV, &canvasAngle, &width,
-                                  &opacity),
-            DK_STATUS_OK);
+  ASSERT_EQ(
+      dk_engine_canvas_info(e, m.planeCanvas, image, &host, &face, &offsetU, &offsetV, &canvasAngle, &width, &opacity),
+      DK_STATUS_OK);
   EXPECT_EQ(std::string(image), m.image);
   EXPECT_EQ(host, kOriginPlaneXZ);
   EXPECT_EQ(face, kZeroRef);
@@ -362,8 +363,9 @@ TEST_F(ModelTest, FeatureKindInfos) {
             DK_STATUS_OK);
   EXPECT_EQ(host, 0u);
   EXPECT_EQ(face, dk_ref_body_face(m.oneSide, 0));
-  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_canvas_file(e, m.faceCanvas, b, c, l); }),
-            "face.png");
+  EXPECT_EQ(
+      text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_canvas_file(e, m.faceCanvas, b, c, l); }),
+      "face.png");
   double origin[3] = {}, normal[3] = {}, w = 0, o = 0;
   ASSERT_EQ(dk_engine_canvas_frame(e, m.planeCanvas, origin, nullptr, nullptr, normal, &w, &o), DK_STATUS_OK);
   EXPECT_EQ(w, 80);
@@ -445,7 +447,8 @@ TEST_F(ModelTest, RefusalsWriteNothing) {
       {"canvas", [&](uint64_t f) { return dk_engine_canvas_info(e, f, buffer, &id, &ref, &id, &id, &id, &id, &id); }},
       {"import file", [&](uint64_t f) { return dk_engine_import_file(e, f, buffer, sizeof buffer, &length); }},
       {"canvas file", [&](uint64_t f) { return dk_engine_canvas_file(e, f, buffer, sizeof buffer, &length); }},
-      {"canvas frame", [&](uint64_t f) { return dk_engine_canvas_frame(e, f, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }},
+      {"canvas frame",
+       [&](uint64_t f) { return dk_engine_canvas_frame(e, f, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }},
       {"extent", [&](uint64_t f) { return dk_engine_extrude_extent(e, f, 0, &i32, &ref, &u32); }},
   };
   for (const auto& [name, query] : queries) {
@@ -540,12 +543,10 @@ TEST_F(ViewTest, SettersAreViewsNotEdits) {
   for (const Refusal& r : std::vector<Refusal>{
            {[&] { return dk_engine_set_part_rollback(e, 999999, 0); }, DK_STATUS_NOT_FOUND, "no such part"},
            {[&] { return dk_engine_set_part_rollback(e, 4, 999999); }, DK_STATUS_NOT_FOUND, "no such feature"},
-           {[&] { return dk_engine_set_part_rollback(e, 4, m.block); },
-            DK_STATUS_INVALID_ARGUMENT,
+           {[&] { return dk_engine_set_part_rollback(e, 4, m.block); }, DK_STATUS_INVALID_ARGUMENT,
             "'Extrude4' does not belong to part 'Part 1' — a part is rolled back to a feature of its own"},
            {[&] { return dk_engine_set_sketch_scope(e, 999999); }, DK_STATUS_NOT_FOUND, "no such feature"},
-           {[&] { return dk_engine_set_sketch_scope(e, m.oneSide); },
-            DK_STATUS_INVALID_ARGUMENT,
+           {[&] { return dk_engine_set_sketch_scope(e, m.oneSide); }, DK_STATUS_INVALID_ARGUMENT,
             "'Extrude1' is not a sketch — the editing scope is the sketch a session has open"}}) {
     EXPECT_EQ(r.call(), r.status) << r.message;
     EXPECT_EQ(dk_engine_last_error(e), r.message);

@@ -39,10 +39,10 @@ class SketchTest : public ::testing::Test {
   std::vector<uint32_t> counts() {
     using Count = DkStatus (*)(DkEngine*, uint64_t, uint32_t*);
     std::vector<uint32_t> out;
-    for (Count count : {dk_engine_sketch_point_count, dk_engine_sketch_line_count, dk_engine_sketch_circle_count,
-                        dk_engine_sketch_arc_count, dk_engine_sketch_cubic_count, dk_engine_sketch_text_count,
-                        dk_engine_sketch_constraint_count, dk_engine_sketch_distance_count,
-                        dk_engine_sketch_angle_count}) {
+    for (Count count :
+         {dk_engine_sketch_point_count, dk_engine_sketch_line_count, dk_engine_sketch_circle_count,
+          dk_engine_sketch_arc_count, dk_engine_sketch_cubic_count, dk_engine_sketch_text_count,
+          dk_engine_sketch_constraint_count, dk_engine_sketch_distance_count, dk_engine_sketch_angle_count}) {
       uint32_t n = 99;
       EXPECT_EQ(count(e, sketch, &n), DK_STATUS_OK);
       out.push_back(n);
@@ -100,8 +100,7 @@ TEST_F(ModelTest, SketchItems) {
   uint64_t id = 0, centre = 0, dimension = 0;
   double radius = 0;
   int32_t construction = 9;
-  ASSERT_EQ(dk_engine_sketch_circle_at(e, m.sketch, 0, &id, &centre, &radius, &dimension, &construction),
-            DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_sketch_circle_at(e, m.sketch, 0, &id, &centre, &radius, &dimension, &construction), DK_STATUS_OK);
   EXPECT_EQ(id, m.circle);
   EXPECT_EQ(radius, 3);
   EXPECT_EQ(dimension, m.radius);
@@ -167,9 +166,8 @@ TEST_F(ModelTest, SketchItems) {
   std::vector<std::string> expressions;
   for (uint32_t i = 0; i < n; ++i) {
     ASSERT_EQ(dk_engine_sketch_distance_at(e, m.sketch, i, &dimension, nullptr, nullptr), DK_STATUS_OK);
-    expressions.push_back(copied([&](char* b, std::size_t c, std::size_t* l) {
-      return dk_engine_expression_text(e, dimension, b, c, l);
-    }));
+    expressions.push_back(copied(
+        [&](char* b, std::size_t c, std::size_t* l) { return dk_engine_expression_text(e, dimension, b, c, l); }));
   }
   EXPECT_NE(std::find(expressions.begin(), expressions.end(), "w"), expressions.end());
   EXPECT_EQ(dk_engine_sketch_angle_at(e, m.sketch, 0, &dimension, nullptr, nullptr), DK_STATUS_NOT_FOUND);
@@ -365,7 +363,8 @@ TEST_F(SketchTest, PathRegionOfAnArcAndACubic) {
       EXPECT_EQ(s.kind, DK_SEGMENT_CUBIC);
       EXPECT_EQ(s.radius, 0);
       EXPECT_EQ(s.ccw, 1u);
-      const std::set<std::pair<double, double>> controls{{s.controls[0], s.controls[1]}, {s.controls[2], s.controls[3]}};
+      const std::set<std::pair<double, double>> controls{{s.controls[0], s.controls[1]},
+                                                         {s.controls[2], s.controls[3]}};
       EXPECT_EQ(controls, (std::set<std::pair<double, double>>{{0, -6}, {10, -6}}));
     }
   }
