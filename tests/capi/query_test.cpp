@@ -608,6 +608,45 @@ TEST_F(ViewTest, StatesNamesAndLostReferences) {
   EXPECT_EQ(anchor, 7u);
 }
 
+TEST_F(ViewTest, BodyFeatureInfos) {
+  DkEngine* e = m.e;
+  run(e, dk_cmd_activate_part(4));
+  const uint32_t removed = 1;
+  const uint64_t shell = run(e, dk_cmd_create_shell(m.oneSide, &removed, 1, "0.5"));
+  const uint64_t move = run(e, dk_cmd_create_move(&m.symmetric, 1, "1", "2", "3", "0", "0", "45"));
+  const uint64_t joined[] = {m.oneSide, m.twoSides};
+  const uint64_t combine = run(e, dk_cmd_create_combine(1, joined, 2));
+  const uint64_t remove = run(e, dk_cmd_create_remove(&m.symmetric, 1));
+
+  uint64_t body = 0, thickness = 0, placement[6] = {};
+  int32_t faces = 0, op = 0, bodies = 0;
+  double value = 0;
+  ASSERT_EQ(dk_engine_shell_info(e, shell, &body, &thickness, &faces), DK_STATUS_OK);
+  EXPECT_EQ(body, m.oneSide);
+  EXPECT_EQ(faces, 1);
+  dk_engine_value(e, thickness, &value, nullptr);
+  EXPECT_EQ(value, 0.5);
+  EXPECT_EQ(dk_engine_feature_face_at(e, shell, 0), dk_ref_body_face(m.oneSide, 1));
+  EXPECT_EQ(dk_engine_feature_face_at(e, shell, 1), kZeroRef);
+
+  ASSERT_EQ(dk_engine_transform_info(e, move, &body, placement), DK_STATUS_OK);
+  EXPECT_EQ(body, m.symmetric);
+  dk_engine_value(e, placement[1], &value, nullptr);
+  EXPECT_EQ(value, 2);
+  dk_engine_value(e, placement[5], &value, nullptr);
+  EXPECT_EQ(value, 45);
+
+  ASSERT_EQ(dk_engine_combine_info(e, combine, &op, &bodies), DK_STATUS_OK);
+  EXPECT_EQ(op, 1);
+  EXPECT_EQ(bodies, 2);
+  EXPECT_EQ(dk_engine_feature_target_at(e, combine, 1), m.twoSides);
+  EXPECT_EQ(dk_engine_feature_target_at(e, combine, 2), 0u);
+  ASSERT_EQ(dk_engine_remove_info(e, remove, &bodies), DK_STATUS_OK);
+  EXPECT_EQ(bodies, 1);
+  EXPECT_EQ(dk_engine_feature_target_at(e, remove, 0), m.symmetric);
+  EXPECT_EQ(dk_engine_combine_info(e, remove, &op, &bodies), DK_STATUS_WRONG_FEATURE_KIND);
+}
+
 // The parameter list follows every change of the symbols: add, undo, redo and a load.
 TEST_F(ViewTest, ParameterListFollowsTheSymbols) {
   DkEngine* e = m.e;
