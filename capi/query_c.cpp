@@ -34,9 +34,7 @@ const std::vector<Id>& parameterIds(DkEngine& engine) {
   return list.ids;
 }
 
-expr::Unit unitFor(std::uint32_t unit) {
-  return unit <= 3 ? static_cast<expr::Unit>(unit) : expr::Unit::Length;
-}
+expr::Unit unitFor(std::uint32_t unit) { return unit <= 3 ? static_cast<expr::Unit>(unit) : expr::Unit::Length; }
 
 // A text member of a feature, copied out.
 template <class Member>
@@ -80,8 +78,7 @@ using capi::put;
 
 // --- Expressions and parameters ---
 
-DkStatus dk_engine_expression_text(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity,
-                                   size_t* length) {
+DkStatus dk_engine_expression_text(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity, size_t* length) {
   return guardedQuery(engine, [&](DkEngine& e) {
     if (e.document.symbols.find(symbol) == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
     return capi::copyOut(e.document.symbols.renderDefinition(symbol), buffer, capacity, length);
@@ -126,9 +123,8 @@ uint64_t dk_engine_find(DkEngine* engine, const char* name) {
 }
 
 uint32_t dk_engine_parameter_count(DkEngine* engine) {
-  return guardedValue<uint32_t>(engine, 0, [](DkEngine& e) {
-    return static_cast<uint32_t>(capi::parameterIds(e).size());
-  });
+  return guardedValue<uint32_t>(engine, 0,
+                                [](DkEngine& e) { return static_cast<uint32_t>(capi::parameterIds(e).size()); });
 }
 
 uint64_t dk_engine_parameter_at(DkEngine* engine, uint32_t index) {
@@ -141,7 +137,8 @@ uint64_t dk_engine_parameter_at(DkEngine* engine, uint32_t index) {
 // --- Features and bodies ---
 
 uint32_t dk_engine_feature_count(DkEngine* engine) {
-  return guardedValue<uint32_t>(engine, 0, [](DkEngine& e) { return static_cast<uint32_t>(e.document.features.size()); });
+  return guardedValue<uint32_t>(engine, 0,
+                                [](DkEngine& e) { return static_cast<uint32_t>(e.document.features.size()); });
 }
 
 uint64_t dk_engine_feature_at(DkEngine* engine, uint32_t index) {
@@ -169,8 +166,7 @@ DkStatus dk_engine_feature_state(DkEngine* engine, uint64_t feature, int32_t* st
   });
 }
 
-DkStatus dk_engine_feature_failure(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity,
-                                   size_t* length) {
+DkStatus dk_engine_feature_failure(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity, size_t* length) {
   return capi::featureText(engine, feature, buffer, capacity, length, &doc::Feature::failure);
 }
 
@@ -253,9 +249,13 @@ DkStatus dk_engine_part_name(DkEngine* engine, uint64_t part, char* buffer, size
   });
 }
 
-DkStatus dk_engine_part_frame(DkEngine* engine, uint64_t part, double* origin, double* u, double* v,
-                              double* normal) {
-  return capi::frameQuery(engine, origin, u, v, normal, [&](const doc::Document& d) { return d.partFrame(part); });
+DkStatus dk_engine_part_frame(DkEngine* engine, uint64_t part, double* origin, double* u, double* v, double* normal) {
+  // An unknown part is not found rather than a lost reference.
+  return capi::frameQuery(engine, origin, u, v, normal,
+                          [&](const doc::Document& d) -> dulko::Result<dulko::Frame, dulko::Error> {
+                            if (d.part(part) == nullptr) return doc::Document::notFound("part");
+                            return d.partFrame(part);
+                          });
 }
 
 uint64_t dk_engine_part_relation(DkEngine* engine, uint64_t part) {
@@ -284,7 +284,8 @@ DkStatus dk_engine_set_part_rollback(DkEngine* engine, uint64_t part, uint64_t f
 // --- Relations ---
 
 uint32_t dk_engine_relation_count(DkEngine* engine) {
-  return guardedValue<uint32_t>(engine, 0, [](DkEngine& e) { return static_cast<uint32_t>(e.document.relations.size()); });
+  return guardedValue<uint32_t>(engine, 0,
+                                [](DkEngine& e) { return static_cast<uint32_t>(e.document.relations.size()); });
 }
 
 uint64_t dk_engine_relation_at(DkEngine* engine, uint32_t index) {
@@ -333,9 +334,16 @@ DkStatus dk_engine_relation_failure(DkEngine* engine, uint64_t relation, char* b
 
 // --- Frames, hosts, references and scope ---
 
-DkStatus dk_engine_plane_frame(DkEngine* engine, uint64_t plane, double* origin, double* u, double* v,
-                               double* normal) {
-  return capi::frameQuery(engine, origin, u, v, normal, [&](const doc::Document& d) { return d.planeFrame(plane); });
+DkStatus dk_engine_plane_frame(DkEngine* engine, uint64_t plane, double* origin, double* u, double* v, double* normal) {
+  // A plane that is neither an origin plane nor a datum plane is not found rather than lost.
+  return capi::frameQuery(
+      engine, origin, u, v, normal, [&](const doc::Document& d) -> dulko::Result<dulko::Frame, dulko::Error> {
+        const doc::Feature* f = d.feature(plane);
+        if (d.partOwningPlane(plane) == nullptr && (f == nullptr || f->kind != doc::FeatureKind::plane)) {
+          return doc::Document::notFound("plane");
+        }
+        return d.planeFrame(plane);
+      });
 }
 
 DkStatus dk_engine_sketch_frame(DkEngine* engine, uint64_t sketch, double* origin, double* u, double* v,

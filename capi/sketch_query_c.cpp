@@ -94,9 +94,12 @@ struct Segment {
 
 std::size_t segmentCount(const geom::Loop2d& loop) {
   switch (loop.kind) {
-    case geom::LoopKind::polygon: return loop.points.size() / 2;
-    case geom::LoopKind::circle: return 1;
-    case geom::LoopKind::path: return loop.segments.size();
+    case geom::LoopKind::polygon:
+      return loop.points.size() / 2;
+    case geom::LoopKind::circle:
+      return 1;
+    case geom::LoopKind::path:
+      return loop.segments.size();
   }
   return 0;
 }
@@ -152,8 +155,8 @@ int onLoop(DkEngine* engine, std::uint64_t sketch, std::uint32_t region, std::ui
 }
 
 template <class Write>
-int onSegment(DkEngine* engine, std::uint64_t sketch, std::uint32_t region, std::uint32_t loop,
-              std::uint32_t segment, Write&& write) noexcept {
+int onSegment(DkEngine* engine, std::uint64_t sketch, std::uint32_t region, std::uint32_t loop, std::uint32_t segment,
+              Write&& write) noexcept {
   return onLoop(engine, sketch, region, loop, [&](const geom::Loop2d& l) {
     if (segment >= segmentCount(l)) return static_cast<int>(DK_STATUS_NOT_FOUND);
     write(segmentOf(l, segment));
@@ -265,9 +268,8 @@ DkStatus dk_engine_sketch_circle_count(DkEngine* engine, uint64_t sketch, uint32
   return capi::countOf(engine, sketch, count, &doc::Sketch::circles);
 }
 
-DkStatus dk_engine_sketch_circle_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
-                                    uint64_t* centre, double* radius, uint64_t* radiusDimension,
-                                    int32_t* construction) {
+DkStatus dk_engine_sketch_circle_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id, uint64_t* centre,
+                                    double* radius, uint64_t* radiusDimension, int32_t* construction) {
   return capi::itemAt(engine, sketch, index, &doc::Sketch::circles, [&](const doc::SketchCircle& c, DkEngine& e) {
     double r = c.radiusMm;
     if (c.radius != dulko::kNoId) {
@@ -338,17 +340,16 @@ DkStatus dk_engine_sketch_constraint_count(DkEngine* engine, uint64_t sketch, ui
   return capi::countOf(engine, sketch, count, &doc::Sketch::constraints);
 }
 
-DkStatus dk_engine_sketch_constraint_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
-                                        int32_t* kind, uint64_t* a, uint64_t* b, uint64_t* c) {
-  return capi::itemAt(engine, sketch, index, &doc::Sketch::constraints,
-                      [&](const doc::SketchConstraint& k, DkEngine&) {
-                        const auto code = static_cast<int32_t>(k.kind);
-                        put(id, k.id);
-                        if (code < doc::kConstraintKindCount) put(kind, code);
-                        put(a, k.entity);
-                        put(b, k.entity2);
-                        put(c, k.entity3);
-                      });
+DkStatus dk_engine_sketch_constraint_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id, int32_t* kind,
+                                        uint64_t* a, uint64_t* b, uint64_t* c) {
+  return capi::itemAt(engine, sketch, index, &doc::Sketch::constraints, [&](const doc::SketchConstraint& k, DkEngine&) {
+    const auto code = static_cast<int32_t>(k.kind);
+    put(id, k.id);
+    if (code < doc::kConstraintKindCount) put(kind, code);
+    put(a, k.entity);
+    put(b, k.entity2);
+    put(c, k.entity3);
+  });
 }
 
 DkStatus dk_engine_sketch_distance_count(DkEngine* engine, uint64_t sketch, uint32_t* count) {
@@ -368,8 +369,8 @@ DkStatus dk_engine_sketch_angle_count(DkEngine* engine, uint64_t sketch, uint32_
   return capi::countOf(engine, sketch, count, &doc::Sketch::angles);
 }
 
-DkStatus dk_engine_sketch_angle_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* dimension,
-                                   uint64_t* a, uint64_t* b) {
+DkStatus dk_engine_sketch_angle_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* dimension, uint64_t* a,
+                                   uint64_t* b) {
   return capi::itemAt(engine, sketch, index, &doc::Sketch::angles, [&](const doc::SketchAngle& d, DkEngine&) {
     put(dimension, d.dimension);
     put(a, d.a);
@@ -377,8 +378,8 @@ DkStatus dk_engine_sketch_angle_at(DkEngine* engine, uint64_t sketch, uint32_t i
   });
 }
 
-DkStatus dk_engine_sketch_text_string(DkEngine* engine, uint64_t sketch, uint64_t text, char* buffer,
-                                      size_t capacity, size_t* length) {
+DkStatus dk_engine_sketch_text_string(DkEngine* engine, uint64_t sketch, uint64_t text, char* buffer, size_t capacity,
+                                      size_t* length) {
   return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine&) {
     const doc::SketchText* t = capi::textOf(s, text);
     if (t == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
@@ -417,15 +418,13 @@ DkStatus dk_engine_font_count(uint32_t* count) {
 }
 
 DkStatus dk_engine_font_id(uint32_t index, char* buffer, size_t capacity, size_t* length) {
-  return capi::fontQuery(index, [&](const dulko::text::BundledFont& f) {
-    return capi::copyOut(f.id, buffer, capacity, length);
-  });
+  return capi::fontQuery(
+      index, [&](const dulko::text::BundledFont& f) { return capi::copyOut(f.id, buffer, capacity, length); });
 }
 
 DkStatus dk_engine_font_family(uint32_t index, char* buffer, size_t capacity, size_t* length) {
-  return capi::fontQuery(index, [&](const dulko::text::BundledFont& f) {
-    return capi::copyOut(f.family, buffer, capacity, length);
-  });
+  return capi::fontQuery(
+      index, [&](const dulko::text::BundledFont& f) { return capi::copyOut(f.family, buffer, capacity, length); });
 }
 
 DkStatus dk_engine_font_has_bold(uint32_t index, int32_t* bold) {
@@ -550,9 +549,9 @@ DkStatus dk_engine_sketch_region_segment_at(DkEngine* engine, uint64_t sketch, u
   });
 }
 
-DkStatus dk_engine_sketch_region_segment_controls_at(DkEngine* engine, uint64_t sketch, uint32_t region,
-                                                     uint32_t loop, uint32_t segment, double* control1U,
-                                                     double* control1V, double* control2U, double* control2V) {
+DkStatus dk_engine_sketch_region_segment_controls_at(DkEngine* engine, uint64_t sketch, uint32_t region, uint32_t loop,
+                                                     uint32_t segment, double* control1U, double* control1V,
+                                                     double* control2U, double* control2V) {
   return capi::onSegment(engine, sketch, region, loop, segment, [&](const capi::Segment& s) {
     put(control1U, s.control1[0]);
     put(control1V, s.control1[1]);
@@ -605,8 +604,7 @@ DkStatus dk_engine_sketch_offset_preview(DkEngine* engine, uint64_t sketch, cons
       const doc::SketchArc* arc = capi::arcOf(s, step.entity);
       if (arc == nullptr || i >= placement->curves.size()) return static_cast<int>(DK_STATUS_INTERNAL);
       segments.push_back(capi::previewSegment(1, sketch::placedPoint(*placement, arc->start),
-                                              sketch::placedPoint(*placement, arc->end),
-                                              placement->curves[i].centre));
+                                              sketch::placedPoint(*placement, arc->end), placement->curves[i].centre));
     }
     std::copy(segments.begin(), segments.end(), out);
     return static_cast<int>(DK_STATUS_OK);

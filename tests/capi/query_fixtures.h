@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@
 #include "capi/engine.h"
 #include "geom/exchange.h"
 #include "tests/capi/capi_fixtures.h"
+
+inline bool operator==(const DkRef& a, const DkRef& b) {
+  return a.kind == b.kind && a.id == b.id && a.sub == b.sub && a.index == b.index;
+}
+inline std::ostream& operator<<(std::ostream& os, const DkRef& r) {
+  return os << "{" << r.kind << ", " << r.id << ", " << r.sub << ", " << r.index << "}";
+}
 
 namespace dulko::capi::testing {
 
@@ -147,8 +155,8 @@ inline void build(Model& m) {
   m.image = image;
   m.planeCanvas = run(e, dk_cmd_create_canvas(image, kOriginPlaneXZ, "1", "2", "15", "80", "0.5", "ref.png"));
   pumpAll(e);
-  m.faceCanvas = run(e, dk_cmd_create_canvas_on_face(image, m.oneSide, 0, nullptr, nullptr, nullptr, "40", nullptr,
-                                                     "face.png"));
+  m.faceCanvas =
+      run(e, dk_cmd_create_canvas_on_face(image, m.oneSide, 0, nullptr, nullptr, nullptr, "40", nullptr, "face.png"));
   m.paste = run(e, dk_cmd_paste_body(m.import));
 
   m.part2 = run(e, dk_cmd_create_part());
