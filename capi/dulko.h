@@ -830,6 +830,25 @@ DK_API DkStatus dk_engine_sketch_offset_preview(DkEngine* engine, uint64_t sketc
                                                 uint32_t idCount, const char* distance, DkPreviewSegment* out,
                                                 uint32_t capacity, uint32_t* count, double u, double v);
 
+/* --- Script runner ------------------------------------------------------------------------ */
+/* One element of a selection that the script's "input" lines bind to names, in array order. */
+enum { DK_SCRIPT_INPUT_BODY = 0, DK_SCRIPT_INPUT_SKETCH = 1, DK_SCRIPT_INPUT_PLANE = 2, DK_SCRIPT_INPUT_FACE = 3 };
+
+typedef struct DkScriptInput {
+  uint32_t kind;  /* DK_SCRIPT_INPUT_* */
+  uint64_t id;    /* the body, sketch or plane; for a face its body */
+  uint32_t extra; /* a face's index on its body, from 0 */
+} DkScriptInput;
+
+/* Runs a "dcmd" script through the engine's own functions, stopping at the first failure: its
+ * status, its message as the last error and its 1-based line in `line` (0 when no statement
+ * failed; `line` may be NULL). Earlier statements stay applied. A script without group markers
+ * and without "!undo" or "!redo" is one undo step. The run lifts the agent-mode lock for its own
+ * edits, does not pump at the end and leaves every event queued. */
+DK_API DkStatus dk_engine_run_script_with(DkEngine* engine, const char* script, const DkScriptInput* inputs,
+                                          uint32_t count, int32_t* line);
+DK_API DkStatus dk_engine_run_script(DkEngine* engine, const char* script, int32_t* line);
+
 #ifdef __cplusplus
 }
 #endif

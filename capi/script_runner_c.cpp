@@ -1,0 +1,257 @@
+// Runs a whole command script inside an engine, through the engine's own C functions and a
+// script builder, stopping at the first failure.
+#include <string>
+#include <utility>
+
+#include "capi/engine.h"
+#include "capi/script_builder.h"
+#include "serial/dcmd_parser.h"
+
+namespace dulko::capi {
+
+namespace {
+
+using serial::DirectiveKind;
+using serial::Statement;
+
+constexpr const char* kLoadNotFirst =
+    "a '!load' document block may only be the first statement of a script: it replaces the whole document and "
+    "cannot be undone, so one here would discard everything above it";
+constexpr const char* kLoadOverWork =
+    "this script opens with a '!load' document block, which replaces the whole document — run it into a new "
+    "project rather than over one that already holds work";
+
+bool isLoad(const Statement& s) { return s.isDirective && s.directive.kind == DirectiveKind::Load; }
+
+// Whether the document holds anything a load would throw away: features, history, parameters or
+// dimensions, relations, or a part other than the one every new document starts with.
+bool holdsWork(const doc::Document& document) {
+  if (!document.features.empty() || document.undoDepth() > 0 || document.symbols.size() > 0 ||
+      !document.relations.empty()) {
+    return true;
+  }
+  return document.parts.size() != 1 || document.parts.front().id != 4 || document.parts.front().name != "Part 1";
+}
+
+// The end of a run: the status, the message and the line of the statement that ended it.
+struct Stop {
+  int status = DK_STATUS_OK;
+  std::string message;
+  std::int32_t line = 0;
+};
+
+class Run {
+ public:
+  Run(DkEngine& engine, const serial::Script& script) : engine_(engine), script_(script), builder_(&engine) {}
+
+  bool wrapped = false;
+  bool groupOpen = false;
+
+  facade::ScriptBuilder& builder() { return builder_; }
+
+  // Carries out the statements from `first`; false with `stop` filled at the first failure.
+  bool statements(std::size_t first, Stop& stop) {
+    for (std::size_t i = first; i < script_.statements.size(); ++i) {
+      const Statement& s = script_.statements[i];
+      int status = DK_STATUS_OK;
+      if (s.input.kind != serial::InputKind::None) {
+        if (!builder_.takeInput(s.input)) status = builderFailure();
+      } else if (s.groupMarker != 0) {
+        status = marker(s.groupMarker);
+      } else if (!s.isDirective) {
+        status = command(s.command);
+      } else {
+        status = directive(s.directive);
+      }
+      if (status != DK_STATUS_OK) {
+        stop.status = status;
+        stop.message = std::move(message_);
+        stop.line = s.line;
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  DkEngine& engine_;
+  const serial::Script& script_;
+  facade::ScriptBuilder builder_;
+  std::string message_;
+
+  int builderFailure(const char* fallback = "") {
+    message_ = builder_.error.empty() ? fallback : builder_.error;
+    return DK_STATUS_INVALID_ARGUMENT;
+  }
+
+  int engineFailure(int status) {
+    if (status != DK_STATUS_OK) message_ = engine_.lastError;
+    return status;
+  }
+
+  int marker(std::uint8_t which) {
+    const bool begin = which == 1;
+    const int status = engineFailure(begin ? dk_engine_begin_group(&engine_) : dk_engine_end_group(&engine_));
+    if (status == DK_STATUS_OK) groupOpen = begin;
+    return status;
+  }
+
+  int command(const serial::CommandStatement& statement) {
+    DkCommand* built = builder_.build(statement);
+    if (built == nullptr) return builderFailure("this command could not be built");
+    DkSubmitResult result{};
+    const int status = engineFailure(dk_engine_submit(&engine_, built, &result));
+    if (status != DK_STATUS_OK) return status;
+    return bindCaptures(statement.captures, result.seq);
+  }
+
+  // Capture i names allocated id i; a re-expressed parameter stands for the one id when the
+  // command allocated none.
+  int bindCaptures(const std::vector<std::string>& captures, std::uint64_t seq) {
+    if (captures.empty()) return DK_STATUS_OK;
+    std::vector<Id> ids;
+    if (const std::vector<Id>* allocated = allocatedFor(engine_, seq)) ids = *allocated;
+    if (ids.empty() && builder_.pending != 0) ids.push_back(builder_.pending);
+    for (std::size_t i = 0; i < captures.size(); ++i) {
+      if (i >= ids.size()) {
+        message_ = "the command allocated fewer ids than the script captures";
+        return DK_STATUS_INTERNAL;
+      }
+      builder_.names[captures[i]] = ids[i];
+    }
+    return DK_STATUS_OK;
+  }
+
+  int directive(const serial::Directive& d) {
+    switch (d.kind) {
+      case DirectiveKind::Pump: dk_engine_pump(&engine_); return DK_STATUS_OK;
+      case DirectiveKind::Undo: return engineFailure(dk_engine_undo(&engine_));
+      case DirectiveKind::Redo: return engineFailure(dk_engine_redo(&engine_));
+      case DirectiveKind::Rollback: {
+        std::uint64_t part = 0, feature = 0;
+        if (!builder_.resolve(d.subject, part) || !builder_.resolve(d.object, feature)) return builderFailure();
+        return engineFailure(dk_engine_set_part_rollback(&engine_, part, feature));
+      }
+      case DirectiveKind::SketchScope: {
+        std::uint64_t sketch = 0;
+        if (!builder_.resolve(d.subject, sketch)) return builderFailure();
+        return engineFailure(dk_engine_set_sketch_scope(&engine_, sketch));
+      }
+      case DirectiveKind::Select: return select(d);
+      default: return DK_STATUS_OK;  // settings and checks of the command-line tool
+    }
+  }
+
+  int select(const serial::Directive& d) {
+    std::uint64_t id = 0;
+    if (!builder_.resolve(d.subject, id)) return builderFailure();
+    if (d.word == "face") {
+      serial::ProfileClause clause;
+      clause.symbol = d.subject;
+      clause.ordinal = static_cast<std::uint32_t>(d.count);
+      clause.byFacing = d.byFacing;
+      clause.facing = d.facing;
+      std::uint32_t face = 0;
+      if (!builder_.resolveFace(clause, id, face)) return builderFailure();
+      builder_.offer(serial::InputKind::Face, id, face);
+    } else if (d.word == "body") {
+      builder_.offer(serial::InputKind::Body, id, 0);
+    } else if (d.word == "sketch") {
+      builder_.offer(serial::InputKind::Sketch, id, 0);
+    } else {
+      builder_.offer(serial::InputKind::Plane, id, 0);
+    }
+    return DK_STATUS_OK;
+  }
+};
+
+// Stores the failure and gives its status.
+int fail(DkEngine& engine, std::int32_t* line, Stop stop) {
+  engine.lastError = std::move(stop.message);
+  if (line != nullptr) *line = stop.line;
+  return stop.status;
+}
+
+int runScript(DkEngine& engine, const char* text, const DkScriptInput* inputs, std::uint32_t count,
+              std::int32_t* line) {
+  auto parsed = serial::parse(text);
+  if (!parsed) return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, parsed.error->message, parsed.error->line});
+  const serial::Script& script = *parsed.value;
+
+  Run run(engine, script);
+  run.wrapped = true;
+  for (std::size_t i = 0; i < script.statements.size(); ++i) {
+    const Statement& s = script.statements[i];
+    if (s.groupMarker != 0 ||
+        (s.isDirective && (s.directive.kind == DirectiveKind::Undo || s.directive.kind == DirectiveKind::Redo))) {
+      run.wrapped = false;
+    }
+    if (i > 0 && isLoad(s)) return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, kLoadNotFirst, s.line});
+  }
+
+  std::size_t first = 0;
+  if (!script.statements.empty() && isLoad(script.statements.front())) {
+    const Statement& load = script.statements.front();
+    if (holdsWork(engine.document)) return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, kLoadOverWork, load.line});
+    const int status = dk_engine_load(&engine, load.directive.block.c_str());
+    if (status != DK_STATUS_OK) return fail(engine, line, {status, engine.lastError, load.line});
+    first = 1;
+  }
+
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (inputs[i].kind > DK_SCRIPT_INPUT_FACE) {
+      return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, "a script input has no kind", 0});
+    }
+    run.builder().offer(static_cast<serial::InputKind>(inputs[i].kind + 1), inputs[i].id, inputs[i].extra);
+  }
+
+  if (run.wrapped) {
+    const int status = dk_engine_begin_group(&engine);
+    if (status != DK_STATUS_OK) return fail(engine, line, {status, engine.lastError, 0});
+  }
+  Stop stop;
+  bool done = false;
+  try {
+    done = run.statements(first, stop);
+  } catch (...) {
+    // Whatever ran stays one step, and no group is left open behind the client's back.
+    if (run.wrapped || run.groupOpen) dk_engine_end_group(&engine);
+    throw;
+  }
+  if (run.wrapped || run.groupOpen) dk_engine_end_group(&engine);
+  if (!done) return fail(engine, line, std::move(stop));
+  engine.lastError.clear();
+  return DK_STATUS_OK;
+}
+
+// Lifts the agent lock for the run's own edits, and drops it on every way out.
+struct ScriptSession {
+  explicit ScriptSession(DkEngine& engine) : engine(engine) { engine.scriptSession = true; }
+  ~ScriptSession() { engine.scriptSession = false; }
+  DkEngine& engine;
+};
+
+}  // namespace
+
+}  // namespace dulko::capi
+
+extern "C" {
+
+DkStatus dk_engine_run_script_with(DkEngine* engine, const char* script, const DkScriptInput* inputs, uint32_t count,
+                                   int32_t* line) {
+  if (line != nullptr) *line = 0;
+  if (engine == nullptr || script == nullptr || (inputs == nullptr && count > 0)) return DK_STATUS_INVALID_ARGUMENT;
+  engine->lastError.clear();
+  dulko::capi::ScriptSession session(*engine);
+  try {
+    return dulko::capi::runScript(*engine, script, inputs, count, line);
+  } catch (...) {
+    return DK_STATUS_INTERNAL;
+  }
+}
+
+DkStatus dk_engine_run_script(DkEngine* engine, const char* script, int32_t* line) {
+  return dk_engine_run_script_with(engine, script, nullptr, 0, line);
+}
+
+}  // extern "C"
