@@ -1,0 +1,373 @@
+// dulko3d: replays a command script or describes a saved project, saves and exports what it
+// built, and prints, stores or checks the plain-text report.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capi/dulko.h"
+#include "core/sha256.h"
+#include "serial/dcmd_parser.h"
+#include "serial/document_json.h"
+#include "tool/replay.h"
+#include "tool/report.h"
+
+namespace {
+
+using dulko::cli::Mode;
+using dulko::cli::Verdict;
+
+constexpr const char* kVersion = "0.11.4";
+constexpr std::int64_t kMaxAssetBytes = std::int64_t{256} << 20;
+
+constexpr const char* kUsage =
+    "usage: dulko3d run <script.dcmd> [--save <document.json>]\n"
+    "                               [--stl <out.stl>] [--step <out.step>]\n"
+    "                               [--body <index>]\n"
+    "                               [--check <file>] [--update <file>]\n"
+    "       dulko3d describe <project.dulko|document.json> [--check <file>] [--update <file>]\n"
+    "       dulko3d --version\n";
+
+int usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+// Paths are echoed in messages; control bytes must not reach the terminal raw.
+std::string shown(const std::string& path) { return dulko::cli::printable(path); }
+
+bool readFile(const std::string& path, std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  text.clear();
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string lineAt(const std::string& text, std::int64_t n) {
+  if (n < 1) return "";
+  std::size_t start = 0;
+  for (std::int64_t i = 1; i < n; ++i) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+  if (start >= text.size()) return "";
+  std::size_t end = text.find('\n', start);
+  std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string stripEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+const char* modeWord(Mode mode) { return mode == Mode::run ? "run" : "describe"; }
+
+int emit(const std::string& report, const std::string& input, const std::string& check, const std::string& update,
+         Mode mode, const Verdict& verdict) {
+  if (!update.empty()) {
+    if (!writeFile(update, report)) {
+      std::fprintf(stderr, "cannot write %s\n", shown(update).c_str());
+      return 2;
+    }
+    std::fprintf(stdout, "wrote %s\n", shown(update).c_str());
+    return 0;
+  }
+  if (!check.empty()) {
+    std::string stored;
+    if (!readFile(check, stored)) {
+      std::fprintf(stderr, "%s: no such report to check against.\n  Write it with:\n    dulko3d %s %s --update %s\n",
+                   shown(check).c_str(), modeWord(mode), shown(input).c_str(), shown(check).c_str());
+      return 1;
+    }
+    std::string name = shown(dulko::cli::basename(check));
+    if (stripEnd(stored) == stripEnd(report)) {
+      std::fprintf(stdout, "%s: report matches\n", name.c_str());
+      return 0;
+    }
+    std::vector<std::string> s = splitLines(stored), r = splitLines(report);
+    std::size_t n = std::max(s.size(), r.size());
+    auto at = [](const std::vector<std::string>& lines, std::size_t i) { return i < lines.size() ? lines[i] : ""; };
+    std::size_t first = 0;
+    while (first < n && at(s, first) == at(r, first)) ++first;
+    std::size_t from = std::max<std::size_t>(first, 2) - 2;
+    std::size_t to = std::min(n, first + 3);
+    std::string out = name + ": the report changed\n\n";
+    std::size_t outside = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      bool differs = at(s, i) != at(r, i);
+      if (i < from || i >= to) {
+        outside += differs ? 1 : 0;
+        continue;
+      }
+      if (!differs) {
+        out += at(s, i).empty() ? "\n" : "    " + shown(at(s, i)) + "\n";
+        continue;
+      }
+      if (i < s.size()) out += "  - " + shown(s[i]) + "\n";
+      if (i < r.size()) out += "  + " + shown(r[i]) + "\n";
+    }
+    if (outside != 0) out += "\n  " + std::to_string(outside) + " more line(s) differ elsewhere.";
+    out += std::string("\n  Rewrite with:\n    dulko3d ") + modeWord(mode) + " " + shown(input) + " --update " +
+           shown(check) + "\n";
+    std::fputs(out.c_str(), stderr);
+    return 1;
+  }
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  if (!verdict.status.empty()) {
+    // One line a compiler-style tool or an editor can jump to; the report itself is unchanged.
+    std::string where = shown(input);
+    if (verdict.line > 0) {
+      where += ":" + std::to_string(verdict.line);
+      if (verdict.status == "parse error" && verdict.column > 0) where += ":" + std::to_string(verdict.column);
+    }
+    std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), verdict.status.c_str(),
+                 dulko::cli::oneLine(verdict.message).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Whole decimal 32-bit number, optional sign; anything else is refused.
+bool parseBody(const std::string& text, std::int32_t& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  if (begin == end) return false;
+  auto [stop, ec] = std::from_chars(begin, end, value);
+  return ec == std::errc() && stop == end;
+}
+
+// Puts every asset file of the project's folder that may name an asset: regular files (links
+// not followed) of a bounded size whose name up to its last '.' is a digest.
+void putAssets(DkEngine* engine, const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string id = name.substr(0, name.rfind('.'));
+    if (!dulko::isDigest(id)) continue;
+    std::string path = folder + "/" + name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    std::string bytes;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxAssetBytes;
+    if (ok) {
+      bytes.resize(static_cast<std::size_t>(info.st_size));
+      std::size_t got = 0;
+      while (ok && got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else got += static_cast<std::size_t>(n);
+      }
+    }
+    ::close(fd);
+    if (ok) dk_engine_put_asset(engine, id.c_str(), bytes.data(), bytes.size());
+  }
+}
+
+// The document and its assets: every referenced asset is checked before any file is written.
+int saveProject(dulko::harness::Replay& replay, const std::string& path) {
+  std::string text;
+  if (!replay.save(replay.engine, text)) {
+    std::fprintf(stderr, "cannot save: %s\n", replay.error.c_str());
+    return 2;
+  }
+  struct Asset {
+    std::string file;
+    std::string bytes;
+  };
+  std::vector<Asset> assets;
+  std::uint32_t count = dk_engine_asset_count(replay.engine);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::int32_t kind = 0;
+    char id[65] = {};
+    DkStatus status = dk_engine_asset_at(replay.engine, i, &kind, id);
+    std::size_t length = 0;
+    std::string bytes;
+    bool held = status == DK_STATUS_OK && dulko::isDigest(id) &&
+                dk_engine_asset_bytes(replay.engine, id, nullptr, 0, &length) == DK_STATUS_OK;
+    if (held) {
+      bytes.resize(length);
+      std::size_t written = 0;
+      held = dk_engine_asset_bytes(replay.engine, id, bytes.data(), bytes.size(), &written) == DK_STATUS_OK;
+    }
+    if (!held) {
+      std::fprintf(stderr, "cannot save: the document names asset %s, whose bytes the engine does not hold\n",
+                   dulko::cli::printable(id).c_str());
+      return 2;
+    }
+    assets.push_back({std::string(id) + (kind == 1 ? ".step" : ".brep"), std::move(bytes)});
+  }
+  if (!writeFile(path, text)) {
+    std::fprintf(stderr, "cannot write %s\n", shown(path).c_str());
+    return 2;
+  }
+  if (assets.empty()) return 0;
+  std::size_t slash = path.rfind('/');
+  std::string folder = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/assets";
+  bool ok = ::mkdir(folder.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(folder));
+  for (std::size_t i = 0; ok && i < assets.size(); ++i) ok = writeFile(folder + "/" + assets[i].file, assets[i].bytes);
+  if (!ok) {
+    std::fprintf(stderr, "cannot write the assets beside %s\n", shown(path).c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("dulko3d %s\ndocument schema v%d\n", kVersion, static_cast<int>(dulko::serial::kDocumentVersion));
+    return 0;
+  }
+  if (args.size() < 2 || (args[0] != "run" && args[0] != "describe")) return usage();
+  Mode mode = args[0] == "run" ? Mode::run : Mode::describe;
+  std::string input = args[1];
+  std::string check, update, save, stl, step;
+  std::int32_t body = -1;
+  for (std::size_t i = 2; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return usage();
+    const std::string& option = args[i];
+    const std::string& value = args[i + 1];
+    if (option == "--check") check = value;
+    else if (option == "--update") update = value;
+    else if (mode == Mode::describe) return usage();
+    else if (option == "--save") save = value;
+    else if (option == "--stl") stl = value;
+    else if (option == "--step") step = value;
+    else if (option == "--body") {
+      if (!parseBody(value, body)) return usage();
+    } else return usage();
+  }
+  if (body >= 0 && stl.empty() && step.empty()) return usage();
+
+  bool folder = mode == Mode::describe && isDirectory(input);
+  std::string documentPath = folder ? input + "/document.json" : input;
+  std::string text;
+  if (!readFile(documentPath, text)) {
+    std::fprintf(stderr, "cannot open %s\n", shown(documentPath).c_str());
+    return 2;
+  }
+
+  dulko::harness::Replay replay;
+  std::size_t slash = documentPath.rfind('/');
+  replay.baseDir = slash == std::string::npos ? std::string() : documentPath.substr(0, slash + 1);
+  if (dk_engine_create(&replay.engine) != DK_STATUS_OK || replay.engine == nullptr) {
+    std::fputs("could not create an engine\n", stderr);
+    return 2;
+  }
+
+  Verdict verdict;
+  if (mode == Mode::describe) {
+    if (folder) putAssets(replay.engine, input + "/assets");
+    if (!replay.loadDocument(text)) {
+      verdict.status = "error";
+      verdict.message = replay.error;
+    }
+    replay.settle();
+    return emit(dulko::cli::report(replay, mode, input, verdict), input, check, update, mode, verdict);
+  }
+
+  auto parsed = dulko::serial::parse(text);
+  if (!parsed.ok()) {
+    verdict.status = "parse error";
+    verdict.line = parsed.error->line;
+    verdict.column = parsed.error->column;
+    verdict.message = parsed.error->message;
+    verdict.source = lineAt(text, verdict.line);
+  } else {
+    const dulko::serial::Script& script = *parsed.value;
+    verdict.total = script.statements.size();
+    if (!replay.run(script)) {
+      verdict.line = static_cast<std::int32_t>(replay.errorLine);
+      verdict.message = replay.error;
+      verdict.source = lineAt(text, verdict.line);
+      verdict.status = "refused";
+      for (const dulko::serial::Statement& statement : script.statements) {
+        if (statement.line == verdict.line && statement.isDirective) {
+          auto kind = static_cast<int>(statement.directive.kind);
+          if (kind >= 8 && kind <= 35) verdict.status = "assert failed";
+        }
+      }
+    }
+    replay.settle();
+  }
+
+  if (!save.empty()) {
+    int status = saveProject(replay, save);
+    if (status != 0) return status;
+  }
+  if (!stl.empty()) {
+    std::string bytes;
+    if (!replay.exportStl(0.05, body, bytes)) {
+      std::fprintf(stderr, "cannot export: %s\n", replay.error.c_str());
+      return 1;
+    }
+    if (!writeFile(stl, bytes)) {
+      std::fprintf(stderr, "cannot write %s\n", shown(stl).c_str());
+      return 2;
+    }
+  }
+  if (!step.empty()) {
+    std::string bytes;
+    if (!replay.exportStep(body, bytes)) {
+      std::fprintf(stderr, "cannot export: %s\n", replay.error.c_str());
+      return 1;
+    }
+    if (!writeFile(step, bytes)) {
+      std::fprintf(stderr, "cannot write %s\n", shown(step).c_str());
+      return 2;
+    }
+  }
+  return emit(dulko::cli::report(replay, mode, input, verdict), input, check, update, mode, verdict);
+}
