@@ -3,10 +3,19 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: test setup configure build bench clean
+.PHONY: test demo setup configure build bench clean
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# make demo: the example plate through dulko3d, with its STL, STEP, project folder and report
+# written under the build folder.
+DEMO = $(BUILD)/demo
+demo: build
+	mkdir -p $(DEMO)/plate.dulko
+	$(BUILD)/tool/dulko3d run examples/plate.dcmd --save $(DEMO)/plate.dulko/document.json \
+	  --stl $(DEMO)/plate.stl --step $(DEMO)/plate.step > $(DEMO)/plate.report; \
+	  status=$$?; cat $(DEMO)/plate.report; exit $$status
 
 setup:
 	bash scripts/setup.sh
