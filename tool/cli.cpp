@@ -1,0 +1,378 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capi/dulko.h"
+#include "core/sha256.h"
+#include "serial/dcmd_parser.h"
+#include "serial/document_json.h"
+#include "tool/cli.h"
+
+#include "tool/replay.h"
+#include "tool/report.h"
+
+namespace dulko::cli {
+namespace {
+
+constexpr const char* kVersion = "0.11.4";
+constexpr std::int64_t kMaxAssetBytes = std::int64_t{256} << 20;
+
+constexpr const char* kUsage =
+    "usage: dulko3d run <script.dcmd> [--save <document.json>]\n"
+    "                               [--stl <out.stl>] [--step <out.step>]\n"
+    "                               [--body <index>]\n"
+    "                               [--check <file>] [--update <file>]\n"
+    "       dulko3d describe <project.dulko|document.json> [--check <file>] [--update <file>]\n"
+    "       dulko3d --version\n";
+
+int usage(std::string& err) {
+  err += kUsage;
+  return 2;
+}
+
+// Paths are echoed in messages; control bytes must not reach the terminal raw.
+std::string shown(const std::string& path) { return printable(path); }
+
+}  // namespace
+
+bool readFile(const std::string& path, std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  text.clear();
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string lineAt(const std::string& text, std::int64_t n) {
+  if (n < 1) return "";
+  std::size_t start = 0;
+  for (std::int64_t i = 1; i < n; ++i) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+  if (start >= text.size()) return "";
+  std::size_t end = text.find('\n', start);
+  std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+namespace {
+
+std::string stripEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+const char* modeWord(Mode mode) { return mode == Mode::run ? "run" : "describe"; }
+
+}  // namespace
+
+int emit(const std::string& report, const std::string& input, const std::string& check, const std::string& update,
+         Mode mode, const Verdict& verdict, std::string& out, std::string& err) {
+  if (!update.empty()) {
+    if (!writeFile(update, report)) {
+      err += "cannot write " + shown(update) + "\n";
+      return 2;
+    }
+    out += "wrote " + shown(update) + "\n";
+    return 0;
+  }
+  if (!check.empty()) {
+    std::string stored;
+    if (!readFile(check, stored)) {
+      err += shown(check) + ": no such report to check against.\n  Write it with:\n    dulko3d " + modeWord(mode) + " " +
+             shown(input) + " --update " + shown(check) + "\n";
+      return 1;
+    }
+    std::string name = shown(basename(check));
+    if (stripEnd(stored) == stripEnd(report)) {
+      out += name + ": report matches\n";
+      return 0;
+    }
+    std::vector<std::string> s = splitLines(stored), r = splitLines(report);
+    std::size_t n = std::max(s.size(), r.size());
+    auto at = [](const std::vector<std::string>& lines, std::size_t i) { return i < lines.size() ? lines[i] : ""; };
+    std::size_t first = 0;
+    while (first < n && at(s, first) == at(r, first)) ++first;
+    std::size_t from = std::max<std::size_t>(first, 2) - 2;
+    std::size_t to = std::min(n, first + 3);
+    std::string diff = name + ": the report changed\n\n";
+    std::size_t outside = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      bool differs = at(s, i) != at(r, i);
+      if (i < from || i >= to) {
+        outside += differs ? 1 : 0;
+        continue;
+      }
+      if (!differs) {
+        diff += at(s, i).empty() ? "\n" : "    " + shown(at(s, i)) + "\n";
+        continue;
+      }
+      if (i < s.size()) diff += "  - " + shown(s[i]) + "\n";
+      if (i < r.size()) diff += "  + " + shown(r[i]) + "\n";
+    }
+    if (outside != 0) diff += "\n  " + std::to_string(outside) + " more line(s) differ elsewhere.";
+    diff += std::string("\n  Rewrite with:\n    dulko3d ") + modeWord(mode) + " " + shown(input) + " --update " +
+           shown(check) + "\n";
+    err += diff;
+    return 1;
+  }
+  out += report;
+  if (!verdict.status.empty()) {
+    // One line a compiler-style tool or an editor can jump to; the report itself is unchanged.
+    std::string where = shown(input);
+    if (verdict.line > 0) {
+      where += ":" + std::to_string(verdict.line);
+      if (verdict.status == "parse error" && verdict.column > 0) where += ":" + std::to_string(verdict.column);
+    }
+    err += where + ": " + printable(verdict.status) + ": " + oneLine(verdict.message) + "\n";
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// Whole decimal 32-bit number, optional sign; anything else is refused.
+bool parseBody(const std::string& text, std::int32_t& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  if (begin == end) return false;
+  auto [stop, ec] = std::from_chars(begin, end, value);
+  return ec == std::errc() && stop == end;
+}
+
+// Puts every asset file of the project's folder that may name an asset: regular files (links
+// not followed) of a bounded size whose name up to its last '.' is a digest.
+void putAssets(DkEngine* engine, const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string id = name.substr(0, name.rfind('.'));
+    if (!isDigest(id)) continue;
+    std::string path = folder + "/" + name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    std::string bytes;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxAssetBytes;
+    if (ok) {
+      bytes.resize(static_cast<std::size_t>(info.st_size));
+      std::size_t got = 0;
+      while (ok && got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else got += static_cast<std::size_t>(n);
+      }
+    }
+    ::close(fd);
+    if (ok) dk_engine_put_asset(engine, id.c_str(), bytes.data(), bytes.size());
+  }
+}
+
+// The document and its assets: every referenced asset is checked before any file is written.
+int saveProject(harness::Replay& replay, const std::string& path, std::string& err) {
+  std::string text;
+  if (!replay.save(replay.engine, text)) {
+    err += "cannot save: " + replay.error + "\n";
+    return 2;
+  }
+  struct Asset {
+    std::string file;
+    std::string bytes;
+  };
+  std::vector<Asset> assets;
+  std::uint32_t count = dk_engine_asset_count(replay.engine);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::int32_t kind = 0;
+    char id[65] = {};
+    DkStatus status = dk_engine_asset_at(replay.engine, i, &kind, id);
+    std::size_t length = 0;
+    std::string bytes;
+    bool held = status == DK_STATUS_OK && isDigest(id) &&
+                dk_engine_asset_bytes(replay.engine, id, nullptr, 0, &length) == DK_STATUS_OK;
+    if (held) {
+      bytes.resize(length);
+      std::size_t written = 0;
+      held = dk_engine_asset_bytes(replay.engine, id, bytes.data(), bytes.size(), &written) == DK_STATUS_OK;
+    }
+    if (!held) {
+      err += "cannot save: the document names asset " + printable(id) + ", whose bytes the engine does not hold\n";
+      return 2;
+    }
+    assets.push_back({std::string(id) + (kind == 1 ? ".step" : ".brep"), std::move(bytes)});
+  }
+  if (!writeFile(path, text)) {
+    err += "cannot write " + shown(path) + "\n";
+    return 2;
+  }
+  if (assets.empty()) return 0;
+  std::size_t slash = path.rfind('/');
+  std::string folder = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/assets";
+  bool ok = ::mkdir(folder.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(folder));
+  for (std::size_t i = 0; ok && i < assets.size(); ++i) ok = writeFile(folder + "/" + assets[i].file, assets[i].bytes);
+  if (!ok) {
+    err += "cannot write the assets beside " + shown(path) + "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(const std::vector<std::string>& args, std::string& out, std::string& err) {
+  if (args.size() == 1 && args[0] == "--version") {
+    out += std::string("dulko3d ") + kVersion + "\ndocument schema v" + std::to_string(serial::kDocumentVersion) + "\n";
+    return 0;
+  }
+  if (args.size() < 2 || (args[0] != "run" && args[0] != "describe")) return usage(err);
+  Mode mode = args[0] == "run" ? Mode::run : Mode::describe;
+  std::string input = args[1];
+  std::string check, update, save, stl, step;
+  std::int32_t body = -1;
+  for (std::size_t i = 2; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return usage(err);
+    const std::string& option = args[i];
+    const std::string& value = args[i + 1];
+    if (option == "--check") check = value;
+    else if (option == "--update") update = value;
+    else if (mode == Mode::describe) return usage(err);
+    else if (option == "--save") save = value;
+    else if (option == "--stl") stl = value;
+    else if (option == "--step") step = value;
+    else if (option == "--body") {
+      if (!parseBody(value, body)) return usage(err);
+    } else return usage(err);
+  }
+  if (body >= 0 && stl.empty() && step.empty()) return usage(err);
+
+  bool folder = mode == Mode::describe && isDirectory(input);
+  std::string documentPath = folder ? input + "/document.json" : input;
+  std::string text;
+  if (!readFile(documentPath, text)) {
+    err += "cannot open " + shown(documentPath) + "\n";
+    return 2;
+  }
+
+  harness::Replay replay;
+  std::size_t slash = documentPath.rfind('/');
+  replay.baseDir = slash == std::string::npos ? std::string() : documentPath.substr(0, slash + 1);
+  if (dk_engine_create(&replay.engine) != DK_STATUS_OK || replay.engine == nullptr) {
+    err += "could not create an engine\n";
+    return 2;
+  }
+
+  Verdict verdict;
+  if (mode == Mode::describe) {
+    if (folder) putAssets(replay.engine, input + "/assets");
+    if (!replay.loadDocument(text)) {
+      verdict.status = "error";
+      verdict.message = replay.error;
+    }
+    replay.settle();
+    return emit(report(replay, mode, input, verdict), input, check, update, mode, verdict, out, err);
+  }
+
+  auto parsed = serial::parse(text);
+  if (!parsed.ok()) {
+    verdict.status = "parse error";
+    verdict.line = parsed.error->line;
+    verdict.column = parsed.error->column;
+    verdict.message = parsed.error->message;
+    verdict.source = lineAt(text, verdict.line);
+  } else {
+    const serial::Script& script = *parsed.value;
+    verdict.total = script.statements.size();
+    if (!replay.run(script)) {
+      verdict.line = static_cast<std::int32_t>(replay.errorLine);
+      verdict.message = replay.error;
+      verdict.source = lineAt(text, verdict.line);
+      verdict.status = "refused";
+      for (const serial::Statement& statement : script.statements) {
+        if (statement.line == verdict.line && statement.isDirective) {
+          auto kind = static_cast<int>(statement.directive.kind);
+          if (kind >= 8 && kind <= 35) verdict.status = "assert failed";
+        }
+      }
+    }
+    replay.settle();
+  }
+
+  if (!save.empty()) {
+    int status = saveProject(replay, save, err);
+    if (status != 0) return status;
+  }
+  if (!stl.empty()) {
+    std::string bytes;
+    if (!replay.exportStl(0.05, body, bytes)) {
+      err += "cannot export: " + replay.error + "\n";
+      return 1;
+    }
+    if (!writeFile(stl, bytes)) {
+      err += "cannot write " + shown(stl) + "\n";
+      return 2;
+    }
+  }
+  if (!step.empty()) {
+    std::string bytes;
+    if (!replay.exportStep(body, bytes)) {
+      err += "cannot export: " + replay.error + "\n";
+      return 1;
+    }
+    if (!writeFile(step, bytes)) {
+      err += "cannot write " + shown(step) + "\n";
+      return 2;
+    }
+  }
+  return emit(report(replay, mode, input, verdict), input, check, update, mode, verdict, out, err);
+}
+
+}  // namespace dulko::cli

@@ -1,0 +1,23 @@
+#pragma once
+// The dulko3d command line: one invocation's arguments in, its exit status and the texts meant
+// for standard output and standard error out. Reads no configuration and no environment.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tool/report.h"
+
+namespace dulko::cli {
+
+// `args` are the words after the program name.
+int main(const std::vector<std::string>& args, std::string& out, std::string& err);
+
+bool readFile(const std::string& path, std::string& text);
+bool isDirectory(const std::string& path);
+// Line n (from 1) of a text split at '\n', one trailing '\r' removed; "" outside the text.
+std::string lineAt(const std::string& text, std::int64_t n);
+// Prints, stores (`update`) or checks (`check`) the report; returns the exit status.
+int emit(const std::string& report, const std::string& input, const std::string& check, const std::string& update,
+         Mode mode, const Verdict& verdict, std::string& out, std::string& err);
+
+}  // namespace dulko::cli
