@@ -1,0 +1,253 @@
+// The dulko3d command line: arguments and exit statuses, stored reports, checking and updating,
+// the project folder written by --save and read by describe.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tool/cli.h"
+
+namespace dulko::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kReports = fs::path(DULKO_TOOL_TESTS) / "reports";
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome call(const std::vector<std::string>& args) {
+  Outcome o;
+  o.status = main(args, o.out, o.err);
+  return o;
+}
+
+std::string slurp(const fs::path& path) {
+  std::string text;
+  EXPECT_TRUE(readFile(path.string(), text)) << path;
+  return text;
+}
+
+void spill(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+const std::string kUsage =
+    "usage: dulko3d run <script.dcmd> [--save <document.json>]\n"
+    "                               [--stl <out.stl>] [--step <out.step>]\n"
+    "                               [--body <index>]\n"
+    "                               [--check <file>] [--update <file>]\n"
+    "       dulko3d describe <project.dulko|document.json> [--check <file>] [--update <file>]\n"
+    "       dulko3d --version\n";
+
+class Tool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dulko-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    spill(root / "box.dcmd", slurp(kReports / "box.dcmd"));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  std::string at(const std::string& name) const { return (root / name).string(); }
+
+  fs::path root;
+};
+
+TEST_F(Tool, CommandLinesGiveTheirExitStatusAndDiagnostics) {
+  const std::string box = at("box.dcmd");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{}, 2, kUsage},
+      {{"--version"}, 0, ""},
+      {{"--help"}, 2, kUsage},
+      {{"--version", "run"}, 2, kUsage},
+      {{"run"}, 2, kUsage},
+      {{"build", box}, 2, kUsage},
+      {{"run", box, "--save"}, 2, kUsage},
+      {{"run", box, "--colour", "red"}, 2, kUsage},
+      {{"describe", box, "--save", at("d.json")}, 2, kUsage},
+      {{"describe", box, "--stl", at("d.stl")}, 2, kUsage},
+      {{"run", box, "--body", "0"}, 2, kUsage},
+      {{"run", box, "--body", "abc", "--stl", at("x.stl")}, 2, kUsage},
+      {{"run", box, "--body", "1x", "--stl", at("x.stl")}, 2, kUsage},
+      {{"run", box, "--body", "", "--stl", at("x.stl")}, 2, kUsage},
+      {{"run", box, "--body", "4294967296", "--stl", at("x.stl")}, 2, kUsage},
+      {{"run", box, "--body", "-1"}, 0, ""},
+      {{"run", box, "--body", "+0", "--stl", at("x.stl")}, 0, ""},
+      {{"run", box, "--body", "3", "--stl", at("x.stl")}, 1,
+       "cannot export: "},  // the message names the missing body
+      {{"run", at("missing.dcmd")}, 2, "cannot open " + at("missing.dcmd") + "\n"},
+      {{"describe", root.string()}, 2, "cannot open " + at("document.json") + "\n"},
+      {{"run", box, "--stl", at("no/such/dir/x.stl")}, 2, "cannot write " + at("no/such/dir/x.stl") + "\n"},
+      {{"run", box, "--save", at("no/such/d.json")}, 2, "cannot write " + at("no/such/d.json") + "\n"},
+      {{"run", box, "--update", at("no/such/r.report")}, 2, "cannot write " + at("no/such/r.report") + "\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = call(c.args);
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(o.status, c.status) << shown << "\n" << o.err;
+    EXPECT_EQ(o.err.substr(0, c.err.empty() ? o.err.size() : c.err.size()), c.err) << shown;
+    if (c.err.empty()) {
+      EXPECT_EQ(o.err, "") << shown;
+    }
+  }
+  EXPECT_EQ(call({"--version"}).out, "dulko3d 0.11.4\ndocument schema v44\n");
+}
+
+TEST_F(Tool, StoredReportsMatch) {
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(kReports)) {
+    if (entry.path().extension() != ".dcmd") continue;
+    fs::path stored = fs::path(entry.path()).replace_extension(".report");
+    Outcome o = call({"run", entry.path().string(), "--check", stored.string()});
+    EXPECT_EQ(o.status, 0) << entry.path() << "\n" << o.err;
+    EXPECT_EQ(o.out, stored.filename().string() + ": report matches\n");
+    ++checked;
+  }
+  EXPECT_GE(checked, 6);
+}
+
+TEST_F(Tool, PrintModeAddsOneLocatedLineForAFailedVerdict) {
+  struct Case {
+    std::string script, err;
+  };
+  for (const Case& c : {Case{"refused.dcmd", ":6: refused: lost-reference: no profile 3 in this sketch"},
+                        Case{"assert_failed.dcmd", ":7: assert failed: bbox axis 2: expected 31, got 30\n"},
+                        Case{"parse_error.dcmd", ":3:25: parse error: expected a quoted expression\n"}}) {
+    std::string path = (kReports / c.script).string();
+    Outcome o = call({"run", path});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, slurp(fs::path(path).replace_extension(".report")));
+    EXPECT_EQ(o.err.substr(0, path.size() + c.err.size()), path + c.err);
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+  }
+}
+
+TEST_F(Tool, UpdateWritesTheReportWhateverTheVerdictAndCheckReadsItBack) {
+  std::string script = (kReports / "assert_failed.dcmd").string();
+  Outcome written = call({"run", script, "--check", at("ignored"), "--update", at("a.report")});
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.out, "wrote " + at("a.report") + "\n");
+  EXPECT_EQ(slurp(root / "a.report"), slurp(kReports / "assert_failed.report"));
+  // A stored report with other line ends and final newlines still matches; the last --check holds.
+  spill(root / "crlf.report", slurp(root / "a.report") + "\r\n\n\r");
+  Outcome checked = call({"run", script, "--check", at("nothing"), "--check", at("crlf.report")});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.out, "crlf.report: report matches\n");
+
+  Outcome missing = call({"run", at("box.dcmd"), "--check", at("none.report")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, at("none.report") + ": no such report to check against.\n  Write it with:\n    dulko3d run " +
+                             at("box.dcmd") + " --update " + at("none.report") + "\n");
+}
+
+// The difference text for stored reports that differ in one place or several.
+TEST(ToolCheck, DifferencesShowAWindowAroundTheFirstChange) {
+  const std::string fresh = "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nl10\nl11\nl12\nl13\n";
+  const std::string tail = "\n  Rewrite with:\n    dulko3d run in.dcmd --update dir/r.report\n";
+  struct Case {
+    std::string stored, err;
+  };
+  const std::vector<Case> cases = {
+      {"x1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nl10\nl11\nl12\nl13\n",
+       "r.report: the report changed\n\n  - x1\n  + l1\n    l2\n    l3\n" + tail},
+      {"l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nx10\nl11\nl12\nl13\n",
+       "r.report: the report changed\n\n    l8\n    l9\n  - x10\n  + l10\n    l11\n    l12\n" + tail},
+      {"l1\nl2\nl3\nl4\nx5\nl6\nl7\nl8\nl9\nl10\nl11\nl12\nx13\n",
+       "r.report: the report changed\n\n    l3\n    l4\n  - x5\n  + l5\n    l6\n    l7\n\n  1 more line(s) differ "
+       "elsewhere." + tail},
+      {"l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nl10\nl11\n",
+       "r.report: the report changed\n\n    l10\n    l11\n  + l12\n  + l13\n" + tail},
+      {"l1\nl2\n\nl4\nx5\n", "r.report: the report changed\n\n    l1\n    l2\n  - \n  + l3\n    l4\n  - x5\n  + l5\n\n"
+                             "  8 more line(s) differ elsewhere." + tail},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("dulko-check-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "dir");
+  for (const Case& c : cases) {
+    spill(dir / "dir" / "r.report", c.stored);
+    std::string out, err;
+    std::string check = (dir / "dir" / "r.report").string();
+    Verdict ok;
+    int status = emit(fresh, "in.dcmd", check, "", Mode::run, ok, out, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    std::string expected = c.err;
+    std::size_t cut = expected.find("dir/r.report");
+    expected.replace(cut, 12, check);
+    EXPECT_EQ(err, expected) << c.stored;
+  }
+  fs::remove_all(dir);
+}
+
+TEST_F(Tool, SavedProjectWithAnImportDescribesItselfAgain) {
+  // A STEP file of one box, then a script that imports it beside a box of its own.
+  ASSERT_EQ(call({"run", at("box.dcmd"), "--step", at("box.step")}).status, 0);
+  spill(root / "import.dcmd", "dcmd 1\nimport \"box.step\" -> $i\n!pump\n!assert bodies == 1\n");
+  fs::create_directories(root / "p.dulko");
+  Outcome saved = call({"run", at("import.dcmd"), "--save", at("p.dulko/document.json")});
+  ASSERT_EQ(saved.status, 0) << saved.err << saved.out;
+
+  std::vector<std::string> extensions;
+  for (const auto& entry : fs::directory_iterator(root / "p.dulko" / "assets")) {
+    extensions.push_back(entry.path().extension().string());
+  }
+  std::sort(extensions.begin(), extensions.end());
+  EXPECT_EQ(extensions, (std::vector<std::string>{".brep", ".step"}));
+
+  // Entries that cannot name an asset are skipped: a link, a folder, a name that is no digest.
+  fs::create_symlink(root / "box.step", root / "p.dulko" / "assets" / (std::string(64, 'a') + ".step"));
+  fs::create_directories(root / "p.dulko" / "assets" / (std::string(64, 'b') + ".brep"));
+  spill(root / "p.dulko" / "assets" / "../../notes.txt", "x");
+  spill(root / "p.dulko" / "assets" / "readme", "not an asset");
+
+  Outcome described = call({"describe", at("p.dulko")});
+  EXPECT_EQ(described.status, 0) << described.err;
+  EXPECT_EQ(described.out.substr(0, 33), "dreport 1 describe p.dulko\nok\n\ndo");
+  EXPECT_NE(described.out.find("\n  import "), std::string::npos);
+  EXPECT_NE(described.out.find("    file: box.step\n"), std::string::npos);
+  EXPECT_NE(described.out.find("    source: "), std::string::npos);
+  EXPECT_NE(described.out.find("\nbodies 1:\n"), std::string::npos) << described.out;
+  EXPECT_EQ(described.out.find("minted:"), std::string::npos);
+
+  // Without its assets the document still loads, but the import has nothing to build from.
+  fs::remove_all(root / "p.dulko" / "assets");
+  Outcome bare = call({"describe", at("p.dulko"), "--update", at("bare.report")});
+  EXPECT_EQ(bare.status, 0);
+  EXPECT_EQ(slurp(root / "bare.report").find("\nbodies 1:\n"), std::string::npos);
+
+  // A trailing separator keeps the path as typed: the header names no file.
+  Outcome slash = call({"describe", at("p.dulko") + "/"});
+  EXPECT_EQ(slash.out.substr(0, 20), "dreport 1 describe \n");
+}
+
+TEST_F(Tool, ADocumentWithoutAssetsGetsNoAssetsFolder) {
+  fs::create_directories(root / "q");
+  ASSERT_EQ(call({"run", at("box.dcmd"), "--save", at("q/document.json"), "--stl", at("q/box.stl")}).status, 0);
+  EXPECT_TRUE(fs::exists(root / "q" / "document.json"));
+  EXPECT_FALSE(fs::exists(root / "q" / "assets"));
+  EXPECT_EQ(fs::file_size(root / "q" / "box.stl"), 84u + 50u * 12u);
+  Outcome described = call({"describe", at("q/document.json")});
+  EXPECT_EQ(described.status, 0);
+  EXPECT_EQ(described.out.substr(0, 34), "dreport 1 describe document.json\no");
+  spill(root / "bad.json", "{ not a document");
+  Outcome bad = call({"describe", at("bad.json")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out.substr(0, 36), "dreport 1 describe bad.json\nerror\n  ");
+  EXPECT_EQ(bad.out.find("stopped:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dulko::cli
