@@ -215,7 +215,11 @@ int runScript(DkEngine& engine, const char* text, const DkScriptInput* inputs, s
     done = run.statements(first, stop);
   } catch (...) {
     // Whatever ran stays one step, and no group is left open behind the client's back.
-    if (run.wrapped || run.groupOpen) dk_engine_end_group(&engine);
+    if (run.wrapped || run.groupOpen) {
+      std::string kept = std::move(engine.lastError);
+      dk_engine_end_group(&engine);
+      engine.lastError = std::move(kept);
+    }
     throw;
   }
   if (run.wrapped || run.groupOpen) dk_engine_end_group(&engine);
