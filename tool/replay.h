@@ -430,7 +430,7 @@ class Replay {
   static bool hasDotDot(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
-      std::size_t end = path.find_first_of("/\\", start);
+      std::size_t end = path.find('/', start);
       if (end == std::string_view::npos) end = path.size();
       if (path.substr(start, end - start) == "..") return true;
       start = end + 1;
