@@ -296,9 +296,15 @@ TEST(DirectiveEffects, RollbackAndRolledBackFrames) {
 
 TEST(DirectiveEffects, BboxSeesTheLatestPump) {
   auto replay = makeReplay();
-  EXPECT_FALSE(play(*replay, testing::kBox + "!assert bbox $b ~= (10, 20, 30)\n"));
+  EXPECT_FALSE(play(*replay, "param w = \"10\" -> $w\nsketch on XY -> $s\nrect $s at (0, 0) width \"w\" height \"20\"\n"
+                             "extrude profile ($s, 0) distance \"30\" -> $b\n!assert bbox $b ~= (10, 20, 30)\n"));
   EXPECT_EQ(replay->error, "that feature has no body");
   EXPECT_TRUE(play(*replay, "!pump\n!assert bbox $b ~= (10, 20, 30)\n")) << replay->error;
+  // A newer mesh of the body replaces the one kept, but only once a pump brings it.
+  EXPECT_TRUE(play(*replay, "set param $w = \"15\"\n!assert bbox $b ~= (10, 20, 30)\n!pump\n"
+                            "!assert bbox $b ~= (15, 20, 30)\n"))
+      << replay->error;
+  EXPECT_EQ(replay->meshes.size(), 1u);
 }
 
 TEST(DirectiveEffects, SelectOffersInputs) {
