@@ -172,11 +172,13 @@ class Replay {
   bool save(DkEngine* source, std::string& text) {
     std::size_t length = 0;
     if (dk_engine_save(source, nullptr, 0, &length) != DK_STATUS_OK) return fail("save could not report its size");
-    text.assign(length, '\0');
+    text.assign(length + 1, '\0');  // room for the engine's terminator
     std::size_t written = 0;
     if (dk_engine_save(source, text.data(), length + 1, &written) != DK_STATUS_OK) {
+      text.clear();
       return fail("save did not fit the buffer it asked for");
     }
+    text.resize(length);
     return true;
   }
 
@@ -412,26 +414,23 @@ class Replay {
     return copy;
   }
 
-  // Settles a staging against a pending expectation or its own failure: 1 succeeded, 0 failed,
-  // -1 go on and submit.
+  // Settles a staging against a pending expectation or its own failure: 1 the statement
+  // succeeded, 0 it failed, -1 go on and submit (a pending expectation then waits for the submit).
   int settleStaging(const Staged& staged) {
     std::string status = dk_status_name(staged.status);
-    if (!expectation.empty()) {
-      if (expectation == status) {
-        expectation.clear();
-        return 1;
-      }
-      if (staged.status != DK_STATUS_OK) return fail("expected " + takeExpectation() + ", got " + status) ? 1 : 0;
-      return -1;
+    if (!expectation.empty() && expectation == status) {
+      expectation.clear();
+      return 1;
     }
-    if (staged.status != DK_STATUS_OK) return fail(status + ": " + staged.detail) ? 1 : 0;
-    return -1;
+    if (staged.status == DK_STATUS_OK) return -1;
+    fail(expectation.empty() ? status + ": " + staged.detail : "expected " + takeExpectation() + ", got " + status);
+    return 0;
   }
 
   static bool hasDotDot(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
-      std::size_t end = path.find_first_of("/\\", start);
+      std::size_t end = path.find('/', start);
       if (end == std::string_view::npos) end = path.size();
       if (path.substr(start, end - start) == "..") return true;
       start = end + 1;

@@ -2,6 +2,7 @@
 // plane sides resolved against built bodies.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -705,6 +706,18 @@ TEST_F(ScriptBuilderFaces, ADirectionPicksTheOneFaceWithinTheTolerance) {
     const std::uint32_t wanted = !c.found ? 99u : c.facing[0] == 0 ? top : faceFacing(box, 1, 0, 0);
     EXPECT_EQ(face, wanted);
   }
+}
+
+TEST_F(ScriptBuilderFaces, DirectionsAreWrittenWhateverTheLocale) {
+  const Id box = boxBody(0, 0, 10, 10, 5);
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "de_DE.utf8") == nullptr) GTEST_SKIP() << "no German locale here";
+  ScriptBuilder b(e);
+  std::uint32_t face = 0;
+  const bool found = b.resolveFace(facing(named("b"), 0.5, 0.5, 0), box, face);
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_FALSE(found);
+  EXPECT_EQ(b.error, "body $b has no face facing (0.5, 0.5, 0)");
 }
 
 TEST_F(ScriptBuilderFaces, SeveralCandidatesAreListed) {

@@ -130,6 +130,13 @@ TEST_F(ScriptRunnerTest, ACommandThatCannotBeBuiltAndOneTheDocumentRefuses) {
   EXPECT_EQ(run("dcmd 1\ndelete param 999999\n", &line), DK_STATUS_NOT_FOUND);
   EXPECT_EQ(line, 2);
   EXPECT_STRNE(dk_engine_last_error(e), "");
+
+  // A group marker the document refuses ends the run with the document's words.
+  EXPECT_NE(run("dcmd 1\nparam b = \"1\"\nend_group\n", &line), DK_STATUS_OK);
+  EXPECT_EQ(line, 3);
+  EXPECT_STRNE(dk_engine_last_error(e), "");
+  EXPECT_TRUE(has("b"));
+  EXPECT_FALSE(d().groupOpen);
 }
 
 TEST_F(ScriptRunnerTest, ReadingFailuresAndNullArguments) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
 #include <memory>
 #include <regex>
 #include <string>
@@ -295,9 +296,15 @@ TEST(DirectiveEffects, RollbackAndRolledBackFrames) {
 
 TEST(DirectiveEffects, BboxSeesTheLatestPump) {
   auto replay = makeReplay();
-  EXPECT_FALSE(play(*replay, testing::kBox + "!assert bbox $b ~= (10, 20, 30)\n"));
+  EXPECT_FALSE(play(*replay, "param w = \"10\" -> $w\nsketch on XY -> $s\nrect $s at (0, 0) width \"w\" height \"20\"\n"
+                             "extrude profile ($s, 0) distance \"30\" -> $b\n!assert bbox $b ~= (10, 20, 30)\n"));
   EXPECT_EQ(replay->error, "that feature has no body");
   EXPECT_TRUE(play(*replay, "!pump\n!assert bbox $b ~= (10, 20, 30)\n")) << replay->error;
+  // A newer mesh of the body replaces the one kept, but only once a pump brings it.
+  EXPECT_TRUE(play(*replay, "set param $w = \"15\"\n!assert bbox $b ~= (10, 20, 30)\n!pump\n"
+                            "!assert bbox $b ~= (15, 20, 30)\n"))
+      << replay->error;
+  EXPECT_EQ(replay->meshes.size(), 1u);
 }
 
 TEST(DirectiveEffects, SelectOffersInputs) {
@@ -320,6 +327,19 @@ TEST(DirectiveEffects, SelectOffersInputs) {
   EXPECT_EQ(replay->builder.offered.size(), 4u);
   EXPECT_TRUE(play(*replay, "!select face $b 2\n"));
   EXPECT_EQ(replay->builder.offered.back().extra, 2u);
+}
+
+// A locale whose decimal mark is a comma must not leak into the messages.
+TEST(DirectiveMessages, NumbersIgnoreTheProcessLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no locale with a decimal comma";
+  }
+  auto replay = makeReplay();
+  bool ok = play(*replay, "param w = \"2.5\" -> $w\n!assert value $w == 10.25\n");
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(replay->error, "expected 10.25, got 2.5");
 }
 
 }  // namespace
