@@ -526,6 +526,14 @@ bool isFreshDocument(const doc::Document& d) {
 
 void Transcript::recordCommand(const doc::Command& command, std::optional<std::string_view> note) {
   std::string line = write(command);
+  // The reader refuses any line holding a NUL byte, comments included, and no escape spells one:
+  // such a command is left out so that the transcript still reads. (Texts that come through the C
+  // interface end at their first NUL and never hold one.)
+  if (line.find('\0') != std::string::npos) {
+    lines.emplace_back("# not recorded: a text of this command holds a NUL byte");
+    if (!note) pumpPending = true;
+    return;
+  }
   if (!note) {
     lines.push_back(std::move(line));
     pumpPending = true;

@@ -161,6 +161,35 @@ TEST(Transcript, RefusedCommandsThatDoNotReadBackBecomeComments) {
   EXPECT_EQ(t.lines, std::vector<std::string>{"param r num = \"0.5\""});
 }
 
+// Whatever bytes the texts of a command hold, the transcript reads back.
+TEST(Transcript, AlwaysReads) {
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+  Command rename(K::RenamePart);
+  rename.subject = 4;
+  rename.name = everyByte;
+  Command param(K::CreateParameter);
+  param.name = everyByte;
+  param.expression = everyByte;
+  Command withNul(K::RenameFeature);
+  withNul.subject = 1040;
+  withNul.name = std::string("a\0b", 3);
+  Transcript t;
+  t.recordCommand(rename, std::nullopt);
+  t.recordCommand(param, "name-invalid");
+  t.recordCommand(withNul, std::nullopt);
+  t.recordCommand(withNul, "name-invalid");
+  EXPECT_EQ(t.lines.size(), 5u);
+  EXPECT_TRUE(t.pumpPending);
+  auto read = parse(t.text());
+  ASSERT_TRUE(read.ok()) << read.error->message;
+  ASSERT_EQ(read->statements.size(), 3u);
+  EXPECT_EQ(read->statements[0].command.name, everyByte);
+  EXPECT_EQ(read->statements[1].directive.word, "name-invalid");
+  EXPECT_EQ(read->statements[2].command.name, everyByte);
+  EXPECT_EQ(read->statements[2].command.expression, everyByte);
+}
+
 TEST(Transcript, ExpectationPrecedesTheRefusedCommandInTheScript) {
   Transcript t;
   Command rename(K::RenamePart);
