@@ -112,8 +112,10 @@ Result<Done, Error> duplicatePart(Document& d, const Command& c, const CommandRe
 
   Duplication dup(d, replay, out);
   Part copy;
-  const std::pair<Id*, Id> drawn[] = {
-      {&copy.id, kNoId}, {&copy.planeXY, source.planeXY}, {&copy.planeXZ, source.planeXZ}, {&copy.planeYZ, source.planeYZ}};
+  const std::pair<Id*, Id> drawn[] = {{&copy.id, kNoId},
+                                      {&copy.planeXY, source.planeXY},
+                                      {&copy.planeXZ, source.planeXZ},
+                                      {&copy.planeYZ, source.planeYZ}};
   for (const auto& [member, from] : drawn) {
     auto id = dup.mint(from);
     if (!id) return *id.error;

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "doc/interpreter.h"
 #include "doc/part_kinds.h"
 
 namespace dulko::doc::part_kinds {

@@ -2,8 +2,8 @@
 // offset. Creating a mate only stores where its seats lie and how it turns; placing the part
 // from it is left to the frame code.
 #include <cmath>
-#include <numbers>
 #include <cstddef>
+#include <numbers>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -31,7 +31,9 @@ Result<Vec3, Error> seat(const double given[3], const OracleFace& face, const ch
   }
   const Vec3 n = vec(face.normal);
   const double off = dot(p - vec(face.point), n);
-  if (std::abs(off) > kSeatTolerance) return invalid(std::string("that ") + word + " seat point is not on its face's plane");
+  if (std::abs(off) > kSeatTolerance) {
+    return invalid(std::string("that ") + word + " seat point is not on its face's plane");
+  }
   return p - off * n;
 }
 
@@ -57,7 +59,9 @@ Result<Done, Error> createMate(Document& d, const Command& c, const CommandRecor
   }
   const Id movedPart = (*movedBody)->part;
   const Id fixedPart = (*fixedBody)->part;
-  if (movedPart == fixedPart) return invalid("a mate stands between two parts, and both of those faces are in the same one");
+  if (movedPart == fixedPart) {
+    return invalid("a mate stands between two parts, and both of those faces are in the same one");
+  }
   if (d.relationPlacing(movedPart) != nullptr) {
     const Part* p = d.part(movedPart);
     return invalid((p != nullptr ? "'" + p->name + "'" : std::string("that part")) +
@@ -114,7 +118,8 @@ Result<Done, Error> createMate(Document& d, const Command& c, const CommandRecor
   const Vec3 w = c.flag ? vec(F.v) : -vec(F.v);
   const double y = dot(w, vec(M.u)) - dot(vec(F.u), vec(M.v));
   const double x = dot(vec(F.u), vec(M.u)) + dot(w, vec(M.v));
-  mate.twist = std::abs(y) > kTwistTolerance || std::abs(x) > kTwistTolerance ? std::atan2(y, x) * 180 / std::numbers::pi : 0;
+  const bool turned = std::abs(y) > kTwistTolerance || std::abs(x) > kTwistTolerance;
+  mate.twist = turned ? std::atan2(y, x) * 180 / std::numbers::pi : 0;
 
   auto id = d.mintNext(replay, out);
   if (!id) return *id.error;

@@ -101,8 +101,8 @@ void forEachId(Feature& feature, const F& f) {
           forEachId(p.to2, f);
           forEachId(p.targets, f);
         } else if constexpr (std::is_same_v<P, PlanePayload>) {
-          for (Id* id : {&p.parent, &p.offsetX, &p.offsetY, &p.offsetZ, &p.rotateX, &p.rotateY, &p.rotateZ,
-                         &p.position, &p.pathSketch}) {
+          for (Id* id : {&p.parent, &p.offsetX, &p.offsetY, &p.offsetZ, &p.rotateX, &p.rotateY, &p.rotateZ, &p.position,
+                         &p.pathSketch}) {
             visit(*id, f);
           }
           forEachId(p.path, f);
@@ -128,7 +128,8 @@ void forEachId(Feature& feature, const F& f) {
         } else if constexpr (std::is_same_v<P, PatternPayload>) {
           forEachId(p.seeds, f);
           forEachId(p.targets, f);
-          for (Id* id : {&p.count, &p.stepX, &p.stepY, &p.stepZ, &p.countV, &p.stepVX, &p.stepVY, &p.stepVZ, &p.angle}) {
+          for (Id* id :
+               {&p.count, &p.stepX, &p.stepY, &p.stepZ, &p.countV, &p.stepVX, &p.stepVY, &p.stepVZ, &p.angle}) {
             visit(*id, f);
           }
           forEachId(p.axis, f);

@@ -39,8 +39,8 @@ TEST(CreatePart, MintsFourIdsAndTheNextPartName) {
 TEST(RenamePart, RefusalsInOrderAndRepeatedNames) {
   PartsDoc t(2);
   EXPECT_TRUE(refused(t.d, onPart(CommandKind::RenamePart, 999999, ""), ErrorCode::NotFound, "no such part"));
-  EXPECT_TRUE(refused(t.d, onPart(CommandKind::RenamePart, t.parts[1], ""), ErrorCode::InvalidArgument,
-                      "a part needs a name"));
+  EXPECT_TRUE(
+      refused(t.d, onPart(CommandKind::RenamePart, t.parts[1], ""), ErrorCode::InvalidArgument, "a part needs a name"));
   const CommandRecord record = roundTrip(t.d, onPart(CommandKind::RenamePart, t.parts[1], "Part 1"));
   EXPECT_EQ(record.inverse.name, "Part 2");
   EXPECT_EQ(t.d.part(t.parts[1])->name, "Part 1");
