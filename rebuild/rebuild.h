@@ -1,5 +1,11 @@
 #pragma once
 // The regeneration walk: replays the document's timeline into bodies and meshes.
+#include <cstdint>
+#include <vector>
+
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/result.h"
 #include "doc/document.h"
 #include "geom/types.h"
 #include "rebuild/rebuild_records.h"
@@ -12,5 +18,16 @@ namespace dulko::rebuild {
 // re-evaluate flag, and leaves the live bodies in the cache. Failures are recorded on the
 // features; the walk always goes on to the end.
 Report run(doc::Document& document, Cache& cache, geom::Deflection deflection);
+
+// How far the extrude's target bodies, as the first `asOf` features leave them, reach beyond the
+// plane of its first profile's sketch: along the sketch normal and against it.
+Result<doc::Document::ExtrudeReach, Error> extrudeReach(const doc::Document& document, const Cache& cache,
+                                                        const doc::ExtrudePayload& extrude, std::uint64_t asOf);
+
+// Those of `bodies`, as the last regeneration left them, that the extrusion of `profiles` over
+// the span would meet, in the order given.
+Result<std::vector<Id>, Error> extrudeBodiesMet(const doc::Document& document, const Cache& cache,
+                                                const std::vector<doc::Ref>& profiles,
+                                                const doc::Document::ExtrudeSpan& span, const std::vector<Id>& bodies);
 
 }  // namespace dulko::rebuild

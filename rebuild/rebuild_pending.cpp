@@ -1,7 +1,6 @@
-// The builds of the feature kinds that make or change bodies. Until each kind's build lands, a
-// dirty or uncached feature of that kind fails with a reason; a clean feature with a cached
-// output is replayed by the walk before it gets here. Each build below is replaced, in a source
-// file of its own, by the kind's real build.
+// The builds of patterns and mirrors. Until they land, a dirty or uncached pattern or mirror
+// fails with a reason; a clean one with a cached output is replayed by the walk before it gets
+// here. They build on applyBodyOperation and foldShape (rebuild_bodies.cpp).
 #include "rebuild/rebuild_walk.h"
 
 namespace dulko::rebuild {
@@ -14,31 +13,7 @@ std::string notYetBuilt(const doc::Feature& feature) {
 
 }  // namespace
 
-// --- Extrude, revolve, sweep: tool solid and body operation ---
-void Walk::buildSolid(doc::Feature& feature) { fail(feature, notYetBuilt(feature)); }
-
-// --- Fillet, chamfer ---
-void Walk::buildBevel(doc::Feature& feature) { fail(feature, notYetBuilt(feature)); }
-
-// --- Combine ---
-void Walk::buildCombine(doc::Feature& feature) { fail(feature, notYetBuilt(feature)); }
-
-// --- Shell ---
-void Walk::buildShell(doc::Feature& feature) { fail(feature, notYetBuilt(feature)); }
-
-// --- Move, copy ---
-void Walk::buildTransform(doc::Feature& feature) { fail(feature, notYetBuilt(feature)); }
-
 // --- Pattern, mirror ---
 void Walk::buildInstances(doc::Feature& feature) { fail(feature, notYetBuilt(feature)); }
-
-// --- Import, paste ---
-void Walk::buildImport(doc::Feature& feature) { fail(feature, notYetBuilt(feature)); }
-
-// --- Thread ---
-void Walk::buildThread(doc::Feature& feature) { fail(feature, notYetBuilt(feature)); }
-
-// --- Remove ---
-void Walk::buildRemove(doc::Feature& feature) { fail(feature, notYetBuilt(feature)); }
 
 }  // namespace dulko::rebuild

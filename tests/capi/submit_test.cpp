@@ -133,6 +133,13 @@ TEST_F(SubmitTest, DocumentRefusalKeepsItsMessageAndQueuesNothing) {
   EXPECT_TRUE(drain().empty());
   EXPECT_EQ(d().revision, 0u);
   EXPECT_EQ(d().features.size(), 0u);
+
+  Command unknown;
+  unknown.kind = static_cast<CommandKind>(200);
+  EXPECT_EQ(submit(unknown), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_STREQ(dk_engine_last_error(e), "unknown command kind");
+  EXPECT_TRUE(drain().empty());
+  EXPECT_EQ(d().revision, 0u);
 }
 
 // One command of each event kind: the applied event, the kind's event, and the history event
