@@ -7,6 +7,7 @@
 #include "capi/dulko.h"
 #include "capi_fixtures.h"
 #include "serial/dcmd_parser.h"
+#include "serial/transcript.h"
 
 namespace dulko::capi::testing {
 namespace {
@@ -134,6 +135,93 @@ TEST_F(Recording, TranscriptCopyOut) {
   EXPECT_EQ(dk_engine_transcript(nullptr, nullptr, 0, &length), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_set_recording(nullptr, 1), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_recording(nullptr), 0);
+}
+
+// Replays a transcript through the C interface the way a replay harness does with numbers only:
+// markers, pumps, undo, redo and expectations as calls, command lines as submits. The first step
+// that does not go as the script says is returned as a message.
+std::string replay(DkEngine* engine, const std::string& text) {
+  auto script = serial::parse(text);
+  if (!script) return "parse: " + script.error->message;
+  std::string expected = "ok";
+  for (const serial::Statement& s : script->statements) {
+    const std::string at = "line " + std::to_string(s.line) + ": ";
+    if (s.groupMarker != 0) {
+      if ((s.groupMarker == 1 ? dk_engine_begin_group(engine) : dk_engine_end_group(engine)) != DK_STATUS_OK) {
+        return at + "group marker refused";
+      }
+    } else if (s.isDirective) {
+      switch (s.directive.kind) {
+        case serial::DirectiveKind::Pump: dk_engine_pump(engine); break;
+        case serial::DirectiveKind::Undo:
+          if (dk_engine_undo(engine) != DK_STATUS_OK) return at + "undo refused";
+          break;
+        case serial::DirectiveKind::Redo:
+          if (dk_engine_redo(engine) != DK_STATUS_OK) return at + "redo refused";
+          break;
+        case serial::DirectiveKind::Expect: expected = s.directive.word; break;
+        default: return at + "unexpected directive";
+      }
+    } else {
+      auto command = serial::commandOf(s.command);
+      if (!command) return at + "no command";
+      const int status = dk_engine_submit(engine, wrap(std::move(*command)), nullptr);
+      if (dk_status_name(status) != expected) return at + dk_status_name(status) + " where " + expected + " was expected";
+      expected = "ok";
+    }
+  }
+  return {};
+}
+
+// Work done through the C interface, replayed from its transcript on a new engine, gives the same
+// document: the same ids, names, features with their states, parts, symbols and bodies.
+TEST_F(Recording, ReplayingTheTranscriptRebuildsTheDocument) {
+  apply(parameter("depth"));
+  const Id sketch = apply(doc::testing::sketchOn(kOriginPlaneXY));
+  apply(doc::testing::addRectangle(sketch, 0, 0, "20", "10"));
+  dk_engine_pump(e);
+  const Id pad = apply(extrudeOf(sketch, "depth"));
+  dk_engine_pump(e);
+  doc::Command fillet(CommandKind::CreateFillet);
+  fillet.subject = pad;
+  fillet.ids = {0};
+  fillet.expressions = {"1"};
+  fillet.expression = "1";
+  ASSERT_EQ(dk_engine_begin_group(e), DK_STATUS_OK);
+  apply(fillet);
+  apply(parameter("spare"));
+  ASSERT_EQ(dk_engine_end_group(e), DK_STATUS_OK);
+  dk_engine_pump(e);
+  EXPECT_EQ(submit(parameter("depth")), DK_STATUS_NAME_IN_USE);
+  ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+  dk_engine_pump(e);
+  ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+  dk_engine_pump(e);
+  doc::Command setDepth(CommandKind::SetParameterExpression);
+  setDepth.subject = d().symbols.lookup("depth");
+  setDepth.expression = "7";
+  apply(setDepth);
+  dk_engine_pump(e);
+
+  DkEngine* other = nullptr;
+  ASSERT_EQ(dk_engine_create(&other), DK_STATUS_OK);
+  std::unique_ptr<DkEngine, void (*)(DkEngine*)> owned(other, dk_engine_destroy);
+  const std::string t = text();
+  EXPECT_EQ(replay(other, t), "") << t;
+  const doc::Document& a = d();
+  const doc::Document& b = other->document;
+  EXPECT_EQ(b.nextId, a.nextId);
+  EXPECT_EQ(b.features, a.features);
+  EXPECT_EQ(b.parts, a.parts);
+  EXPECT_EQ(b.counters, a.counters);
+  EXPECT_EQ(b.symbols.ids(), a.symbols.ids());
+  EXPECT_EQ(b.symbols.renderDefinition(setDepth.subject), a.symbols.renderDefinition(setDepth.subject));
+  EXPECT_EQ(b.revision, a.revision);
+  EXPECT_EQ(b.undoDepth(), a.undoDepth());
+  EXPECT_EQ(other->lastPumpBodies, e->lastPumpBodies);
+  ASSERT_EQ(e->lastPumpBodies.size(), 1u);
+  EXPECT_EQ(a.feature(pad)->state, doc::FeatureState::ok);
+  EXPECT_NE(t.find("!expect name-in-use\nparam depth = \"10\"\n!undo\n"), std::string::npos) << t;
 }
 
 }  // namespace
