@@ -121,7 +121,8 @@ const std::vector<Command>& commands() {
 dulko::serial::Transcript record(std::int64_t count) {
   const auto& list = commands();
   dulko::serial::Transcript t;
-  for (std::int64_t i = 0; i < count; ++i) t.recordCommand(list[static_cast<std::size_t>(i) % list.size()], std::nullopt);
+  for (std::int64_t i = 0; i < count; ++i)
+    t.recordCommand(list[static_cast<std::size_t>(i) % list.size()], std::nullopt);
   return t;
 }
 

@@ -108,8 +108,7 @@ std::string extentClause(doc::ExtrudeExtent extent, const std::string& expressio
 
 std::string atClause(bool has, const double (&point)[3]) {
   if (!has) return {};
-  return " at (" + preciseNumber(point[0]) + ", " + preciseNumber(point[1]) + ", " + preciseNumber(point[2]) +
-         ")";
+  return " at (" + preciseNumber(point[0]) + ", " + preciseNumber(point[1]) + ", " + preciseNumber(point[2]) + ")";
 }
 
 std::string_view opWord(doc::ExtrudeOp op) {
@@ -122,9 +121,9 @@ std::string_view opWord(doc::ExtrudeOp op) {
 }
 
 std::string_view constraintWord(doc::ConstraintKind kind) {
-  static constexpr std::string_view kWords[] = {"horizontal", "vertical",      "tangent",   "equal",
-                                                "coincident", "parallel",      "perpendicular",
-                                                "collinear",  "midpoint",      "symmetric", "fixed"};
+  static constexpr std::string_view kWords[] = {"horizontal", "vertical",  "tangent",       "equal",
+                                                "coincident", "parallel",  "perpendicular", "collinear",
+                                                "midpoint",   "symmetric", "fixed"};
   const auto i = static_cast<std::size_t>(kind);
   return i < std::size(kWords) ? kWords[i] : kWords[0];
 }
@@ -242,7 +241,8 @@ Line& offsetRotate(Line& line, const doc::Command& c) {
 std::string sides(const doc::Command& c) {
   switch (c.direction) {
     case doc::ExtrudeDirection::twoSides:
-      return " both " + extentClause(c.extent, c.expression, c.to) + " " + extentClause(c.extent2, c.expression2, c.to2);
+      return " both " + extentClause(c.extent, c.expression, c.to) + " " +
+             extentClause(c.extent2, c.expression2, c.to2);
     case doc::ExtrudeDirection::symmetric: return " symmetric " + quotedText(c.expression);
     case doc::ExtrudeDirection::oneSide:
       if (c.extent == doc::ExtrudeExtent::distance) return " distance " + quotedText(c.expression);
@@ -319,7 +319,13 @@ std::string write(const doc::Command& c) {
           .id(c.entity2)
           .take();
     case CommandKind::SketchAddCircle:
-      return Line("circle ").id(c.subject).text(" at ").firstPoint(c.x, c.y).text(" radius ").quoted(c.expression).take();
+      return Line("circle ")
+          .id(c.subject)
+          .text(" at ")
+          .firstPoint(c.x, c.y)
+          .text(" radius ")
+          .quoted(c.expression)
+          .take();
     case CommandKind::SketchAddCircleFree:
       return Line("circle ").id(c.subject).text(" at ").firstPoint(c.x, c.y).text(" radius ").precise(c.number).take();
     case CommandKind::SketchAddRectangle:
@@ -381,8 +387,7 @@ std::string write(const doc::Command& c) {
       line.text(profileClauses(c.refs)).text(" axis ").id(c.axis.anchor).text(" angle ").quoted(c.expression);
       return targets(line, c).take();
     }
-    case CommandKind::SetFeatureSuppressed:
-      return Line("suppress ").id(c.subject).text(" ").text(onOff(c.flag)).take();
+    case CommandKind::SetFeatureSuppressed: return Line("suppress ").id(c.subject).text(" ").text(onOff(c.flag)).take();
     case CommandKind::AcceptProfile: return Line("accept profile ").id(c.subject).take();
     case CommandKind::CreateCombine: return Line("combine ").text(opWord(c.op)).ids(c.ids).take();
     case CommandKind::SketchFillet:
@@ -390,8 +395,7 @@ std::string write(const doc::Command& c) {
     case CommandKind::SketchFilletFree:
       return Line("fillet ").id(c.subject).text(" at ").id(c.entity).text(" radius ").precise(c.number).take();
     case CommandKind::SketchReverseArc: return Line("reverse ").id(c.subject).operand(c.entity).take();
-    case CommandKind::SketchMirror:
-      return Line("mirror ").id(c.subject).text(" over ").id(c.entity).ids(c.ids).take();
+    case CommandKind::SketchMirror: return Line("mirror ").id(c.subject).text(" over ").id(c.entity).ids(c.ids).take();
     case CommandKind::SketchTrim:
       return Line("trim ").id(c.subject).operand(c.entity).text(" at ").point(c.x, c.y).take();
     case CommandKind::CreatePart: return "part";
@@ -541,8 +545,7 @@ std::string write(const doc::Command& c) {
       return Line("material ").id(c.subject).text(" = ").quoted(c.name).text(" rgb ").text(hexColour(c.rgb)).take();
     case CommandKind::SetRelationOffset:
       return Line("offset relation ").id(c.subject).text(" = ").quoted(c.expression).take();
-    case CommandKind::RenameFeature:
-      return Line("rename feature ").id(c.subject).text(" = ").quoted(c.name).take();
+    case CommandKind::RenameFeature: return Line("rename feature ").id(c.subject).text(" = ").quoted(c.name).take();
     case CommandKind::DuplicatePart: return Line("duplicate part ").id(c.subject).take();
     case CommandKind::CreateSweep: {
       Line line("sweep");
@@ -550,12 +553,7 @@ std::string write(const doc::Command& c) {
       return targets(line, c).take();
     }
     case CommandKind::CreatePlaneAlongPath:
-      return Line("plane along ")
-          .id(c.path.anchor)
-          .when(c.flag, " reversed")
-          .text(" at ")
-          .quoted(c.expression)
-          .take();
+      return Line("plane along ").id(c.path.anchor).when(c.flag, " reversed").text(" at ").quoted(c.expression).take();
     case CommandKind::CreateThread: {
       auto e = [&](std::size_t i) -> std::string_view {
         return i < c.expressions.size() ? std::string_view(c.expressions[i]) : std::string_view();

@@ -66,85 +66,86 @@ enum Field : std::uint64_t {
 constexpr std::uint64_t kPoint = kX | kY;
 constexpr std::uint64_t kPoint2 = kX2 | kY2;
 constexpr std::uint64_t kBevel = kSubject | kIds | kExpressions | kExpression;
+constexpr std::uint64_t kText = kSubject | kEntity | kTextContent | kFont | kBold | kAlign;
 
 // Indexed by CommandKind.
 constexpr std::uint64_t kFilled[doc::kCommandKindCount] = {
-    kName | kExpression | kUnit,                                  // 0 create parameter
-    kSubject | kExpression,                                       // 1
-    kSubject | kName,                                             // 2
-    kSubject,                                                     // 3
-    kExpression | kUnit,                                          // 4 create dimension
-    kSubject | kExpression,                                       // 5
-    kSubject,                                                     // 6
-    kPlane,                                                       // 7 create sketch
-    kSubject | kPoint,                                            // 8 point
-    kSubject | kEntity | kEntity2,                                // 9 line
-    kSubject | kEntity | kEntity2 | kEntity3,                     // 10 arc
-    kSubject | kExpression | kPoint,                              // 11 circle
-    kSubject | kPoint | kNumber,                                  // 12 free circle
-    kSubject | kExpression | kExpression2 | kPoint,               // 13 rectangle
-    kSubject | kConstraint | kEntity | kEntity2 | kEntity3,       // 14 constraint
-    kSubject | kEntity | kEntity2 | kExpression,                  // 15 sketch dimension
-    kSubject | kEntity | kFlag,                                   // 16 construction
-    kSubject | kIds | kCoordinates,                               // 17 positions
-    kSubject | kEntity,                                           // 18 sketch delete
+    kName | kExpression | kUnit,                             // 0 create parameter
+    kSubject | kExpression,                                  // 1
+    kSubject | kName,                                        // 2
+    kSubject,                                                // 3
+    kExpression | kUnit,                                     // 4 create dimension
+    kSubject | kExpression,                                  // 5
+    kSubject,                                                // 6
+    kPlane,                                                  // 7 create sketch
+    kSubject | kPoint,                                       // 8 point
+    kSubject | kEntity | kEntity2,                           // 9 line
+    kSubject | kEntity | kEntity2 | kEntity3,                // 10 arc
+    kSubject | kExpression | kPoint,                         // 11 circle
+    kSubject | kPoint | kNumber,                             // 12 free circle
+    kSubject | kExpression | kExpression2 | kPoint,          // 13 rectangle
+    kSubject | kConstraint | kEntity | kEntity2 | kEntity3,  // 14 constraint
+    kSubject | kEntity | kEntity2 | kExpression,             // 15 sketch dimension
+    kSubject | kEntity | kFlag,                              // 16 construction
+    kSubject | kIds | kCoordinates,                          // 17 positions
+    kSubject | kEntity,                                      // 18 sketch delete
     kRefs | kDirection | kExtent | kExpression | kTo | kExtent2 | kExpression2 | kTo2 | kReversed | kOp |
-        kIds,                                                     // 19 extrude
-    kSubject,                                                     // 20
-    kPlane | kExpressions,                                        // 21 plane
-    kRefs | kExpression | kOp | kIds | kAxis,                     // 22 revolve
-    kSubject | kFlag,                                             // 23
-    kSubject,                                                     // 24
-    kOp | kIds,                                                   // 25 combine
-    kSubject | kEntity | kExpression,                             // 26 sketch fillet
-    kSubject | kEntity | kNumber,                                 // 27
-    kSubject | kEntity,                                           // 28
-    kSubject | kIds | kEntity,                                    // 29 sketch mirror
-    kSubject | kEntity | kPoint,                                  // 30 trim
-    0,                                                            // 31 part
-    kSubject | kName,                                             // 32
-    kSubject,                                                     // 33
-    kSubject,                                                     // 34
-    kSubject | kExpressions,                                      // 35 part frame
-    kRefs,                                                        // 36 sketch on face
-    kSubject,                                                     // 37
-    kSubject | kPlane,                                            // 38
-    kSubject | kRefs,                                             // 39
-    kBevel,                                                       // 40 fillet
-    kBevel,                                                       // 41 chamfer
-    kSubject,                                                     // 42
-    kSubject | kName,                                             // 43
-    kSubject | kCount | kFlag | kPoint | kPoint2,                 // 44 polygon
-    kSubject | kExpression | kExpression2 | kPoint | kPoint2,     // 45 slot
-    kSubject | kPoint | kPoint2 | kNumber,                        // 46 free slot
-    kSubject | kRefs,                                             // 47 project
-    kSubject | kIds | kCount | kCount2 | kPoint | kPoint2,        // 48 sketch grid
-    kSubject | kIds | kEntity | kCount | kNumber,                 // 49 sketch ring
-    kSubject | kIds | kExpression,                                // 50 shell
-    kSubject | kIds | kExpression | kPoint,                       // 51 sketch offset
-    kIds | kSubject | kExpressions,                               // 52 move
-    kIds | kSubject | kExpressions,                               // 53 copy
-    kIds | kFlag | kExpressions,                                   // 54 grid pattern
-    kIds | kFlag | kExpressions | kAxis,                          // 55 circular pattern
-    kAsset | kSource | kFileName,                                 // 56 import
-    kRefs | kMovedAt | kFixedAt | kFlag,                          // 57 mate
-    kSubject,                                                     // 58
-    kSubject | kFlag,                                             // 59
-    kSubject | kName | kRgb,                                      // 60 material
-    kSubject | kExpression,                                       // 61
-    kSubject | kName,                                             // 62
-    kSubject,                                                     // 63
-    kRefs | kOp | kIds | kPath,                                   // 64 sweep
-    kFlag | kExpression | kPath,                                  // 65 plane along a path
-    kSubject | kIds | kExpressions | kLeftHanded | kFlag,         // 66 thread
-    kRefs,                                                        // 67 plane between
-    kIds | kFlag | kRefs | kOp,                                   // 68 mirror
-    kAsset | kFileName | kExpressions | kPlane | kRefs,           // 69 canvas
-    kIds,                                                         // 70 remove
-    kSubject,                                                     // 71 paste
-    kSubject | kEntity | kEntity2 | kEntity3 | kEntity4,          // 72 cubic
-    kSubject | kEntity | kTextContent | kFont | kBold | kExpression | kExpression2 | kAlign,  // 73 text
-    kSubject | kEntity | kTextContent | kFont | kBold | kAlign,   // 74 set text
+        kIds,                                                  // 19 extrude
+    kSubject,                                                  // 20
+    kPlane | kExpressions,                                     // 21 plane
+    kRefs | kExpression | kOp | kIds | kAxis,                  // 22 revolve
+    kSubject | kFlag,                                          // 23
+    kSubject,                                                  // 24
+    kOp | kIds,                                                // 25 combine
+    kSubject | kEntity | kExpression,                          // 26 sketch fillet
+    kSubject | kEntity | kNumber,                              // 27
+    kSubject | kEntity,                                        // 28
+    kSubject | kIds | kEntity,                                 // 29 sketch mirror
+    kSubject | kEntity | kPoint,                               // 30 trim
+    0,                                                         // 31 part
+    kSubject | kName,                                          // 32
+    kSubject,                                                  // 33
+    kSubject,                                                  // 34
+    kSubject | kExpressions,                                   // 35 part frame
+    kRefs,                                                     // 36 sketch on face
+    kSubject,                                                  // 37
+    kSubject | kPlane,                                         // 38
+    kSubject | kRefs,                                          // 39
+    kBevel,                                                    // 40 fillet
+    kBevel,                                                    // 41 chamfer
+    kSubject,                                                  // 42
+    kSubject | kName,                                          // 43
+    kSubject | kCount | kFlag | kPoint | kPoint2,              // 44 polygon
+    kSubject | kExpression | kExpression2 | kPoint | kPoint2,  // 45 slot
+    kSubject | kPoint | kPoint2 | kNumber,                     // 46 free slot
+    kSubject | kRefs,                                          // 47 project
+    kSubject | kIds | kCount | kCount2 | kPoint | kPoint2,     // 48 sketch grid
+    kSubject | kIds | kEntity | kCount | kNumber,              // 49 sketch ring
+    kSubject | kIds | kExpression,                             // 50 shell
+    kSubject | kIds | kExpression | kPoint,                    // 51 sketch offset
+    kIds | kSubject | kExpressions,                            // 52 move
+    kIds | kSubject | kExpressions,                            // 53 copy
+    kIds | kFlag | kExpressions,                               // 54 grid pattern
+    kIds | kFlag | kExpressions | kAxis,                       // 55 circular pattern
+    kAsset | kSource | kFileName,                              // 56 import
+    kRefs | kMovedAt | kFixedAt | kFlag,                       // 57 mate
+    kSubject,                                                  // 58
+    kSubject | kFlag,                                          // 59
+    kSubject | kName | kRgb,                                   // 60 material
+    kSubject | kExpression,                                    // 61
+    kSubject | kName,                                          // 62
+    kSubject,                                                  // 63
+    kRefs | kOp | kIds | kPath,                                // 64 sweep
+    kFlag | kExpression | kPath,                               // 65 plane along a path
+    kSubject | kIds | kExpressions | kLeftHanded | kFlag,      // 66 thread
+    kRefs,                                                     // 67 plane between
+    kIds | kFlag | kRefs | kOp,                                // 68 mirror
+    kAsset | kFileName | kExpressions | kPlane | kRefs,        // 69 canvas
+    kIds,                                                      // 70 remove
+    kSubject,                                                  // 71 paste
+    kSubject | kEntity | kEntity2 | kEntity3 | kEntity4,       // 72 cubic
+    kText | kExpression | kExpression2,                        // 73 text
+    kText,                                                     // 74 set text
 };
 
 // A command carries of a reference what a script can say: the object, its kind and its ordinal.
@@ -235,7 +236,9 @@ class Numbers {
 
 expr::Unit unitOf(std::uint8_t unit) { return unit <= 3 ? static_cast<expr::Unit>(unit) : expr::Unit::Length; }
 
-doc::ExtrudeOp opOf(std::uint8_t op) { return op >= 1 && op <= 3 ? static_cast<doc::ExtrudeOp>(op) : doc::ExtrudeOp::newBody; }
+doc::ExtrudeOp opOf(std::uint8_t op) {
+  return op >= 1 && op <= 3 ? static_cast<doc::ExtrudeOp>(op) : doc::ExtrudeOp::newBody;
+}
 
 // One extrude side as the side record of the constructor stores it.
 void extrudeSide(Numbers& n, std::uint8_t extent, const std::string& expression, const PlaneSideClause& target,
@@ -279,7 +282,8 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
     case CommandKind::CreateSketch: c.plane = n.id(s.plane); break;
     case CommandKind::SketchAddConstraint:
       c.subject = n.id(s.subject);
-      c.constraint = s.constraint <= 10 ? static_cast<doc::ConstraintKind>(s.constraint) : doc::ConstraintKind::horizontal;
+      c.constraint =
+          s.constraint <= 10 ? static_cast<doc::ConstraintKind>(s.constraint) : doc::ConstraintKind::horizontal;
       c.entity = n.id(s.entity);
       c.entity2 = n.id(s.entity2);
       c.entity3 = n.id(s.entity3);
@@ -293,7 +297,7 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
     case CommandKind::CreateExtrude: {
       for (const ProfileClause& p : s.profiles) c.refs.push_back(n.profile(p));
       c.direction = s.direction == 1 || s.direction == 2 ? static_cast<doc::ExtrudeDirection>(s.direction)
-                                                          : doc::ExtrudeDirection::oneSide;
+                                                         : doc::ExtrudeDirection::oneSide;
       extrudeSide(n, s.extent, s.expression, s.to, c.extent, c.expression, c.to);
       if (c.direction == doc::ExtrudeDirection::twoSides) {
         extrudeSide(n, s.extent2, s.expression2, s.to2, c.extent2, c.expression2, c.to2);

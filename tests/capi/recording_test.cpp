@@ -166,7 +166,8 @@ std::string replay(DkEngine* engine, const std::string& text) {
       auto command = serial::commandOf(s.command);
       if (!command) return at + "no command";
       const int status = dk_engine_submit(engine, wrap(std::move(*command)), nullptr);
-      if (dk_status_name(status) != expected) return at + dk_status_name(status) + " where " + expected + " was expected";
+      if (dk_status_name(status) != expected)
+        return at + dk_status_name(status) + " where " + expected + " was expected";
       expected = "ok";
     }
   }

@@ -55,7 +55,8 @@ struct Row {
 // relation 1060.
 std::vector<Row> rows() {
   return {
-      {"param width = \"10 mm\"", make(K::CreateParameter, [](Command& c) { c.name = "width"; c.expression = "10 mm"; })},
+      {"param width = \"10 mm\"",
+       make(K::CreateParameter, [](Command& c) { c.name = "width"; c.expression = "10 mm"; })},
       {"param a deg = \"30 deg\"",
        make(K::CreateParameter, [](Command& c) { c.name = "a"; c.expression = "30 deg"; c.unit = expr::Unit::Angle; })},
       {"param n num = \"3\"",
@@ -63,14 +64,17 @@ std::vector<Row> rows() {
       {"param r num = \"0.5\"",
        make(K::CreateParameter, [](Command& c) { c.name = "r"; c.expression = "0.5"; c.unit = expr::Unit::Ratio; }),
        false},
-      {"set param 1024 = \"12\"", make(K::SetParameterExpression, [](Command& c) { c.subject = 1024; c.expression = "12"; })},
+      {"set param 1024 = \"12\"",
+       make(K::SetParameterExpression, [](Command& c) { c.subject = 1024; c.expression = "12"; })},
       {"rename param 1024 = w2", make(K::RenameParameter, [](Command& c) { c.subject = 1024; c.name = "w2"; })},
       {"delete param 1024", make(K::DeleteParameter, [](Command& c) { c.subject = 1024; })},
       {"dim = \"5\"", make(K::CreateDimension, [](Command& c) { c.expression = "5"; })},
-      {"dim deg = \"45\"", make(K::CreateDimension, [](Command& c) { c.expression = "45"; c.unit = expr::Unit::Angle; })},
+      {"dim deg = \"45\"",
+       make(K::CreateDimension, [](Command& c) { c.expression = "45"; c.unit = expr::Unit::Angle; })},
       {"dim num = \"0.5\"",
        make(K::CreateDimension, [](Command& c) { c.expression = "0.5"; c.unit = expr::Unit::Ratio; }), false},
-      {"set dim 1025 = \"7\"", make(K::SetDimensionExpression, [](Command& c) { c.subject = 1025; c.expression = "7"; })},
+      {"set dim 1025 = \"7\"",
+       make(K::SetDimensionExpression, [](Command& c) { c.subject = 1025; c.expression = "7"; })},
       {"delete dim 1025", make(K::DeleteDimension, [](Command& c) { c.subject = 1025; })},
       {"sketch on XZ", make(K::CreateSketch, [](Command& c) { c.plane = 2; })},
       {"sketch on 5", make(K::CreateSketch, [](Command& c) { c.plane = 5; })},
@@ -103,7 +107,8 @@ std::vector<Row> rows() {
          c.expression = "w";
          c.expression2 = "h";
        })},
-      {"constrain 1030 horizontal 1034", make(K::SketchAddConstraint, [](Command& c) { c.subject = 1030; c.entity = 1034; })},
+      {"constrain 1030 horizontal 1034",
+       make(K::SketchAddConstraint, [](Command& c) { c.subject = 1030; c.entity = 1034; })},
       {"constrain 1030 parallel 1034 1035", make(K::SketchAddConstraint, [](Command& c) {
          c.subject = 1030;
          c.constraint = doc::ConstraintKind::parallel;
@@ -258,7 +263,8 @@ std::vector<Row> rows() {
          c.y = 2;
        })},
       {"part", Command(K::CreatePart)},
-      {"rename part 4 = \"Bracket \\\"A\\\"\"", make(K::RenamePart, [](Command& c) { c.subject = 4; c.name = "Bracket \"A\""; })},
+      {"rename part 4 = \"Bracket \\\"A\\\"\"",
+       make(K::RenamePart, [](Command& c) { c.subject = 4; c.name = "Bracket \"A\""; })},
       {"delete part 1050", make(K::DeletePart, [](Command& c) { c.subject = 1050; })},
       {"activate part 1050", make(K::ActivatePart, [](Command& c) { c.subject = 1050; })},
       {"frame part 1050 offset \"0\" \"0\" \"5\" rotate \"0\" \"0\" \"90\"",
@@ -375,7 +381,8 @@ std::vector<Row> rows() {
          c.flag = true;
          c.expressions = {"3", "10", "0", "0", "2", "0", "w", "0"};
        })},
-      {"# unknown command", make(K::CreatePatternGrid, [](Command& c) { c.ids = {1042}; c.expressions = {"3"}; }), false},
+      {"# unknown command", make(K::CreatePatternGrid, [](Command& c) { c.ids = {1042}; c.expressions = {"3"}; }),
+       false},
       {"pattern circular count \"4\" axis 1034 every \"90\" 1042", make(K::CreatePatternCircular, [](Command& c) {
          c.ids = {1042};
          c.expressions = {"4", "90"};
@@ -422,7 +429,8 @@ std::vector<Row> rows() {
        }),
        false},
       {"material 1040 = \"\"", make(K::SetBodyMaterial, [](Command& c) { c.subject = 1040; })},
-      {"offset relation 1060 = \"2\"", make(K::SetRelationOffset, [](Command& c) { c.subject = 1060; c.expression = "2"; })},
+      {"offset relation 1060 = \"2\"",
+       make(K::SetRelationOffset, [](Command& c) { c.subject = 1060; c.expression = "2"; })},
       {"rename feature 1040 = \"Boss\"", make(K::RenameFeature, [](Command& c) { c.subject = 1040; c.name = "Boss"; })},
       {"duplicate part 1050", make(K::DuplicatePart, [](Command& c) { c.subject = 1050; })},
       {"sweep profile(1030, 0) path 1036 cut 1040", make(K::CreateSweep, [](Command& c) {
@@ -436,7 +444,8 @@ std::vector<Row> rows() {
          c.expression = "0.5";
          c.path = doc::sketchEntityRef(1036);
        })},
-      {"thread face(1040, 2) pitch \"1.5\" length \"10\" offset \"0\" left reversed", make(K::CreateThread, [](Command& c) {
+      {"thread face(1040, 2) pitch \"1.5\" length \"10\" offset \"0\" left reversed",
+       make(K::CreateThread, [](Command& c) {
          c.subject = 1040;
          c.ids = {2};
          c.expressions = {"1.5", "10", "0"};
@@ -622,7 +631,8 @@ TEST(CommandWriter, NumberFormats) {
     // The first position of a new point takes the expression format, a trim pick the exact one.
     const std::string point = write(make(K::SketchAddPoint, [&](Command& m) { m.subject = 1030; m.x = c.value; }));
     EXPECT_EQ(point, "point 1030 at (" + std::string(c.expression) + ", 0)");
-    const std::string trim = write(make(K::SketchTrim, [&](Command& m) { m.subject = 1030; m.entity = 1033; m.x = c.value; }));
+    const std::string trim =
+        write(make(K::SketchTrim, [&](Command& m) { m.subject = 1030; m.entity = 1033; m.x = c.value; }));
     EXPECT_EQ(trim, "trim 1030 1033 at (" + std::string(c.precise) + ", 0)");
   }
   // Every finite exact number reads back as the same double.

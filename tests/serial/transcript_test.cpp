@@ -1,5 +1,7 @@
 // The transcript without an engine: the lines each hook writes, when "!pump" is armed and written,
 // how refused commands are kept readable, what counts as a new document, and the "!load" block.
+#include "serial/transcript.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,6 @@
 #include "dcmd_test_util.h"
 #include "doc/document.h"
 #include "serial/dcmd_writer.h"
-#include "serial/transcript.h"
 
 namespace dulko::serial {
 namespace {
@@ -252,7 +253,10 @@ TEST(Transcript, SeedingANewDocumentLeavesNoLine) {
 // names: after a create and an undo the timeline is empty but the counters have moved on.
 TEST(Transcript, WhatCountsAsANewDocument) {
   const std::vector<std::pair<const char*, std::function<void(doc::Document&)>>> changes = {
-      {"second part", [](doc::Document& d) { d.parts.push_back(doc::Part{1100, "Part 2", 1101, 1102, 1103}); }},
+      {"second part",
+       [](doc::Document& d) {
+         d.parts.push_back(doc::Part{1100, "Part 2", 1101, 1102, 1103});
+       }},
       {"part renamed", [](doc::Document& d) { d.parts[0].name = "Base"; }},
       {"part id", [](doc::Document& d) { d.parts[0].id = 5; }},
       {"part frame", [](doc::Document& d) { d.parts[0].offsetX = 1100; }},
