@@ -112,7 +112,8 @@ bool throughEngine(int pads) {
     bool built = true;
     DkEvent* event = nullptr;
     while (dk_engine_poll_event(engine, &event) == DK_STATUS_OK && event != nullptr) {
-      if (dk_event_kind(event) == DK_EVENT_FEATURE_CHANGED) built = false;
+      // Sketch edits report their changes too, with their seq; the pump's state events have none.
+      if (dk_event_kind(event) == DK_EVENT_FEATURE_CHANGED && dk_event_seq(event) == 0) built = false;
       if (DkMesh* mesh = dk_event_take_mesh(event)) {
         benchmark::DoNotOptimize(dk_mesh_view(mesh));
         dk_mesh_release(mesh);
@@ -152,18 +153,24 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 void BM_ChainThroughEngineOverDirect(benchmark::State& state) {
   const int pads = static_cast<int>(state.range(0));
   double engine = 0, bare = 0;
+  bool engineFirst = true;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    const bool a = throughEngine(pads);
-    const auto t1 = Clock::now();
-    const bool b = direct(pads);
-    const auto t2 = Clock::now();
-    if (!a || !b) {
+    // Taking turns to go first keeps the allocator's and the kernel's warm-up out of the ratio.
+    double took[2] = {0, 0};
+    bool built = true;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool viaEngine = (turn == 0) == engineFirst;
+      const auto t0 = Clock::now();
+      built = (viaEngine ? throughEngine(pads) : direct(pads)) && built;
+      took[viaEngine ? 0 : 1] = seconds(t0, Clock::now());
+    }
+    engineFirst = !engineFirst;
+    if (!built) {
       state.SkipWithError("the chain did not build");
       return;
     }
-    engine += seconds(t0, t1);
-    bare += seconds(t1, t2);
+    engine += took[0];
+    bare += took[1];
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["engine_ms"] = engine / n * 1e3;
@@ -171,6 +178,6 @@ void BM_ChainThroughEngineOverDirect(benchmark::State& state) {
   state.counters["ratio"] = engine / bare;
 }
 
-BENCHMARK(BM_ChainThroughEngineOverDirect)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainThroughEngineOverDirect)->Arg(100)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

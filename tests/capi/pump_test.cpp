@@ -56,6 +56,32 @@ TEST_F(PumpTest, StateEventsInOrder) {
   EXPECT_TRUE(d().dirtyFeatures.empty());
 }
 
+TEST_F(PumpTest, SketchAndExtrude) {
+  Id sketch = squareSketch();
+  Id extrude = apply(extrudeOf(sketch));
+  drain();
+  EXPECT_EQ(dk_engine_pump(e), 2u);
+  DkEvent* event = nullptr;
+  std::vector<Ev> events;
+  DkMesh* mesh = nullptr;
+  while (dk_engine_poll_event(e, &event) == DK_STATUS_OK && event != nullptr) {
+    events.push_back({dk_event_kind(event), dk_event_seq(event), dk_event_subject(event)});
+    if (DkMesh* taken = dk_event_take_mesh(event)) mesh = taken;
+    dk_event_free(event);
+  }
+  EXPECT_EQ(events, (std::vector<Ev>{{DK_EVENT_PUMP_BEGIN, 0, 0}, {DK_EVENT_MESH, 0, extrude},
+                                     {DK_EVENT_PUMP_END, 0, 0}}));
+  ASSERT_NE(mesh, nullptr);
+  const DkMeshView view = dk_mesh_view(mesh);
+  EXPECT_GE(view.triangleCount, 12u);
+  EXPECT_NE(view.normals, nullptr);
+  const float expected[6] = {0, 0, 0, 10, 10, 5};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(view.bounds[i], expected[i], 1e-4) << i;
+  dk_mesh_release(mesh);
+  EXPECT_EQ(e->lastPumpBodies, std::vector<Id>{extrude});
+  EXPECT_EQ(e->generation, 2u);
+}
+
 TEST_F(PumpTest, MeshEventForAChangedBody) {
   Id sketch = squareSketch();
   Id extrude = apply(extrudeOf(sketch));

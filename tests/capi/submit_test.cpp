@@ -299,7 +299,6 @@ class PasteTest : public EngineTest {
 
   // The extrude's body as the last pump left it.
   void pumpBody() {
-    placeBody(extrude, box(extrude));
     dk_engine_pump(e);
     ASSERT_NE(e->cache.bodyShape(extrude), nullptr);
     drain();
@@ -376,6 +375,13 @@ TEST_F(PasteTest, StoresTheBodyInTheActivePartsAxes) {
   // The world box [0,10]x[0,10]x[0,5] seen from a frame at x = 100 turned 90 degrees about z.
   const std::array<double, 6> expected = {0, 90, 0, 10, 100, 5};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR((*b)[i], expected[i], 1e-6) << i;
+
+  // Rebuilt in that part, the copy stands where the original stood.
+  dk_engine_pump(e);
+  auto world = geom::bounds(e->cache.bodyShape(r.id));
+  ASSERT_TRUE(world.ok()) << d().feature(r.id)->failure;
+  const std::array<double, 6> original = {0, 0, 0, 10, 10, 5};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR((*world)[i], original[i], 1e-6) << i;
 }
 
 }  // namespace
