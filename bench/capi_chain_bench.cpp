@@ -1,10 +1,9 @@
 // A chain of 100 pads built through the C interface (submit and pump, events drained and freed)
 // against the same commands applied to a document and regenerated directly: 100 squares of
 // 10 x 10, each sketched on the top face of the last pad and padded 5, joined into one body.
-// Both builds run in the same loop and are timed apart; the counter "ratio" is engine / direct.
+// The two chains grow a pad at a time side by side, each step timed apart; "ratio" is engine / direct.
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -83,35 +82,51 @@ doc::Command pad(Id sketch, Id joinTo) {
   return c;
 }
 
-// Builds the chain with `apply` (the applied id, 0 on a refusal) and `pump` (false when a
-// feature did not build), reading the body from `shape`.
-bool chain(int pads, const std::function<Id(doc::Command)>& apply, const std::function<bool()>& pump,
-           const std::function<geom::ShapePtr(Id)>& shape) {
-  Id body = kNoId;
-  for (int i = 0; i < pads; ++i) {
-    const Id sketch = body == kNoId ? apply(sketchOnXY()) : apply(sketchOn(body, topFace(shape(body))));
-    if (sketch == kNoId || apply(square(sketch, body != kNoId)) == kNoId) return false;
-    const Id padded = apply(pad(sketch, body));
-    if (padded == kNoId || !pump()) return false;
-    if (body == kNoId) body = padded;
-  }
-  return true;
-}
+// One way of building the chain, a pad at a time.
+class Chain {
+ public:
+  virtual ~Chain() = default;
 
-bool throughEngine(int pads) {
-  DkEngine* engine = nullptr;
-  if (dk_engine_create(&engine) != DK_STATUS_OK) return false;
-  auto apply = [&](doc::Command c) -> Id {
+  // Sketches the next square (on the top face of the body once there is one), pads it and
+  // pumps; false when something was refused or did not build.
+  bool step() {
+    const Id sketch = body_ == kNoId ? apply(sketchOnXY()) : apply(sketchOn(body_, topFace(shape(body_))));
+    if (sketch == kNoId || apply(square(sketch, body_ != kNoId)) == kNoId) return false;
+    const Id padded = apply(pad(sketch, body_));
+    if (padded == kNoId || !pump()) return false;
+    if (body_ == kNoId) body_ = padded;
+    return true;
+  }
+
+ protected:
+  virtual Id apply(doc::Command c) = 0;  // the applied id, 0 on a refusal
+  virtual bool pump() = 0;                // false when a feature did not build
+  virtual geom::ShapePtr shape(Id body) = 0;
+
+ private:
+  Id body_ = kNoId;
+};
+
+// Through the C interface: submit, pump, every event drained and freed, every mesh taken.
+class EngineChain final : public Chain {
+ public:
+  EngineChain() { ok_ = dk_engine_create(&engine_) == DK_STATUS_OK; }
+  ~EngineChain() override { dk_engine_destroy(engine_); }
+  bool ok() const { return ok_; }
+
+ protected:
+  Id apply(doc::Command c) override {
     auto* handle = new DkCommand{};
     static_cast<doc::Command&>(*handle) = std::move(c);
     DkSubmitResult r{};
-    return dk_engine_submit(engine, handle, &r) == DK_STATUS_OK ? r.id : kNoId;
-  };
-  auto pump = [&] {
-    dk_engine_pump(engine);
+    return dk_engine_submit(engine_, handle, &r) == DK_STATUS_OK ? r.id : kNoId;
+  }
+
+  bool pump() override {
+    dk_engine_pump(engine_);
     bool built = true;
     DkEvent* event = nullptr;
-    while (dk_engine_poll_event(engine, &event) == DK_STATUS_OK && event != nullptr) {
+    while (dk_engine_poll_event(engine_, &event) == DK_STATUS_OK && event != nullptr) {
       // Sketch edits report their changes too, with their seq; the pump's state events have none.
       if (dk_event_kind(event) == DK_EVENT_FEATURE_CHANGED && dk_event_seq(event) == 0) built = false;
       if (DkMesh* mesh = dk_event_take_mesh(event)) {
@@ -121,56 +136,67 @@ bool throughEngine(int pads) {
       dk_event_free(event);
     }
     return built;
-  };
-  auto shape = [&](Id body) { return engine->cache.bodyShape(body); };
-  const bool ok = chain(pads, apply, pump, shape);
-  dk_engine_destroy(engine);
-  return ok;
-}
+  }
 
-bool direct(int pads) {
-  doc::Document d;
-  rebuild::Cache cache;
-  rebuild::CacheFaceOracle oracle(d, cache);
-  capi::EngineAssets assets;
-  d.faceOracle = &oracle;
-  d.assets = &assets;
-  auto apply = [&](doc::Command c) -> Id {
-    auto applied = d.apply(c);
+  geom::ShapePtr shape(Id body) override { return engine_->cache.bodyShape(body); }
+
+ private:
+  DkEngine* engine_ = nullptr;
+  bool ok_ = false;
+};
+
+// The document and the regeneration called directly.
+class DirectChain final : public Chain {
+ public:
+  DirectChain() {
+    d_.faceOracle = &oracle_;
+    d_.assets = &assets_;
+  }
+
+ protected:
+  Id apply(doc::Command c) override {
+    auto applied = d_.apply(c);
     return applied ? applied->id : kNoId;
-  };
-  auto pump = [&] {
-    rebuild::Report r = rebuild::run(d, cache, geom::Deflection{});
+  }
+
+  bool pump() override {
+    rebuild::Report r = rebuild::run(d_, cache_, geom::Deflection{});
     benchmark::DoNotOptimize(r);
     return r.failed.empty() && r.blocked.empty();
-  };
-  auto shape = [&](Id body) { return cache.bodyShape(body); };
-  return chain(pads, apply, pump, shape);
-}
+  }
+
+  geom::ShapePtr shape(Id body) override { return cache_.bodyShape(body); }
+
+ private:
+  doc::Document d_;
+  rebuild::Cache cache_;
+  rebuild::CacheFaceOracle oracle_{d_, cache_};
+  capi::EngineAssets assets_;
+};
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 void BM_ChainThroughEngineOverDirect(benchmark::State& state) {
   const int pads = static_cast<int>(state.range(0));
   double engine = 0, bare = 0;
-  bool engineFirst = true;
   for (auto _ : state) {
-    // Taking turns to go first keeps the allocator's and the kernel's warm-up out of the ratio.
-    double took[2] = {0, 0};
-    bool built = true;
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool viaEngine = (turn == 0) == engineFirst;
-      const auto t0 = Clock::now();
-      built = (viaEngine ? throughEngine(pads) : direct(pads)) && built;
-      took[viaEngine ? 0 : 1] = seconds(t0, Clock::now());
+    EngineChain viaEngine;
+    DirectChain direct;
+    bool built = viaEngine.ok();
+    // Both chains grow in step, taking turns to go first, so that a change of load on the
+    // machine weighs on both alike.
+    for (int i = 0; i < pads && built; ++i) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool engineTurn = (turn == 0) == (i % 2 == 0);
+        const auto t0 = Clock::now();
+        built = (engineTurn ? viaEngine.step() : direct.step()) && built;
+        (engineTurn ? engine : bare) += seconds(t0, Clock::now());
+      }
     }
-    engineFirst = !engineFirst;
     if (!built) {
       state.SkipWithError("the chain did not build");
       return;
     }
-    engine += took[0];
-    bare += took[1];
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["engine_ms"] = engine / n * 1e3;

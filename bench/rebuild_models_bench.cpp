@@ -8,6 +8,7 @@
 //   (bare: one prism, one fuse onto the kept, already meshed body, one mesh);
 // - moved: the pump that joins a pad to a body moved by twenty moves, against the same on an
 //   unmoved body.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -53,6 +54,27 @@ using namespace dulko;
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Engine and baseline times of every iteration. Besides the ratio of the means it reports the
+// ratio of the fastest runs, which a busy machine disturbs least.
+struct Timings {
+  double engine = 0, bare = 0;
+  double fastestEngine = 1e300, fastestBare = 1e300;
+  void add(double e, double b) {
+    engine += e;
+    bare += b;
+    fastestEngine = std::min(fastestEngine, e);
+    fastestBare = std::min(fastestBare, b);
+  }
+  void report(benchmark::State& state, const char* engineName, const char* bareName) const {
+    const double n = static_cast<double>(state.iterations());
+    if (n == 0 || bare <= 0) return;
+    state.counters[engineName] = engine / n * 1e3;
+    state.counters[bareName] = bare / n * 1e3;
+    state.counters["ratio"] = engine / bare;
+    state.counters["ratio_fastest"] = fastestEngine / fastestBare;
+  }
+};
 
 // --- The engine side: a document edited by commands, pumped as the engine does ---
 
@@ -292,22 +314,18 @@ TopoDS_Shape barePlate() {
 void BM_PlateLoadPump(benchmark::State& state) {
   Plate m;
   if (m.failed) return state.SkipWithError("the plate did not build");
-  double engine = 0, bare = 0;
+  Timings t;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     m.pumpAfterLoad();
     const auto t1 = Clock::now();
     TopoDS_Shape b = barePlate();
     const auto t2 = Clock::now();
-    engine += seconds(t0, t1);
-    bare += seconds(t1, t2);
+    t.add(seconds(t0, t1), seconds(t1, t2));
     benchmark::DoNotOptimize(b);
   }
   if (m.failed) return state.SkipWithError("the plate did not rebuild");
-  const double n = static_cast<double>(state.iterations());
-  state.counters["engine_ms"] = engine / n * 1e3;
-  state.counters["bare_ms"] = bare / n * 1e3;
-  state.counters["ratio"] = engine / bare;
+  t.report(state, "engine_ms", "bare_ms");
   state.counters["faces"] = static_cast<double>(*geom::faceCount(m.cache.bodyShape(m.plate)));
   state.counters["volume"] = volume(m.body(m.plate)->shape);
   state.counters["bare_volume"] = volume(barePlate());
@@ -353,22 +371,18 @@ void BM_ChainLoadPump(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Chain m(n);
   if (m.failed) return state.SkipWithError("the chain did not build");
-  double engine = 0, bare = 0;
+  Timings t;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     m.pumpAfterLoad();
     const auto t1 = Clock::now();
     TopoDS_Shape b = bareChain(n, 5, nullptr);
     const auto t2 = Clock::now();
-    engine += seconds(t0, t1);
-    bare += seconds(t1, t2);
+    t.add(seconds(t0, t1), seconds(t1, t2));
     benchmark::DoNotOptimize(b);
   }
   if (m.failed) return state.SkipWithError("the chain did not rebuild");
-  const double count = static_cast<double>(state.iterations());
-  state.counters["engine_ms"] = engine / count * 1e3;
-  state.counters["bare_ms"] = bare / count * 1e3;
-  state.counters["ratio"] = engine / bare;
+  t.report(state, "engine_ms", "bare_ms");
   state.counters["volume"] = volume(m.body(m.first)->shape);
 }
 
@@ -379,7 +393,7 @@ void BM_ChainEditLastPad(benchmark::State& state) {
   if (m.failed) return state.SkipWithError("the chain did not build");
   TopoDS_Shape kept;
   bareChain(n, 5, &kept);
-  double engine = 0, bare = 0;
+  Timings t;
   bool seven = false;
   for (auto _ : state) {
     seven = !seven;
@@ -390,15 +404,11 @@ void BM_ChainEditLastPad(benchmark::State& state) {
     TopoDS_Shape b = BRepAlgoAPI_Fuse(kept, prism(rectFace(0, 0, 5.0 * (n - 1), 10, 10), seven ? 7 : 5)).Shape();
     mesh(b);
     const auto t2 = Clock::now();
-    engine += seconds(t0, t1);
-    bare += seconds(t1, t2);
+    t.add(seconds(t0, t1), seconds(t1, t2));
     benchmark::DoNotOptimize(b);
   }
   if (m.failed) return state.SkipWithError("the edit did not rebuild");
-  const double count = static_cast<double>(state.iterations());
-  state.counters["engine_ms"] = engine / count * 1e3;
-  state.counters["bare_ms"] = bare / count * 1e3;
-  state.counters["ratio"] = engine / bare;
+  t.report(state, "engine_ms", "bare_ms");
 }
 
 // --- moved ---
@@ -432,20 +442,17 @@ struct Moved : Engine {
 void BM_JoinOntoMovedPad(benchmark::State& state) {
   Moved moved(20), still(0);
   if (moved.failed || still.failed) return state.SkipWithError("the models did not build");
-  double engine = 0, bare = 0;
+  Timings t;
   for (auto _ : state) {
-    engine += moved.pumpJoin();
-    bare += still.pumpJoin();
+    const double e = moved.pumpJoin();
+    t.add(e, still.pumpJoin());
   }
   if (moved.failed || still.failed) return state.SkipWithError("the joins did not rebuild");
-  const double count = static_cast<double>(state.iterations());
-  state.counters["moved_ms"] = engine / count * 1e3;
-  state.counters["unmoved_ms"] = bare / count * 1e3;
-  state.counters["ratio"] = engine / bare;
+  t.report(state, "moved_ms", "unmoved_ms");
 }
 
 BENCHMARK(BM_PlateLoadPump)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChainLoadPump)->Arg(50)->Arg(100)->Arg(200)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChainLoadPump)->Arg(50)->Arg(100)->Arg(200)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChainEditLastPad)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JoinOntoMovedPad)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -70,7 +70,7 @@ struct StlCache {
 };
 struct StlBodyCache {
   std::string bytes;
-  std::int32_t body = 0;
+  std::uint32_t body = 0;
   double deflection = 0;
   std::uint64_t generation = 0;
 };
@@ -138,7 +138,7 @@ int copyOut(std::string_view text, char* buffer, std::size_t capacity, std::size
 // Bytes out: the full count always; a NULL buffer or a capacity of 0 asks for it alone; a buffer
 // too small gives 1 and receives nothing.
 int copyBytesOut(std::string_view bytes, void* buffer, std::size_t capacity, std::size_t* length) noexcept;
-// An asset id with its NUL into 65 bytes.
+// An asset id with its NUL into 65 bytes; anything but a digest is written as the empty text.
 void copyId(std::string_view id, char* out) noexcept;
 
 // True, with the message stored, when the active part is rolled back and the command (none for
@@ -150,6 +150,17 @@ const std::vector<Id>* allocatedFor(const DkEngine& engine, std::uint64_t seq) n
 
 // The document's form of a public reference; its stamped identity is left for the document.
 doc::Ref refFor(const DkRef& ref);
+// The public form of a stored reference: its anchor and selector, none of its stamped identity.
+DkRef publicRef(const doc::Ref& ref);
+
+// One asset the document refers to, with its DkAssetKind.
+struct AssetEntry {
+  std::string id;
+  std::int32_t kind = DK_ASSET_SOLID;
+};
+
+// The assets the document's features name, in timeline order, each once (its first kind wins).
+std::vector<AssetEntry> referencedAssets(const DkEngine& engine);
 
 // A new mesh handle with one reference sharing `mesh`, its bounds filled; null when out of memory.
 DkMesh* newMesh(rebuild::MeshPtr mesh, Id body) noexcept;

@@ -95,8 +95,15 @@ int copyBytesOut(std::string_view bytes, void* buffer, std::size_t capacity, std
 }
 
 void copyId(std::string_view id, char* out) noexcept {
-  const std::size_t n = std::min<std::size_t>(id.size(), 64);
-  std::memcpy(out, id.data(), n);
+  // Anything but a digest (a damaged file can carry any text) is written as the empty text, so
+  // a slot never receives more than 65 bytes.
+  std::size_t n = 0;
+  if (id.size() == 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+      })) {
+    n = id.size();
+    std::memcpy(out, id.data(), n);
+  }
   out[n] = '\0';
 }
 

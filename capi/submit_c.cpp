@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -83,20 +84,15 @@ double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b
 
 // The frame that takes world coordinates into the axes of `f`.
 Frame inverseOf(const Frame& f) {
-  Frame inverse;
   // The rotation's columns are the rows of the frame's rotation.
-  inverse.u[0] = f.u[0];
-  inverse.u[1] = f.v[0];
-  inverse.u[2] = f.normal[0];
-  inverse.v[0] = f.u[1];
-  inverse.v[1] = f.v[1];
-  inverse.v[2] = f.normal[1];
-  inverse.normal[0] = f.u[2];
-  inverse.normal[1] = f.v[2];
-  inverse.normal[2] = f.normal[2];
-  inverse.origin[0] = -dot(f.origin, f.u);
-  inverse.origin[1] = -dot(f.origin, f.v);
-  inverse.origin[2] = -dot(f.origin, f.normal);
+  const double* rows[3] = {f.u, f.v, f.normal};
+  Frame inverse;
+  for (int i = 0; i < 3; ++i) {
+    inverse.u[i] = rows[i][0];
+    inverse.v[i] = rows[i][1];
+    inverse.normal[i] = rows[i][2];
+    inverse.origin[i] = -dot(f.origin, rows[i]);
+  }
   return inverse;
 }
 

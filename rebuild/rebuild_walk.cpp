@@ -113,7 +113,13 @@ void Walk::visit(doc::Feature& feature) {
 bool Walk::checkReferences(doc::Feature& feature) {
   refs_.clear();
   feature.collectRefs(refs_);
+  const bool replays = !isDirty(feature.id) && cache.outputs.contains(feature.id);
   for (const doc::Ref& ref : refs_) {
+    // A replayed feature's profile in a sketch that is replayed too matched when both were last
+    // built and nothing of either has changed since: the sketch is not decomposed again.
+    const bool settled = replays && ref.selector == doc::Selector::profileIndex && !isDirty(ref.anchor) &&
+                         cache.outputs.contains(ref.anchor);
+    if (settled) continue;
     auto resolved = document.resolve(ref);
     if (!resolved) {
       fail(feature, resolved.error->message);

@@ -1,5 +1,5 @@
 /* A client in plain C99: sketches a square, extrudes it, pumps, polls the events and takes the
- * mesh of the new body. Exits 0 when everything the engine reported is as expected. */
+ * mesh of the new body, exports and saves. Exits 0 when everything the engine reported is as expected. */
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -84,6 +84,18 @@ int main(void) {
     dk_event_free(event);
   }
   CHECK(pumpBegins == 1 && pumpEnds == 1 && meshes == 1);
+
+  /* References cross by value; the box leaves as STL and STEP, the document as text. */
+  {
+    size_t size = 0, length = 0;
+    DkCommand* revolve = dk_cmd_create_revolve(&profile, 1, "90", 0, NULL, 0, dk_ref_body_edge(extrude, 3));
+    CHECK(dk_cmd_kind(revolve) == DK_CMD_CREATE_REVOLVE);
+    dk_cmd_free(revolve);
+    CHECK(dk_engine_export_stl(engine, 0.1, NULL, 0, &size) == DK_STATUS_OK);
+    CHECK(size >= 84 + 12 * 50 && (size - 84) % 50 == 0);
+    CHECK(dk_engine_export_step(engine, NULL, 0, NULL, 0, &length) == DK_STATUS_OK && length > 0);
+    CHECK(dk_engine_save(engine, NULL, 0, &length) == DK_STATUS_OK && length > 0);
+  }
   dk_engine_destroy(engine);
 
   /* The mesh outlives its event and its engine. */

@@ -81,9 +81,10 @@ class EngineTest : public ::testing::Test {
     return out;
   }
 
-  // A sketch on XY holding a 10 x 10 square; the events it queued are drained.
-  Id squareSketch() {
-    Id sketch = apply(doc::testing::sketchOn(kOriginPlaneXY));
+  // A sketch on XY (of the default part unless another XY is given) holding a 10 x 10 square;
+  // the events it queued are drained.
+  Id squareSketch(Id plane = kOriginPlaneXY) {
+    Id sketch = apply(doc::testing::sketchOn(plane));
     apply(doc::testing::addRectangle(sketch, 0, 0, "10", "10"));
     drain();
     return sketch;

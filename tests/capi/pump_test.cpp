@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tests/capi/capi_fixtures.h"
+#include "tests/doc/part_cmd_fixtures.h"
 
 namespace dulko::capi::testing {
 namespace {
@@ -144,6 +145,31 @@ TEST_F(PumpTest, UntakenMeshesGoWithTheirEventsAndTheEngine) {
   placeBody(extrude, box(extrude, 3, 3, 3));
   dk_engine_pump(e);
   // The engine frees the queued mesh event; the leak check of the sanitizer build watches.
+}
+
+// The pump settles the mates after the features and reports those whose state changed.
+TEST_F(PumpTest, RelationEventWhenAMateChangesState) {
+  Id fixedPad = apply(extrudeOf(squareSketch()));
+  Id part = apply(doc::Command(doc::CommandKind::CreatePart));
+  apply(doc::testing::onPart(doc::CommandKind::ActivatePart, part));
+  Id movedPad = apply(extrudeOf(squareSketch(d().part(part)->planeXY)));
+  dk_engine_pump(e);
+  Id mate = apply(doc::testing::mateCommand({doc::testing::facePick(movedPad, 4), doc::testing::facePick(fixedPad, 5)}));
+  dk_engine_pump(e);
+  ASSERT_FALSE(d().relation(mate)->failed) << d().relation(mate)->failure;
+  // As a mate left failed by an earlier pump.
+  d().findRelation(mate)->failed = true;
+  d().findRelation(mate)->failure = "the face is gone";
+  d().reevaluate = true;
+  drain();
+  dk_engine_pump(e);
+  const std::vector<Ev> events = drain();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[events.size() - 2], (Ev{DK_EVENT_RELATION, 0, mate}));
+  EXPECT_EQ(events.back(), (Ev{DK_EVENT_PUMP_END, 0, 0}));
+  EXPECT_FALSE(d().relation(mate)->failed);
+  dk_engine_pump(e);
+  EXPECT_TRUE(drain().empty());
 }
 
 TEST(Mesh, ViewsOfNothing) {
