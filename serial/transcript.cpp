@@ -1,12 +1,12 @@
 #include "serial/transcript.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <utility>
 
 #include "doc/document.h"
 #include "serial/dcmd_parser.h"
 #include "serial/dcmd_writer.h"
+#include "serial/document_json.h"
 
 namespace dulko::serial {
 
@@ -598,9 +598,7 @@ void Transcript::seed(const doc::Document& document) {
   lines.clear();
   pumpPending = false;
   if (isFreshDocument(document)) return;
-  // A document that a replay cannot start from as from a new one needs its saved text, and the
-  // document writer is not part of this build yet: refuse rather than record a wrong start.
-  throw std::runtime_error("the transcript cannot record a document that is not new");
+  seedDocument(writeDocument(document));
 }
 
 void Transcript::seedDocument(std::string_view documentText) {

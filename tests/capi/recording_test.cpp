@@ -2,11 +2,13 @@
 // and how recording is switched on, off and read.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "capi/dulko.h"
 #include "capi_fixtures.h"
 #include "serial/dcmd_parser.h"
+#include "serial/document_json.h"
 #include "serial/transcript.h"
 
 namespace dulko::capi::testing {
@@ -160,6 +162,12 @@ std::string replay(DkEngine* engine, const std::string& text) {
           if (dk_engine_redo(engine) != DK_STATUS_OK) return at + "redo refused";
           break;
         case serial::DirectiveKind::Expect: expected = s.directive.word; break;
+        case serial::DirectiveKind::Load: {
+          auto loaded = serial::readDocument(s.directive.block);
+          if (!loaded) return at + "load: " + loaded.error->message;
+          if (!engine->document.load(std::move(*loaded.value))) return at + "load refused";
+          break;
+        }
         default: return at + "unexpected directive";
       }
     } else {
@@ -176,53 +184,102 @@ std::string replay(DkEngine* engine, const std::string& text) {
 
 // Work done through the C interface, replayed from its transcript on a new engine, gives the same
 // document: the same ids, names, features with their states, parts, symbols and bodies.
-TEST_F(Recording, ReplayingTheTranscriptRebuildsTheDocument) {
-  apply(parameter("depth"));
-  const Id sketch = apply(doc::testing::sketchOn(kOriginPlaneXY));
-  apply(doc::testing::addRectangle(sketch, 0, 0, "20", "10"));
-  dk_engine_pump(e);
-  const Id pad = apply(extrudeOf(sketch, "depth"));
-  dk_engine_pump(e);
-  doc::Command fillet(CommandKind::CreateFillet);
-  fillet.subject = pad;
-  fillet.ids = {0};
-  fillet.expressions = {"1"};
-  fillet.expression = "1";
-  ASSERT_EQ(dk_engine_begin_group(e), DK_STATUS_OK);
-  apply(fillet);
-  apply(parameter("spare"));
-  ASSERT_EQ(dk_engine_end_group(e), DK_STATUS_OK);
-  dk_engine_pump(e);
-  EXPECT_EQ(submit(parameter("depth")), DK_STATUS_NAME_IN_USE);
+class RecordAndReplay : public EngineTest {
+ protected:
+  // Parameters, a sketch, an extrude, a fillet in a group, a refused command, undo and redo.
+  void work() {
+    apply(parameter("depth"));
+    const Id sketch = apply(doc::testing::sketchOn(kOriginPlaneXY));
+    apply(doc::testing::addRectangle(sketch, 0, 0, "20", "10"));
+    dk_engine_pump(e);
+    pad = apply(extrudeOf(sketch, "depth"));
+    dk_engine_pump(e);
+    doc::Command fillet(CommandKind::CreateFillet);
+    fillet.subject = pad;
+    fillet.ids = {0};
+    fillet.expressions = {"1"};
+    fillet.expression = "1";
+    ASSERT_EQ(dk_engine_begin_group(e), DK_STATUS_OK);
+    apply(fillet);
+    apply(parameter("spare"));
+    ASSERT_EQ(dk_engine_end_group(e), DK_STATUS_OK);
+    dk_engine_pump(e);
+    EXPECT_EQ(submit(parameter("depth")), DK_STATUS_NAME_IN_USE);
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+    dk_engine_pump(e);
+    ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+    dk_engine_pump(e);
+    doc::Command setDepth(CommandKind::SetParameterExpression);
+    setDepth.subject = d().symbols.lookup("depth");
+    setDepth.expression = "7";
+    apply(setDepth);
+    dk_engine_pump(e);
+  }
+
+  std::string transcript() {
+    std::size_t length = 0;
+    EXPECT_EQ(dk_engine_transcript(e, nullptr, 0, &length), DK_STATUS_OK);
+    std::string out(length + 1, '\0');
+    EXPECT_EQ(dk_engine_transcript(e, out.data(), out.size(), &length), DK_STATUS_OK);
+    out.resize(length);
+    return out;
+  }
+
+  // Replays the transcript on a new engine and compares the two documents.
+  void expectReplayed() {
+    DkEngine* other = nullptr;
+    ASSERT_EQ(dk_engine_create(&other), DK_STATUS_OK);
+    std::unique_ptr<DkEngine, void (*)(DkEngine*)> owned(other, dk_engine_destroy);
+    const std::string t = transcript();
+    EXPECT_EQ(replay(other, t), "") << t;
+    EXPECT_NE(t.find("!expect name-in-use\nparam depth = \"10\"\n!undo\n"), std::string::npos) << t;
+    const doc::Document& a = d();
+    const doc::Document& b = other->document;
+    EXPECT_EQ(b.nextId, a.nextId);
+    EXPECT_EQ(b.features, a.features);
+    EXPECT_EQ(b.parts, a.parts);
+    EXPECT_EQ(b.counters, a.counters);
+    EXPECT_EQ(b.symbols.ids(), a.symbols.ids());
+    for (Id id : a.symbols.ids()) EXPECT_EQ(b.symbols.renderDefinition(id), a.symbols.renderDefinition(id));
+    EXPECT_EQ(b.revision, a.revision);
+    EXPECT_EQ(other->lastPumpBodies, e->lastPumpBodies);
+    ASSERT_FALSE(e->lastPumpBodies.empty());
+    EXPECT_EQ(a.feature(pad)->state, doc::FeatureState::ok);
+    EXPECT_EQ(serial::writeDocument(b), serial::writeDocument(a));
+  }
+
+  static doc::Command parameter(std::string name) {
+    doc::Command c(CommandKind::CreateParameter);
+    c.name = std::move(name);
+    c.expression = "10";
+    return c;
+  }
+
+  Id pad = kNoId;
+};
+
+TEST_F(RecordAndReplay, FromANewDocument) {
+  ASSERT_EQ(dk_engine_set_recording(e, 1), DK_STATUS_OK);
+  work();
+  EXPECT_EQ(transcript().rfind("dcmd 1\nparam depth = \"10\"\n", 0), 0u);
+  expectReplayed();
+}
+
+// Recording switched on after work was done starts with the document as it stood; the first pump
+// afterwards is written even though it finds nothing to regenerate.
+TEST_F(RecordAndReplay, FromTheDocumentAsItStood) {
+  const Id sketch = apply(doc::testing::sketchOn(kOriginPlaneXZ));
+  apply(doc::testing::addPoint(sketch, 1, 1));
   ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
   dk_engine_pump(e);
-  ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_recording(e, 1), DK_STATUS_OK);
   dk_engine_pump(e);
-  doc::Command setDepth(CommandKind::SetParameterExpression);
-  setDepth.subject = d().symbols.lookup("depth");
-  setDepth.expression = "7";
-  apply(setDepth);
-  dk_engine_pump(e);
-
-  DkEngine* other = nullptr;
-  ASSERT_EQ(dk_engine_create(&other), DK_STATUS_OK);
-  std::unique_ptr<DkEngine, void (*)(DkEngine*)> owned(other, dk_engine_destroy);
-  const std::string t = text();
-  EXPECT_EQ(replay(other, t), "") << t;
-  const doc::Document& a = d();
-  const doc::Document& b = other->document;
-  EXPECT_EQ(b.nextId, a.nextId);
-  EXPECT_EQ(b.features, a.features);
-  EXPECT_EQ(b.parts, a.parts);
-  EXPECT_EQ(b.counters, a.counters);
-  EXPECT_EQ(b.symbols.ids(), a.symbols.ids());
-  EXPECT_EQ(b.symbols.renderDefinition(setDepth.subject), a.symbols.renderDefinition(setDepth.subject));
-  EXPECT_EQ(b.revision, a.revision);
-  EXPECT_EQ(b.undoDepth(), a.undoDepth());
-  EXPECT_EQ(other->lastPumpBodies, e->lastPumpBodies);
-  ASSERT_EQ(e->lastPumpBodies.size(), 1u);
-  EXPECT_EQ(a.feature(pad)->state, doc::FeatureState::ok);
-  EXPECT_NE(t.find("!expect name-in-use\nparam depth = \"10\"\n!undo\n"), std::string::npos) << t;
+  const std::string t = transcript();
+  const std::string block = serial::writeDocument(d());
+  EXPECT_EQ(t, "dcmd 1\n!load\n" + block +
+                   "!end_load\n# --- recording armed here; the above is the document as it stood ---\n!pump\n");
+  work();
+  expectReplayed();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "dcmd_test_util.h"
 #include "doc/document.h"
 #include "serial/dcmd_writer.h"
+#include "serial/document_json.h"
 
 namespace dulko::serial {
 namespace {
@@ -286,6 +287,34 @@ TEST(Transcript, WhatCountsAsANewDocument) {
     change(d);
     EXPECT_FALSE(isFreshDocument(d)) << name;
   }
+}
+
+// A document a replay cannot start from as from a new one is written out whole; after a create and
+// an undo the timeline is empty again, but the ids and names have moved on.
+TEST(Transcript, SeedingAnyOtherDocumentLoadsItsText) {
+  doc::Document document;
+  ASSERT_TRUE(document.apply(sketchOn(1)).ok());
+  ASSERT_TRUE(document.undo().ok());
+  ASSERT_TRUE(document.features.empty());
+  Transcript t;
+  t.recordCommand(sketchOn(2), std::nullopt);
+  t.pumpPending = false;
+  t.seed(document);
+  ASSERT_GE(t.lines.size(), 4u);
+  EXPECT_EQ(t.lines.front(), "!load");
+  EXPECT_EQ(t.lines[t.lines.size() - 2], "!end_load");
+  EXPECT_TRUE(t.pumpPending);
+  auto read = parse(t.text());
+  ASSERT_TRUE(read.ok()) << read.error->message;
+  ASSERT_EQ(read->statements.size(), 1u);
+  EXPECT_EQ(read->statements[0].directive.block, writeDocument(document));
+  // The block loads into a document that mints what the recorded one mints next.
+  auto loaded = readDocument(read->statements[0].directive.block);
+  ASSERT_TRUE(loaded.ok());
+  doc::Document replayed;
+  ASSERT_TRUE(replayed.load(std::move(*loaded.value)).ok());
+  EXPECT_EQ(replayed.nextId, document.nextId);
+  EXPECT_EQ(replayed.counters, document.counters);
 }
 
 TEST(Transcript, TextIsTheHeaderAndEveryLine) {
