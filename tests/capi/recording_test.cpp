@@ -282,5 +282,31 @@ TEST_F(RecordAndReplay, FromTheDocumentAsItStood) {
   expectReplayed();
 }
 
+// A load while recording starts the transcript over from the loaded document; a refused load
+// leaves it alone.
+TEST_F(RecordAndReplay, AfterALoad) {
+  DkEngine* source = nullptr;
+  ASSERT_EQ(dk_engine_create(&source), DK_STATUS_OK);
+  std::unique_ptr<DkEngine, void (*)(DkEngine*)> owned(source, dk_engine_destroy);
+  ASSERT_EQ(dk_engine_submit(source, wrap(doc::testing::sketchOn(kOriginPlaneYZ)), nullptr), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_submit(source, wrap(parameter("width")), nullptr), DK_STATUS_OK);
+  std::size_t length = 0;
+  ASSERT_EQ(dk_engine_save(source, nullptr, 0, &length), DK_STATUS_OK);
+  std::string saved(length + 1, '\0');
+  ASSERT_EQ(dk_engine_save(source, saved.data(), saved.size(), &length), DK_STATUS_OK);
+  saved.resize(length);
+
+  ASSERT_EQ(dk_engine_set_recording(e, 1), DK_STATUS_OK);
+  apply(doc::testing::sketchOn(kOriginPlaneXY));
+  EXPECT_EQ(dk_engine_load(e, "{ not a document"), DK_STATUS_DOCUMENT_INVALID);
+  EXPECT_EQ(transcript(), "dcmd 1\nsketch on XY\n");
+  ASSERT_EQ(dk_engine_load(e, saved.c_str()), DK_STATUS_OK) << dk_engine_last_error(e);
+  EXPECT_EQ(transcript(), "dcmd 1\n!load\n" + serial::writeDocument(d()) +
+                              "!end_load\n# --- recording armed here; the above is the document as it stood ---\n");
+  dk_engine_pump(e);
+  work();
+  expectReplayed();
+}
+
 }  // namespace
 }  // namespace dulko::capi::testing
