@@ -108,6 +108,24 @@ TEST_F(Recording, LockedAndEmptySubmitsAreNotRecorded) {
   EXPECT_EQ(text(), "dcmd 1\n");
 }
 
+TEST_F(Recording, ScopeAndRollback) {
+  const Id sketch = squareSketch();
+  const Id pad = apply(extrudeOf(sketch));
+  drain();
+  const std::string t0 = text();
+  ASSERT_EQ(dk_engine_set_sketch_scope(e, kNoId), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_part_rollback(e, kDefaultPartId, kNoId), DK_STATUS_OK);  // no marker: still written
+  EXPECT_EQ(dk_engine_set_sketch_scope(e, pad), DK_STATUS_INVALID_ARGUMENT);      // refused: nothing written
+  EXPECT_EQ(dk_engine_set_part_rollback(e, 99999, pad), DK_STATUS_NOT_FOUND);
+  dk_engine_pump(e);
+  ASSERT_EQ(dk_engine_set_part_rollback(e, kDefaultPartId, pad), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_sketch_scope(e, sketch), DK_STATUS_OK);
+  const std::string s = std::to_string(sketch);
+  const std::string p = std::to_string(pad);
+  EXPECT_EQ(text(), t0 + "!sketch_scope off\n!rollback 4 off\n!pump\n!rollback 4 before " + p +
+                        "\n!sketch_scope " + s + "\n");
+}
+
 TEST_F(Recording, SwitchingOnTwiceKeepsTheLinesAndOffDropsThem) {
   apply(doc::testing::sketchOn(kOriginPlaneYZ));
   EXPECT_EQ(dk_engine_set_recording(e, 7), DK_STATUS_OK);
@@ -162,6 +180,14 @@ std::string replay(DkEngine* engine, const std::string& text) {
           if (dk_engine_redo(engine) != DK_STATUS_OK) return at + "redo refused";
           break;
         case serial::DirectiveKind::Expect: expected = s.directive.word; break;
+        case serial::DirectiveKind::Rollback:
+          if (dk_engine_set_part_rollback(engine, s.directive.subject.id, s.directive.object.id) != DK_STATUS_OK) {
+            return at + "rollback refused";
+          }
+          break;
+        case serial::DirectiveKind::SketchScope:
+          if (dk_engine_set_sketch_scope(engine, s.directive.subject.id) != DK_STATUS_OK) return at + "scope refused";
+          break;
         case serial::DirectiveKind::Load: {
           auto loaded = serial::readDocument(s.directive.block);
           if (!loaded) return at + "load: " + loaded.error->message;
@@ -203,6 +229,14 @@ class RecordAndReplay : public EngineTest {
     apply(fillet);
     apply(parameter("spare"));
     ASSERT_EQ(dk_engine_end_group(e), DK_STATUS_OK);
+    dk_engine_pump(e);
+    ASSERT_EQ(dk_engine_set_part_rollback(e, kDefaultPartId, pad), DK_STATUS_OK);
+    dk_engine_pump(e);
+    EXPECT_EQ(submit(parameter("late")), DK_STATUS_ROLLED_BACK);
+    ASSERT_EQ(dk_engine_set_part_rollback(e, kDefaultPartId, kNoId), DK_STATUS_OK);
+    ASSERT_EQ(dk_engine_set_sketch_scope(e, sketch), DK_STATUS_OK);
+    dk_engine_pump(e);
+    ASSERT_EQ(dk_engine_set_sketch_scope(e, kNoId), DK_STATUS_OK);
     dk_engine_pump(e);
     EXPECT_EQ(submit(parameter("depth")), DK_STATUS_NAME_IN_USE);
     ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
