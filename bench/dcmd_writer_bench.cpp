@@ -164,6 +164,7 @@ void BM_DcmdTranscriptText(benchmark::State& state) {
   const auto transcript = record(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(transcript.text());
   setRate(state);
+  state.counters["bytes"] = static_cast<double>(transcript.text().size());
 }
 BENCHMARK(BM_DcmdTranscriptText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
