@@ -180,6 +180,10 @@ bool Reader::declare(Id id, Slot slot, std::uint64_t offset) {
 
 bool Reader::entityId(const JsonValue& item, Slot slot, Id& out) {
   if (!wantInteger(item, "id", out) || !declare(out, slot, item.offset)) return false;
+  if (const auto later = laterAnchors.find(out); later != laterAnchors.end()) {
+    fail("a feature references " + std::to_string(out) + ", which comes later in the timeline", later->second);
+    return false;
+  }
   sketchLocals[out] = slot;
   entitySketch[out] = currentSketch;
   return true;

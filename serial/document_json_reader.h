@@ -138,21 +138,32 @@ struct Reader {
   // Counts, geometry and kinds of one constraint's entities.
   bool readConstraintEntities(const JsonValue& item, const doc::Sketch& sketch, const doc::SketchConstraint& c);
 
-  // --- Payloads of the kinds other than sketches, one slot each ---
-  bool readExtrudePayload(const JsonValue& feature, doc::ExtrudePayload& out);
-  bool readRevolvePayload(const JsonValue& feature, doc::RevolvePayload& out);
-  bool readSweepPayload(const JsonValue& feature, doc::SweepPayload& out);
-  bool readThreadPayload(const JsonValue& feature, doc::ThreadPayload& out);
-  bool readBevelPayload(const JsonValue& feature, doc::FeatureKind kind, doc::BevelPayload& out);
-  bool readShellPayload(const JsonValue& feature, doc::ShellPayload& out);
-  bool readCombinePayload(const JsonValue& feature, doc::CombinePayload& out);
-  bool readRemovePayload(const JsonValue& feature, doc::RemovePayload& out);
-  bool readTransformPayload(const JsonValue& feature, doc::FeatureKind kind, doc::TransformPayload& out);
-  bool readPatternPayload(const JsonValue& feature, doc::PatternPayload& out);
-  bool readMirrorPayload(const JsonValue& feature, doc::MirrorPayload& out);
-  bool readPlanePayload(const JsonValue& feature, doc::PlanePayload& out);
-  bool readCanvasPayload(const JsonValue& feature, doc::CanvasPayload& out);
-  bool readImportPayload(const JsonValue& feature, doc::FeatureKind kind, doc::ImportPayload& out);
+  // --- Payloads of the kinds other than sketches ---
+  bool readExtrude(const JsonValue& feature, doc::ExtrudePayload& out);
+  bool readRevolve(const JsonValue& feature, doc::RevolvePayload& out);
+  bool readSweep(const JsonValue& feature, doc::SweepPayload& out);
+  bool readThread(const JsonValue& feature, doc::ThreadPayload& out);
+  // Fillet and chamfer; `chamfer` chooses the words of the messages.
+  bool readBevel(const JsonValue& feature, doc::BevelPayload& out, bool chamfer);
+  bool readShell(const JsonValue& feature, doc::ShellPayload& out);
+  bool readCombine(const JsonValue& feature, doc::CombinePayload& out);
+  bool readRemove(const JsonValue& feature, doc::RemovePayload& out);
+  // Move and copy; `copy` chooses the subject of the messages.
+  bool readTransform(const JsonValue& feature, doc::TransformPayload& out, bool copy);
+  // "bodies", "seeds", "targets" and "mintsBody" of a pattern or a mirror (`what`).
+  bool readPatternSeeds(const JsonValue& feature, doc::PatternPayload& out, const char* what);
+  bool readPattern(const JsonValue& feature, doc::PatternPayload& out);
+  bool readMirror(const JsonValue& feature, doc::MirrorPayload& out);
+  bool readPlane(const JsonValue& feature, doc::PlanePayload& out);
+  bool readCanvas(const JsonValue& feature, doc::CanvasPayload& out);
+  // Import and paste alike.
+  bool readImport(const JsonValue& feature, doc::ImportPayload& out);
+
+  // A sketch-entity anchor of a payload (an axis or a path) must lie in a sketch of the feature's
+  // own part, earlier in the timeline. One that nothing has declared yet is remembered with the
+  // member that names it, so a later sketch declaring it is refused there.
+  bool sketchAnchorInPart(const doc::Ref& ref, const JsonValue& feature, const char* member);
+  std::unordered_map<Id, std::uint64_t> laterAnchors;  // undeclared anchor -> first member naming it
 
   // Where each read feature stands in the loaded timeline.
   std::unordered_map<Id, std::size_t> featureIndex;
