@@ -1,0 +1,179 @@
+// Scripts replayed as `dulko3d run` replays them (parse, replay, last settle; no report) against
+// a plain program making the same kernel calls in the same run: prisms, cuts, fillets, fuses and
+// a chamfer, with one display tessellation of each changed body at each pump. Two models: the
+// example plate, and a chain of 100 squares of 10 x 10, each sketched on the top face of the
+// last pad, padded 5 and joined. "ratio" is replay / bare.
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepFilletAPI_MakeChamfer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "serial/dcmd_parser.h"
+#include "tool/cli.h"
+#include "tool/replay.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// What dulko3d run does before its report.
+bool replayScript(const std::string& text) {
+  auto parsed = dulko::serial::parse(text);
+  if (!parsed.ok()) return false;
+  dulko::harness::Replay replay;
+  if (dk_engine_create(&replay.engine) != DK_STATUS_OK) return false;
+  bool ok = replay.run(*parsed.value);
+  replay.settle();
+  benchmark::DoNotOptimize(replay.meshes.size());
+  return ok;
+}
+
+// The display mesh the engine makes: its default tolerance, grown with the body's size.
+void displayMesh(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box, Standard_False);
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  double d = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+  BRepTools::Clean(shape, Standard_False);
+  BRepMesh_IncrementalMesh mesh(shape, std::max(0.1, 0.002 * d), Standard_False, 0.5, Standard_True);
+  benchmark::DoNotOptimize(mesh.IsDone());
+}
+
+TopoDS_Shape rectPrism(double x, double y, double w, double h, double z, double height) {
+  BRepBuilderAPI_MakePolygon poly(gp_Pnt(x, y, z), gp_Pnt(x + w, y, z), gp_Pnt(x + w, y + h, z), gp_Pnt(x, y + h, z),
+                                  Standard_True);
+  return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(poly.Wire()).Face(), gp_Vec(0, 0, height)).Shape();
+}
+
+TopoDS_Shape discPrism(double x, double y, double r, double z, double height) {
+  gp_Circ circle(gp_Ax2(gp_Pnt(x, y, z), gp_Dir(0, 0, 1)), r);
+  TopoDS_Wire wire = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
+  return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(wire).Face(), gp_Vec(0, 0, height)).Shape();
+}
+
+bool barePlate() {
+  TopoDS_Shape plate = rectPrism(-60, -40, 120, 80, 0, 10);
+  displayMesh(plate);
+  BRepFilletAPI_MakeFillet fillet(plate);
+  for (TopExp_Explorer e(plate, TopAbs_EDGE); e.More(); e.Next()) {
+    BRepAdaptor_Curve curve(TopoDS::Edge(e.Current()));
+    if (curve.GetType() == GeomAbs_Line && std::abs(curve.Line().Direction().Z()) > 0.99) {
+      fillet.Add(2, TopoDS::Edge(e.Current()));
+    }
+  }
+  fillet.Build();
+  if (!fillet.IsDone()) return false;
+  plate = fillet.Shape();
+  displayMesh(plate);
+  TopoDS_Compound holes;
+  BRep_Builder builder;
+  builder.MakeCompound(holes);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 3; ++j) builder.Add(holes, discPrism(-37.5 + 25 * i, -25 + 25 * j, 4, 0, 10));
+  }
+  plate = BRepAlgoAPI_Cut(plate, holes).Shape();
+  displayMesh(plate);
+  plate = BRepAlgoAPI_Fuse(plate, discPrism(0, 0, 15, 10, 20)).Shape();
+  displayMesh(plate);
+  BRepFilletAPI_MakeChamfer chamfer(plate);
+  for (TopExp_Explorer e(plate, TopAbs_EDGE); e.More(); e.Next()) {
+    BRepAdaptor_Curve curve(TopoDS::Edge(e.Current()));
+    if (curve.GetType() == GeomAbs_Circle && std::abs(curve.Circle().Location().Z() - 30) < 1e-6 &&
+        std::abs(curve.Circle().Radius() - 15) < 1e-6) {
+      chamfer.Add(1, TopoDS::Edge(e.Current()));
+    }
+  }
+  chamfer.Build();
+  if (!chamfer.IsDone()) return false;
+  displayMesh(chamfer.Shape());
+  return true;
+}
+
+bool bareChain(int pads) {
+  TopoDS_Shape body;
+  for (int i = 0; i < pads; ++i) {
+    TopoDS_Shape pad = rectPrism(-5, -5, 10, 10, 5.0 * i, 5);
+    body = i == 0 ? pad : BRepAlgoAPI_Fuse(body, pad).Shape();
+    displayMesh(body);
+  }
+  return !body.IsNull();
+}
+
+std::string chainScript(int pads) {
+  std::string text = "dcmd 1\nsketch on XY -> $s\nrect $s at (-5, -5) width \"10\" height \"10\"\n"
+                     "extrude profile ($s, 0) distance \"5\" -> $b\n!pump\n";
+  for (int i = 1; i < pads; ++i) {
+    text += "sketch on face ($b, facing (0, 0, 1)) -> $s\nrect $s at (-5, -5) width \"10\" height \"10\"\n"
+            "extrude profile ($s, 0) distance \"5\" join $b\n!pump\n";
+  }
+  return text + "!assert bodies == 1\n!assert bbox $b ~= (10, 10, " + std::to_string(5 * pads) + ")\n";
+}
+
+template <typename Bare>
+void compare(benchmark::State& state, const std::string& script, Bare bare) {
+  double replayed = 0, plain = 0;
+  int turn = 0;
+  for (auto _ : state) {
+    // Taking turns to go first, so that a change of load weighs on both alike.
+    for (int k = 0; k < 2; ++k) {
+      const bool replayTurn = (k == 0) == (turn % 2 == 0);
+      const auto t0 = Clock::now();
+      bool ok = replayTurn ? replayScript(script) : bare();
+      (replayTurn ? replayed : plain) += seconds(t0, Clock::now());
+      if (!ok) {
+        state.SkipWithError(replayTurn ? "the script did not replay" : "the bare calls failed");
+        return;
+      }
+    }
+    ++turn;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["replay_ms"] = replayed / n * 1e3;
+  state.counters["bare_ms"] = plain / n * 1e3;
+  state.counters["ratio"] = replayed / plain;
+}
+
+void BM_PlateReplayOverBare(benchmark::State& state) {
+  std::string script;
+  if (!dulko::cli::readFile(std::string(DULKO_EXAMPLES) + "/plate.dcmd", script)) {
+    state.SkipWithError("examples/plate.dcmd is missing");
+    return;
+  }
+  compare(state, script, barePlate);
+}
+
+void BM_ChainReplayOverBare(benchmark::State& state) {
+  const int pads = static_cast<int>(state.range(0));
+  compare(state, chainScript(pads), [pads] { return bareChain(pads); });
+}
+
+BENCHMARK(BM_PlateReplayOverBare)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainReplayOverBare)->Arg(100)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
