@@ -159,6 +159,14 @@ DK_API DkStatus dk_engine_redo(DkEngine* engine);
 DK_API uint64_t dk_engine_undo_depth(DkEngine* engine);
 DK_API uint64_t dk_engine_redo_depth(DkEngine* engine);
 
+/* --- Recording --------------------------------------------------------------------------- */
+
+/* On: starts a transcript of the current document unless one is running; off: drops it. */
+DK_API DkStatus dk_engine_set_recording(DkEngine* engine, int on);
+DK_API int dk_engine_recording(DkEngine* engine);
+/* The script that replays what was recorded; "" while not recording. Text copy-out. */
+DK_API DkStatus dk_engine_transcript(DkEngine* engine, char* buffer, size_t capacity, size_t* length);
+
 /* --- Pump, events and meshes -------------------------------------------------------------- */
 
 /* Regenerates what is pending; the number of features rebuilt plus those that failed. */

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "geom/types.h"
 #include "rebuild/face_query.h"
 #include "rebuild/rebuild_records.h"
+#include "serial/transcript.h"
 
 // A command handle is the document's command record itself, on the heap.
 struct DkCommand : dulko::doc::Command {};
@@ -118,6 +120,7 @@ struct DkEngine {
   dulko::capi::StepCache stepCache;
   dulko::capi::DragState drag;
   bool scriptSession = false;  // a script runs inside the engine: the agent lock is lifted
+  std::unique_ptr<dulko::serial::Transcript> transcript;  // present exactly while recording
   dulko::capi::ParameterList parameters;  // parameter queries walk the table once per change
   // Test seam: called by a pump that does work right before it regenerates.
   void (*beforeRegenerate)(DkEngine&) = nullptr;

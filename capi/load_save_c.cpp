@@ -1,4 +1,5 @@
 // Loading a document from its JSON text and saving it as such.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,12 @@ int load(DkEngine& engine, const char* text) {
   engine.lastPumpBodies.clear();
   for (DkEvent* event : engine.events) delete event;
   engine.events.clear();
+  // A recording restarts from the loaded document; what was recorded before no longer applies.
+  if (engine.transcript) {
+    auto restarted = std::make_unique<serial::Transcript>();
+    restarted->seed(engine.document);
+    engine.transcript = std::move(restarted);
+  }
   engine.push(DK_EVENT_HISTORY, 0, 0);
   ++engine.generation;
   return DK_STATUS_OK;

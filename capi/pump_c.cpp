@@ -49,6 +49,14 @@ extern "C" {
 
 uint32_t dk_engine_pump(DkEngine* engine) {
   if (engine == nullptr) return 0;
+  // Every pump is a point at which a replay must have regenerated too, even one with nothing to do.
+  if (engine->transcript) {
+    try {
+      engine->transcript->recordPump();
+    } catch (...) {
+      return 0;
+    }
+  }
   dulko::doc::Document& document = engine->document;
   if (document.dirtyFeatures.empty() && !document.reevaluate) return 0;
   bool ended = false;

@@ -277,7 +277,9 @@ DkStatus dk_engine_part_rollback(DkEngine* engine, uint64_t part, uint64_t* feat
 DkStatus dk_engine_set_part_rollback(DkEngine* engine, uint64_t part, uint64_t feature) {
   return guardedQuery(engine, [&](DkEngine& e) {
     e.lastError.clear();
-    return capi::viewSetting(e, e.document.setPartRollback(part, feature));
+    const int status = capi::viewSetting(e, e.document.setPartRollback(part, feature));
+    if (status == DK_STATUS_OK && e.transcript) e.transcript->recordRollback(part, feature);
+    return status;
   });
 }
 
@@ -375,7 +377,9 @@ DkStatus dk_engine_resolve(DkEngine* engine, DkRef ref, uint64_t* id) {
 DkStatus dk_engine_set_sketch_scope(DkEngine* engine, uint64_t sketch) {
   return guardedQuery(engine, [&](DkEngine& e) {
     e.lastError.clear();
-    return capi::viewSetting(e, e.document.setSketchScope(sketch));
+    const int status = capi::viewSetting(e, e.document.setSketchScope(sketch));
+    if (status == DK_STATUS_OK && e.transcript) e.transcript->recordSketchScope(sketch);
+    return status;
   });
 }
 

@@ -1,6 +1,7 @@
 // Submit with its two locks and the preparation of a pasted body, the events of an applied
 // command, command groups, undo and redo.
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -32,6 +33,12 @@ int refuse(DkEngine& engine, int status, std::string message) {
 }
 
 int refuse(DkEngine& engine, const Error& error) { return refuse(engine, statusFor(error), error.message); }
+
+// A refused command goes into the transcript with its status, so that a replay checks the refusal.
+int refuseRecorded(DkEngine& engine, const doc::Command& command, int status) {
+  if (engine.transcript) engine.transcript->recordCommand(command, dk_status_name(status));
+  return status;
+}
 
 // Names and file labels end up in files, scripts and reports, where a control byte would break
 // the line it sits on.
@@ -187,6 +194,13 @@ int step(DkEngine* engine, bool forward) {
     }
     auto done = forward ? document.redo() : document.undo();
     if (!done) return refuse(*engine, *done.error);
+    if (engine->transcript) {
+      if (forward) {
+        engine->transcript->recordRedo();
+      } else {
+        engine->transcript->recordUndo();
+      }
+    }
     engine->push(DK_EVENT_HISTORY, 0, 0);
     return DK_STATUS_OK;
   } catch (...) {
@@ -228,13 +242,18 @@ DkStatus dk_engine_submit(DkEngine* engine, DkCommand* command, DkSubmitResult* 
   try {
     engine->lastError.clear();
     if (agentLocked(*engine)) return refuse(*engine, DK_STATUS_DOCUMENT_LOCKED, kAgentLock);
-    if (refusedAsRolledBack(*engine, command)) return DK_STATUS_ROLLED_BACK;
-    if (holdsControlCharacters(*command)) return refuse(*engine, DK_STATUS_INVALID_ARGUMENT, kControlCharacters);
+    if (refusedAsRolledBack(*engine, command)) return refuseRecorded(*engine, *command, DK_STATUS_ROLLED_BACK);
+    if (holdsControlCharacters(*command)) {
+      return refuseRecorded(*engine, *command, refuse(*engine, DK_STATUS_INVALID_ARGUMENT, kControlCharacters));
+    }
     if (command->kind == dulko::doc::CommandKind::PasteBody) {
-      if (int status = preparePaste(*engine, *command); status != DK_STATUS_OK) return status;
+      if (int status = preparePaste(*engine, *command); status != DK_STATUS_OK) {
+        return refuseRecorded(*engine, *command, status);
+      }
     }
     auto applied = engine->document.apply(*command);
-    if (!applied) return refuse(*engine, *applied.error);
+    if (!applied) return refuseRecorded(*engine, *command, refuse(*engine, *applied.error));
+    if (engine->transcript) engine->transcript->recordCommand(*command, std::nullopt);
     dulko::doc::Applied& a = *applied.value;
     if (out != nullptr) *out = DkSubmitResult{a.seq, a.id};
     engine->push(DK_EVENT_APPLIED, a.seq, a.id, std::move(a.allocated));
@@ -252,6 +271,7 @@ DkStatus dk_engine_begin_group(DkEngine* engine) {
     engine->lastError.clear();
     auto begun = engine->document.beginGroup();
     if (!begun) return dulko::capi::refuse(*engine, *begun.error);
+    if (engine->transcript) engine->transcript->recordBeginGroup();
     return DK_STATUS_OK;
   } catch (...) {
     return DK_STATUS_INTERNAL;
@@ -264,6 +284,7 @@ DkStatus dk_engine_end_group(DkEngine* engine) {
     engine->lastError.clear();
     auto added = engine->document.endGroup();
     if (!added) return dulko::capi::refuse(*engine, *added.error);
+    if (engine->transcript) engine->transcript->recordEndGroup();
     if (*added.value > 0) engine->push(DK_EVENT_HISTORY, 0, 0);
     return DK_STATUS_OK;
   } catch (...) {
