@@ -224,6 +224,14 @@ TEST_F(Tool, SavedProjectWithAnImportDescribesItselfAgain) {
 
   // Without its assets the document still loads, but the import has nothing to build from.
   fs::remove_all(root / "p.dulko" / "assets");
+  // Nor can it be saved again: an asset it names has no bytes, and no file is written.
+  spill(root / "reload.dcmd", "dcmd 1\n!load\n" + slurp(root / "p.dulko" / "document.json") + "\n!end_load\n");
+  fs::create_directories(root / "again");
+  Outcome resaved = call({"run", at("reload.dcmd"), "--save", at("again/document.json")});
+  EXPECT_EQ(resaved.status, 2);
+  EXPECT_EQ(resaved.err.substr(0, 38), "cannot save: the document names asset ");
+  EXPECT_NE(resaved.err.find(", whose bytes the engine does not hold\n"), std::string::npos) << resaved.err;
+  EXPECT_TRUE(fs::is_empty(root / "again"));
   Outcome bare = call({"describe", at("p.dulko"), "--update", at("bare.report")});
   EXPECT_EQ(bare.status, 0);
   EXPECT_EQ(slurp(root / "bare.report").find("\nbodies 1:\n"), std::string::npos);
