@@ -83,6 +83,8 @@ std::string lineAt(const std::string& text, std::int64_t n) {
   return line;
 }
 
+namespace {
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -97,8 +99,6 @@ std::vector<std::string> splitLines(const std::string& text) {
   }
   return lines;
 }
-
-namespace {
 
 std::string stripEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
