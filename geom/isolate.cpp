@@ -159,8 +159,7 @@ IsolatedRun runIsolated(std::vector<std::string> const& argv, std::string const&
   if (theirs.get() <= STDERR_FILENO) {
     // Where the host closed its standard descriptors; duplicating onto itself would keep
     // close-on-exec set and leave the reader without input.
-    theirs.reset(::fcntl(ends[1], F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-    ::close(ends[1]);
+    theirs.reset(::fcntl(theirs.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
     if (theirs.get() < 0) return run;
   }
   if (::fcntl(ours.get(), F_SETFL, ::fcntl(ours.get(), F_GETFL) | O_NONBLOCK) != 0) return run;

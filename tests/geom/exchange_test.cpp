@@ -10,7 +10,9 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -386,6 +388,11 @@ TEST(Isolation, Outcomes) {
       {"sleeps past the wall", "exec sleep 30", "in", 0.5, 15, timedOut, ""},
       {"stalls", "exec sleep 60", "in", 60, 1, timedOut, ""},
   };
+  // A descriptor the host opened without close-on-exec must not reach the reader either, and
+  // input sent to a reader that died must not end a host that leaves SIGPIPE at its default.
+  int hostFile = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(hostFile, 0);
+  auto previousPipe = std::signal(SIGPIPE, SIG_DFL);
   for (IsolationCase const& c : cases) {
     SCOPED_TRACE(c.name);
     detail::IsolationLimits limits;
@@ -395,6 +402,8 @@ TEST(Isolation, Outcomes) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.output, c.output);
   }
+  std::signal(SIGPIPE, previousPipe);
+  ::close(hostFile);
   auto missing = detail::runIsolated({"/nonexistent/dulko_reader"}, "in", detail::IsolationLimits{});
   EXPECT_EQ(missing.status, unavailable);
 }
