@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -76,7 +77,7 @@ void BM_LoadTable(benchmark::State& state) {
   const auto defs = makeDefinitions(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     SymbolTable table = load(defs);
-    benchmark::DoNotOptimize(table.symbols.size());
+    benchmark::DoNotOptimize(table.size());
   }
   state.counters["symbols"] = static_cast<double>(defs.size());
   state.SetComplexityN(static_cast<std::int64_t>(defs.size()));
@@ -105,13 +106,58 @@ void BM_AddParameters(benchmark::State& state) {
     for (const auto& d : defs) {
       if (!table.addParameter(d.name, d.text, Unit::Length).ok()) std::abort();
     }
-    benchmark::DoNotOptimize(table.symbols.size());
+    benchmark::DoNotOptimize(table.size());
   }
   state.counters["symbols"] = static_cast<double>(defs.size());
 }
 
+// Values read from the symbols computed before, by index: the bare walks of a chain computed
+// bottom up, without the table's evaluation stack, memo and unit checks.
+class Computed : public dulko::expr::ValueSource {
+ public:
+  explicit Computed(const std::vector<dulko::expr::Quantity>& values) : values_(values) {}
+  dulko::Result<dulko::expr::Quantity, dulko::Error> valueOf(std::uint64_t id) const override {
+    return values_[id - 1024];
+  }
+
+ private:
+  const std::vector<dulko::expr::Quantity>& values_;
+};
+
+// A chain as long as the table allows, evaluated from the top through the table and, in the
+// same loop and timed apart, bottom up in a plain loop over the same compiled definitions.
+void BM_ChainOverBare(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int n = static_cast<int>(state.range(0));
+  std::vector<Definition> defs{{"c0", "1 mm"}};
+  for (int i = 1; i < n; ++i) defs.push_back({cat("c", std::to_string(i)), cat("c", std::to_string(i - 1), " + 0.5 mm")});
+  const SymbolTable table = load(defs);
+  const std::uint64_t top = table.lookup(defs.back().name);
+  std::vector<dulko::expr::Quantity> values(defs.size());
+  const Computed computed(values);
+  double tableSeconds = 0, bareSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    auto v = table.valueOf(top);
+    const auto t1 = Clock::now();
+    for (std::size_t i = 0; i < defs.size(); ++i) values[i] = *table.find(1024 + i)->expression.evaluate(computed);
+    const auto t2 = Clock::now();
+    if (!v.ok() || v->value != values.back().value) state.SkipWithError("the two paths disagree");
+    benchmark::DoNotOptimize(values.back());
+    tableSeconds += std::chrono::duration<double>(t1 - t0).count();
+    bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  if (iterations > 0 && bareSeconds > 0) {
+    state.counters["table_us"] = tableSeconds / iterations * 1e6;
+    state.counters["bare_us"] = bareSeconds / iterations * 1e6;
+    state.counters["ratio"] = tableSeconds / bareSeconds;
+  }
+}
+
 BENCHMARK(BM_LoadTable)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_EvaluateTotal)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_ChainOverBare)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddParameters)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "core/constants.h"
+
 namespace dulko::expr {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;  // pi / 180
+constexpr double kRadiansPerDegree = kPi / 180;
 
 std::int32_t at(const Node& node) { return static_cast<std::int32_t>(node.position); }
 
@@ -266,43 +268,57 @@ Result<Expression, Error> Expression::compile(std::string_view text, const NameR
 }
 
 Result<Quantity, Error> Expression::evaluate(const ValueSource& values) const {
+  WalkStack walk;
+  auto begun = walk.begin(*this);
+  if (!begun.ok()) return *begun.error;
+  for (;;) {
+    auto step = walk.advance();
+    if (!step.ok()) return *step.error;
+    if (step->finished) return walk.pop();
+    auto v = values.valueOf(step->symbol);
+    if (!v.ok()) return *v.error;
+    walk.push(*v);
+  }
+}
+
+Result<Done, Error> WalkStack::begin(const Expression& expression) {
+  const Ast& ast = expression.ast;
   if (ast.empty()) return makeError(ErrorCode::ExprSyntax, "empty expression", 0);
   if (ast.root >= ast.nodes.size()) return makeError(ErrorCode::ExprSyntax, "expression is malformed", 0);
-  struct Frame {
-    std::uint32_t node;
-    std::uint32_t stage;
-  };
-  // The same order as a recursive walk (left before right, a call's arity before its
-  // arguments), with its own stacks so that tree depth never reaches the call stack.
-  std::vector<Frame> stack{{ast.root, 0}};
-  std::vector<Quantity> operands;
-  while (!stack.empty()) {
-    const std::uint32_t i = stack.back().node;
-    const std::uint32_t stage = stack.back().stage++;
+  walks_.push_back({&expression, frames_.size()});
+  frames_.push_back({ast.root, 0});
+  return Done{};
+}
+
+// The same order as a recursive walk (left before right, a call's arity before its arguments).
+// Every node leaves exactly one operand behind, so a walk ends with its value on top of those
+// of the walks beneath it.
+Result<WalkStack::Step, Error> WalkStack::advance() {
+  const Walk walk = walks_.back();
+  const Ast& ast = walk.expression->ast;
+  while (frames_.size() > walk.firstFrame) {
+    const std::uint32_t i = frames_.back().node;
+    const std::uint32_t stage = frames_.back().stage++;
     const Node& node = ast.nodes[i];
     auto descend = [&](std::uint32_t child) -> bool {
       if (!validChild(child, i)) return false;
-      stack.push_back({child, 0});
+      frames_.push_back({child, 0});
       return true;
     };
     switch (node.kind) {
       case NodeKind::Number:
-        operands.push_back({node.number, node.unit});
-        stack.pop_back();
+        operands_.push_back({node.number, node.unit});
+        frames_.pop_back();
         break;
-      case NodeKind::Name: {
-        auto v = values.valueOf(node.symbol);
-        if (!v.ok()) return *v.error;
-        operands.push_back(*v);
-        stack.pop_back();
-        break;
-      }
+      case NodeKind::Name:
+        frames_.pop_back();
+        return Step{false, node.symbol};
       case NodeKind::Negate:
         if (stage == 0) {
           if (!descend(node.lhs)) return malformed(node);
         } else {
-          operands.back().value = -operands.back().value;
-          stack.pop_back();
+          operands_.back().value = -operands_.back().value;
+          frames_.pop_back();
         }
         break;
       case NodeKind::Binary:
@@ -311,14 +327,14 @@ Result<Quantity, Error> Expression::evaluate(const ValueSource& values) const {
         } else if (stage == 1) {
           if (!descend(node.rhs)) return malformed(node);
         } else {
-          const Quantity r = operands.back();
-          operands.pop_back();
-          const Quantity l = operands.back();
-          operands.pop_back();
+          const Quantity r = operands_.back();
+          operands_.pop_back();
+          const Quantity l = operands_.back();
+          operands_.pop_back();
           auto v = applyBinary(node, l, r);
           if (!v.ok()) return *v.error;
-          operands.push_back(*v);
-          stack.pop_back();
+          operands_.push_back(*v);
+          frames_.pop_back();
         }
         break;
       case NodeKind::Call: {
@@ -336,18 +352,19 @@ Result<Quantity, Error> Expression::evaluate(const ValueSource& values) const {
           if (!descend(node.args[stage])) return malformed(node);
           break;
         }
-        const std::size_t first = operands.size() - node.args.size();
-        auto v = applyFunction(node, *fn, operands.data() + first);
+        const std::size_t first = operands_.size() - node.args.size();
+        auto v = applyFunction(node, *fn, operands_.data() + first);
         if (!v.ok()) return *v.error;
-        operands.resize(first);
-        operands.push_back(*v);
-        stack.pop_back();
+        operands_.resize(first);
+        operands_.push_back(*v);
+        frames_.pop_back();
         break;
       }
       default: return malformed(node);
     }
   }
-  return operands.back();
+  walks_.pop_back();
+  return Step{true, kNoId};
 }
 
 std::string Expression::render(const NameSource& names) const {

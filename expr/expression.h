@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ids.h"
 #include "core/result.h"
 #include "expr/parser.h"
 #include "expr/units.h"
@@ -79,6 +80,46 @@ struct Expression {
 
   // The canonical text under the names the source gives now; empty for an empty tree.
   std::string render(const NameSource& names) const;
+};
+
+// The walks of expressions being evaluated, each above the one that waits for its value. A walk
+// pauses where it needs the value of a symbol; the caller either supplies the value or begins
+// the walk of that symbol's definition on top, whose value then lands where the paused walk
+// needs it. So a chain of symbols that use one another is evaluated on this stack alone, never
+// on the call stack. After a failure the stack is left as it was and must be dropped.
+class WalkStack {
+ public:
+  struct Step {
+    bool finished = false;         // the walk begun last has ended; its value is on top
+    std::uint64_t symbol = kNoId;  // otherwise: the symbol whose value it needs (push it)
+  };
+
+  // Begins a walk of `expression` above those in progress; fails on an empty or malformed tree.
+  Result<Done, Error> begin(const Expression& expression);
+  // Walks the expression begun last until it needs a value or ends, in the order and with the
+  // errors of Expression::evaluate.
+  Result<Step, Error> advance();
+
+  void push(Quantity value) { operands_.push_back(value); }
+  Quantity& top() { return operands_.back(); }
+  Quantity pop() {
+    const Quantity q = operands_.back();
+    operands_.pop_back();
+    return q;
+  }
+
+ private:
+  struct Frame {
+    std::uint32_t node;
+    std::uint32_t stage;
+  };
+  struct Walk {
+    const Expression* expression;
+    std::size_t firstFrame;  // frames below belong to the walks underneath
+  };
+  std::vector<Walk> walks_;
+  std::vector<Frame> frames_;
+  std::vector<Quantity> operands_;
 };
 
 // The text of one number: whole numbers below 1e15 in magnitude as plain integers, everything

@@ -1,5 +1,6 @@
 #include "expr/parser.h"
 
+#include "core/constants.h"
 #include "expr/lexer.h"
 
 namespace dulko::expr {
@@ -156,7 +157,7 @@ class Parser {
       if (token.text == "pi") {
         Node n;
         n.kind = NodeKind::Number;
-        n.number = 3.141592653589793;
+        n.number = kPi;
         n.position = token.position;
         take();
         return append(std::move(n));

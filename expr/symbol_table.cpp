@@ -63,26 +63,26 @@ Result<Done, Error> checkAssignable(const Expression& expression, Unit declared,
 // --- Copy and move ---
 
 void SymbolTable::adoptCounter(const SymbolTable& other) {
-  idCounter = other.idCounter == &other.ownNextId ? &ownNextId : other.idCounter;
+  idCounter_ = other.idCounter_ == &other.ownNextId_ ? &ownNextId_ : other.idCounter_;
 }
 
 SymbolTable::SymbolTable(const SymbolTable& other)
     : NameResolver(), ValueSource(), NameSource(),
-      symbols(other.symbols),
-      names(other.names),
-      users(other.users),
-      ownNextId(other.ownNextId),
-      nextDimensionNumber(other.nextDimensionNumber) {
+      symbols_(other.symbols_),
+      names_(other.names_),
+      users_(other.users_),
+      ownNextId_(other.ownNextId_),
+      nextDimensionNumber_(other.nextDimensionNumber_) {
   adoptCounter(other);
 }
 
 SymbolTable::SymbolTable(SymbolTable&& other) noexcept
     : NameResolver(), ValueSource(), NameSource(),
-      symbols(std::move(other.symbols)),
-      names(std::move(other.names)),
-      users(std::move(other.users)),
-      ownNextId(other.ownNextId),
-      nextDimensionNumber(other.nextDimensionNumber) {
+      symbols_(std::move(other.symbols_)),
+      names_(std::move(other.names_)),
+      users_(std::move(other.users_)),
+      ownNextId_(other.ownNextId_),
+      nextDimensionNumber_(other.nextDimensionNumber_) {
   adoptCounter(other);
 }
 
@@ -96,13 +96,13 @@ SymbolTable& SymbolTable::operator=(const SymbolTable& other) {
 
 SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
   if (this != &other) {
-    symbols = std::move(other.symbols);
-    names = std::move(other.names);
-    users = std::move(other.users);
-    ownNextId = other.ownNextId;
-    nextDimensionNumber = other.nextDimensionNumber;
+    symbols_ = std::move(other.symbols_);
+    names_ = std::move(other.names_);
+    users_ = std::move(other.users_);
+    ownNextId_ = other.ownNextId_;
+    nextDimensionNumber_ = other.nextDimensionNumber_;
     adoptCounter(other);
-    evaluating.clear();
+    evaluating_.clear();
     memo_.clear();
     childHeights_.clear();
   }
@@ -112,19 +112,44 @@ SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
 // --- Queries ---
 
 std::uint64_t SymbolTable::lookup(std::string_view name) const {
-  auto it = names.find(name);
-  return it == names.end() ? kNoId : it->second;
+  auto it = names_.find(name);
+  return it == names_.end() ? kNoId : it->second;
 }
 
+// Evaluates the symbol and every symbol below it on one WalkStack, however long the chain:
+// the steps are those of a recursive evaluation in which each symbol's value is computed by
+// walking its definition (enter), and checked and remembered when the walk ends (leave).
 Result<Quantity, Error> SymbolTable::valueOf(std::uint64_t id) const {
-  auto it = symbols.find(id);
-  if (it == symbols.end()) return noSuchSymbol();
-  const Symbol& symbol = it->second;
+  if (!symbols_.contains(id)) return noSuchSymbol();
   EvaluationScope scope(*this);
-
-  auto noteHeight = [this](std::size_t height) {
-    if (!childHeights_.empty()) childHeights_.back() = std::max(childHeights_.back(), height);
+  const std::size_t depth = evaluating_.size();
+  auto fail = [&](const Error& error) -> Result<Quantity, Error> {
+    abandon(depth);
+    return error;
   };
+  WalkStack walk;
+  auto entered = enter(id, walk);
+  if (!entered.ok()) return fail(*entered.error);
+  if (entered->has_value()) return **entered;
+  for (;;) {
+    auto step = walk.advance();
+    if (!step.ok()) return fail(*step.error);
+    if (!step->finished) {
+      auto next = enter(step->symbol, walk);
+      if (!next.ok()) return fail(*next.error);
+      if (next->has_value()) walk.push(**next);
+      continue;
+    }
+    auto left = leave(walk);
+    if (!left.ok()) return fail(*left.error);
+    if (evaluating_.size() == depth) return walk.pop();
+  }
+}
+
+Result<std::optional<Quantity>, Error> SymbolTable::enter(std::uint64_t id, WalkStack& walk) const {
+  auto it = symbols_.find(id);
+  if (it == symbols_.end()) return noSuchSymbol();
+  const Symbol& symbol = it->second;
   auto known = memo_.find(id);
   if (known != memo_.end()) {
     // Still being computed: it is on the evaluation stack.
@@ -133,36 +158,47 @@ Result<Quantity, Error> SymbolTable::valueOf(std::uint64_t id) const {
     }
     // Reuse the value only where evaluating afresh would not cross the chain bound; otherwise
     // walk again so that the failure is the one a fresh walk reports.
-    if (evaluating.size() + known->second.height <= kMaxSymbolChain) {
-      noteHeight(known->second.height);
-      return known->second.value;
+    if (evaluating_.size() + known->second.height <= kMaxSymbolChain) {
+      if (!childHeights_.empty()) childHeights_.back() = std::max(childHeights_.back(), known->second.height);
+      return std::optional<Quantity>(known->second.value);
     }
   }
-  if (evaluating.size() >= kMaxSymbolChain) {
+  if (evaluating_.size() >= kMaxSymbolChain) {
     return makeError(ErrorCode::ExprDomain, quoted(symbol.name) + " depends on too long a chain of parameters");
   }
-
-  evaluating.push_back(id);
+  evaluating_.push_back(id);
   childHeights_.push_back(0);
   memo_[id] = Memo{};
-  auto v = symbol.expression.evaluate(*this);
+  auto begun = walk.begin(symbol.expression);
+  if (!begun.ok()) return *begun.error;
+  return std::optional<Quantity>();
+}
+
+Result<Done, Error> SymbolTable::leave(WalkStack& walk) const {
+  const std::uint64_t id = evaluating_.back();
+  const Symbol& symbol = symbols_.at(id);
   const std::size_t height = childHeights_.back() + 1;
   childHeights_.pop_back();
-  evaluating.pop_back();
-
-  if (!v.ok()) {
-    memo_.erase(id);
-    return *v.error;
-  }
-  if (!isAssignable(v->unit, symbol.unit)) {
+  evaluating_.pop_back();
+  Quantity& v = walk.top();
+  if (!isAssignable(v.unit, symbol.unit)) {
     memo_.erase(id);
     return makeError(ErrorCode::ExprUnitMismatch, quoted(symbol.name) + " is a " + unitName(symbol.unit) +
-                                                      " but its value is a " + unitName(v->unit));
+                                                      " but its value is a " + unitName(v.unit));
   }
-  const Quantity value{v->value, symbol.unit};
-  memo_[id] = Memo{false, value, height};
-  noteHeight(height);
-  return value;
+  v.unit = symbol.unit;
+  memo_[id] = Memo{false, v, height};
+  if (!childHeights_.empty()) childHeights_.back() = std::max(childHeights_.back(), height);
+  return Done{};
+}
+
+// A failure leaves every symbol still being walked: none of them has a value.
+void SymbolTable::abandon(std::size_t depth) const {
+  while (evaluating_.size() > depth) {
+    memo_.erase(evaluating_.back());
+    evaluating_.pop_back();
+    childHeights_.pop_back();
+  }
 }
 
 std::string SymbolTable::nameOf(std::uint64_t id) const {
@@ -171,23 +207,23 @@ std::string SymbolTable::nameOf(std::uint64_t id) const {
 }
 
 const Symbol* SymbolTable::find(std::uint64_t id) const {
-  auto it = symbols.find(id);
-  return it == symbols.end() ? nullptr : &it->second;
+  auto it = symbols_.find(id);
+  return it == symbols_.end() ? nullptr : &it->second;
 }
 
 const Symbol* SymbolTable::findByName(std::string_view name) const { return find(lookup(name)); }
 
 std::vector<std::uint64_t> SymbolTable::ids() const {
   std::vector<std::uint64_t> out;
-  out.reserve(symbols.size());
-  for (const auto& entry : symbols) out.push_back(entry.first);
+  out.reserve(symbols_.size());
+  for (const auto& entry : symbols_) out.push_back(entry.first);
   std::sort(out.begin(), out.end());
   return out;
 }
 
 std::vector<std::uint64_t> SymbolTable::dependents(std::uint64_t id) const {
-  auto it = users.find(id);
-  if (it == users.end()) return {};
+  auto it = users_.find(id);
+  if (it == users_.end()) return {};
   std::vector<std::uint64_t> out = it->second;
   std::sort(out.begin(), out.end());
   return out;
@@ -197,8 +233,8 @@ std::vector<std::uint64_t> SymbolTable::transitiveDependents(std::uint64_t id) c
   std::vector<std::uint64_t> out{id};
   std::unordered_set<std::uint64_t> seen{id};
   for (std::size_t i = 0; i < out.size(); ++i) {
-    auto it = users.find(out[i]);
-    if (it == users.end()) continue;
+    auto it = users_.find(out[i]);
+    if (it == users_.end()) continue;
     for (std::uint64_t user : it->second) {
       if (seen.insert(user).second) out.push_back(user);
     }
@@ -249,7 +285,7 @@ Result<std::uint64_t, Error> SymbolTable::addParameter(std::string name, std::st
   if (!isValidParameterName(name)) {
     return makeError(ErrorCode::NameInvalid, quoted(name) + " is not a usable name");
   }
-  if (names.contains(name)) return makeError(ErrorCode::NameInUse, quoted(name) + " already exists");
+  if (names_.contains(name)) return makeError(ErrorCode::NameInUse, quoted(name) + " already exists");
   auto compiled = Expression::compile(text, *this);
   if (!compiled.ok()) return *compiled.error;
   {
@@ -257,11 +293,13 @@ Result<std::uint64_t, Error> SymbolTable::addParameter(std::string name, std::st
     auto checked = checkAssignable(*compiled, unit, *this, name);
     if (!checked.ok()) return *checked.error;
   }
-  const std::uint64_t id = (*idCounter)++;
+  auto minted = mintNextId(*idCounter_);
+  if (!minted.ok()) return *minted.error;
+  const std::uint64_t id = *minted;
   Symbol s{id, name, SymbolKind::Parameter, unit, std::move(*compiled)};
-  names.emplace(std::move(name), id);
+  names_.emplace(std::move(name), id);
   link(id, s.expression);
-  symbols.emplace(id, std::move(s));
+  symbols_.emplace(id, std::move(s));
   return id;
 }
 
@@ -270,9 +308,9 @@ Result<std::uint64_t, Error> SymbolTable::addDimension(std::string_view text, Un
   if (!compiled.ok()) return *compiled.error;
   // A dimension renamed or restored to "d" + n may already hold the name the counter gives
   // next; skip past taken names rather than mint a duplicate.
-  std::uint64_t number = nextDimensionNumber;
+  std::uint64_t number = nextDimensionNumber_;
   std::string name = dimensionName(number);
-  while (names.contains(name)) {
+  while (names_.contains(name)) {
     ++number;
     if (number > std::numeric_limits<std::uint32_t>::max()) {
       return makeError(ErrorCode::NameInUse, "no dimension name is left");
@@ -284,21 +322,23 @@ Result<std::uint64_t, Error> SymbolTable::addDimension(std::string_view text, Un
     auto checked = checkAssignable(*compiled, unit, *this, name);
     if (!checked.ok()) return *checked.error;
   }
-  const std::uint64_t id = (*idCounter)++;
+  auto minted = mintNextId(*idCounter_);
+  if (!minted.ok()) return *minted.error;
+  const std::uint64_t id = *minted;
   // The largest number is minted once and then stays taken; the counter cannot wrap to d0.
-  nextDimensionNumber = number < std::numeric_limits<std::uint32_t>::max()
+  nextDimensionNumber_ = number < std::numeric_limits<std::uint32_t>::max()
                             ? static_cast<std::uint32_t>(number + 1)
                             : static_cast<std::uint32_t>(number);
   Symbol s{id, name, SymbolKind::Dimension, unit, std::move(*compiled)};
-  names.emplace(std::move(name), id);
+  names_.emplace(std::move(name), id);
   link(id, s.expression);
-  symbols.emplace(id, std::move(s));
+  symbols_.emplace(id, std::move(s));
   return id;
 }
 
 Result<Done, Error> SymbolTable::setDefinition(std::uint64_t id, std::string_view text) {
-  auto it = symbols.find(id);
-  if (it == symbols.end()) return noSuchSymbol();
+  auto it = symbols_.find(id);
+  if (it == symbols_.end()) return noSuchSymbol();
   Symbol& symbol = it->second;
   auto compiled = Expression::compile(text, *this);
   if (!compiled.ok()) return *compiled.error;
@@ -319,8 +359,8 @@ Result<Done, Error> SymbolTable::setDefinition(std::uint64_t id, std::string_vie
 }
 
 Result<Done, Error> SymbolTable::rename(std::uint64_t id, std::string name) {
-  auto it = symbols.find(id);
-  if (it == symbols.end()) return noSuchSymbol();
+  auto it = symbols_.find(id);
+  if (it == symbols_.end()) return noSuchSymbol();
   Symbol& symbol = it->second;
   if (name == symbol.name) return Done{};
   // Every name must read back as a name once definitions are rendered and compiled again; a
@@ -329,24 +369,24 @@ Result<Done, Error> SymbolTable::rename(std::uint64_t id, std::string name) {
                           ? isValidParameterName(name)
                           : isValidParameterName(name) || isDimensionName(name);
   if (!usable) return makeError(ErrorCode::NameInvalid, quoted(name) + " is not a usable name");
-  if (names.contains(name)) return makeError(ErrorCode::NameInUse, quoted(name) + " already exists");
-  names.erase(symbol.name);
-  names.emplace(name, id);
+  if (names_.contains(name)) return makeError(ErrorCode::NameInUse, quoted(name) + " already exists");
+  names_.erase(symbol.name);
+  names_.emplace(name, id);
   symbol.name = std::move(name);
   return Done{};
 }
 
 Result<Done, Error> SymbolTable::remove(std::uint64_t id) {
-  auto it = symbols.find(id);
-  if (it == symbols.end()) return noSuchSymbol();
+  auto it = symbols_.find(id);
+  if (it == symbols_.end()) return noSuchSymbol();
   const std::size_t count = dependents(id).size();
   if (count != 0) {
     return makeError(ErrorCode::StillReferenced,
                      quoted(it->second.name) + " is used by " + std::to_string(count) + " other expression(s)");
   }
-  names.erase(it->second.name);
+  names_.erase(it->second.name);
   unlink(id, it->second.expression);
-  symbols.erase(it);
+  symbols_.erase(it);
   return Done{};
 }
 
@@ -363,21 +403,20 @@ Result<Done, Error> SymbolTable::restoreDimension(std::uint64_t id, std::string 
 Result<Done, Error> SymbolTable::restore(std::uint64_t id, std::string name, std::string_view text, Unit unit,
                                          SymbolKind kind) {
   // Id 0 names nothing, and the largest id would wrap the counter to 0.
-  if (id == kNoId || id == std::numeric_limits<std::uint64_t>::max() || symbols.contains(id) ||
-      names.contains(name)) {
+  if (!isUsableId(id) || symbols_.contains(id) || names_.contains(name)) {
     return makeError(ErrorCode::NameInUse, quoted(name) + " cannot be restored");
   }
   auto compiled = Expression::compile(text, *this);
   if (!compiled.ok()) return *compiled.error;
   const std::uint64_t number = kind == SymbolKind::Dimension ? dimensionNumber(name) : kNoDimensionNumber;
   Symbol s{id, name, kind, unit, std::move(*compiled)};
-  names.emplace(std::move(name), id);
+  names_.emplace(std::move(name), id);
   link(id, s.expression);
-  symbols.emplace(id, std::move(s));
-  if (id >= *idCounter) *idCounter = id + 1;
+  symbols_.emplace(id, std::move(s));
+  if (id >= *idCounter_) *idCounter_ = id + 1;
   // The largest 32-bit number cannot be passed: the next number would wrap to 0.
-  if (number >= nextDimensionNumber && number < std::numeric_limits<std::uint32_t>::max()) {
-    nextDimensionNumber = static_cast<std::uint32_t>(number + 1);
+  if (number >= nextDimensionNumber_ && number < std::numeric_limits<std::uint32_t>::max()) {
+    nextDimensionNumber_ = static_cast<std::uint32_t>(number + 1);
   }
   return Done{};
 }
@@ -385,27 +424,27 @@ Result<Done, Error> SymbolTable::restore(std::uint64_t id, std::string name, std
 // --- Links ---
 
 void SymbolTable::link(std::uint64_t id, const Expression& expression) {
-  for (std::uint64_t ref : expression.refs) users[ref].push_back(id);
+  for (std::uint64_t ref : expression.refs) users_[ref].push_back(id);
 }
 
 void SymbolTable::unlink(std::uint64_t id, const Expression& expression) {
   for (std::uint64_t ref : expression.refs) {
-    auto it = users.find(ref);
-    if (it == users.end()) continue;
+    auto it = users_.find(ref);
+    if (it == users_.end()) continue;
     auto& list = it->second;
     list.erase(std::remove(list.begin(), list.end(), id), list.end());
-    if (list.empty()) users.erase(it);
+    if (list.empty()) users_.erase(it);
   }
 }
 
 void SymbolTable::clear() {
-  symbols.clear();
-  names.clear();
-  users.clear();
-  evaluating.clear();
+  symbols_.clear();
+  names_.clear();
+  users_.clear();
+  evaluating_.clear();
   memo_.clear();
   childHeights_.clear();
-  nextDimensionNumber = 1;
+  nextDimensionNumber_ = 1;
 }
 
 }  // namespace dulko::expr

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,13 +38,20 @@ struct NameHash {
 // The named parameters and dimensions of one document, with the links of which symbols use
 // which. It resolves names, gives values and gives names to every expression.
 //
+// Ids come from a counter that the table does not own: the document owns it (its next id, from
+// which every object of the document is minted with mintNextId) and hands the table a pointer
+// to it once, by construction; the document is never copied or moved, so the pointer stays
+// valid. A table made without one draws from a counter of its own.
+//
 // Not thread-safe, not even for const use: evaluation keeps its stack inside the table.
 class SymbolTable : public NameResolver, public ValueSource, public NameSource {
  public:
   SymbolTable() = default;
+  // Draws ids from `*idCounter`, which must outlive the table; null means the table's own.
+  explicit SymbolTable(std::uint64_t* idCounter) : idCounter_(idCounter != nullptr ? idCounter : &ownNextId_) {}
   ~SymbolTable() override = default;
-  // A copy or move draws ids from the counter the source drew from, unless that was the
-  // source's own counter; then it uses its own.
+  // A copy or move, made or assigned, draws ids from the counter the source drew from, unless
+  // that was the source's own counter; then it uses its own.
   SymbolTable(const SymbolTable& other);
   SymbolTable(SymbolTable&& other) noexcept;
   SymbolTable& operator=(const SymbolTable& other);
@@ -56,12 +64,19 @@ class SymbolTable : public NameResolver, public ValueSource, public NameSource {
 
   const Symbol* find(std::uint64_t id) const;
   const Symbol* findByName(std::string_view name) const;
+  std::size_t size() const { return symbols_.size(); }
   std::vector<std::uint64_t> ids() const;                                   // ascending
   std::vector<std::uint64_t> dependents(std::uint64_t id) const;            // direct users, ascending
   std::vector<std::uint64_t> transitiveDependents(std::uint64_t id) const;  // id and all that follow it
   bool reaches(std::uint64_t from, std::uint64_t to) const;
   std::string renderDefinition(std::uint64_t id) const;  // empty for an unknown id
   Result<Quantity, Error> evaluateText(std::string_view text, Unit expected) const;
+
+  // The counter new ids are drawn from (the document's, or the table's own).
+  const std::uint64_t* counter() const { return idCounter_; }
+  // The number the next dimension's name takes; a document load sets the stored one.
+  std::uint32_t nextDimensionNumber() const { return nextDimensionNumber_; }
+  void setNextDimensionNumber(std::uint32_t number) { nextDimensionNumber_ = number; }
 
   // --- Edits: all or nothing ---
   Result<std::uint64_t, Error> addParameter(std::string name, std::string_view text, Unit unit);
@@ -72,28 +87,12 @@ class SymbolTable : public NameResolver, public ValueSource, public NameSource {
   Result<Done, Error> restoreParameter(std::uint64_t id, std::string name, std::string_view text, Unit unit);
   Result<Done, Error> restoreDimension(std::uint64_t id, std::string name, std::string_view text, Unit unit);
 
-  // --- Link maintenance ---
-  void link(std::uint64_t id, const Expression& expression);
-  void unlink(std::uint64_t id, const Expression& expression);
-
   // Removes every symbol, name and link; the next dimension is d1 again. Id counters stay.
   void clear();
 
-  // Points new ids at a shared counter (the document's); null means the table's own.
-  void setIdCounter(std::uint64_t* counter) { idCounter = counter != nullptr ? counter : &ownNextId; }
-  std::uint64_t* counter() const { return idCounter; }
-
-  // --- Members ---
-  std::unordered_map<std::uint64_t, Symbol> symbols;
-  std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>> names;
-  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> users;  // only non-empty lists
-  std::uint64_t ownNextId = kFirstDynamicId;
-  std::uint64_t* idCounter = &ownNextId;
-  std::uint32_t nextDimensionNumber = 1;
-  mutable std::vector<std::uint64_t> evaluating;  // the evaluation stack, outermost first
-
  private:
   friend class EvaluationScope;
+  friend struct SymbolTableInternals;  // the tests' view past the edits
 
   // Values already computed within the current outermost evaluation, so a symbol that many
   // others share is computed once per evaluation instead of once per path. `height` is the
@@ -104,12 +103,29 @@ class SymbolTable : public NameResolver, public ValueSource, public NameSource {
     Quantity value;
     std::size_t height = 0;
   };
+
+  std::unordered_map<std::uint64_t, Symbol> symbols_;
+  std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>> names_;
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> users_;  // only non-empty lists
+  std::uint64_t ownNextId_ = kFirstDynamicId;
+  std::uint64_t* idCounter_ = &ownNextId_;
+  std::uint32_t nextDimensionNumber_ = 1;
+  mutable std::vector<std::uint64_t> evaluating_;  // the evaluation stack, outermost first
   mutable std::unordered_map<std::uint64_t, Memo> memo_;
-  mutable std::vector<std::size_t> childHeights_;  // per entry of `evaluating`: tallest user seen
+  mutable std::vector<std::size_t> childHeights_;  // per entry of `evaluating_`: tallest user seen
   mutable int scopeDepth_ = 0;
+
+  // Where an evaluation meets a symbol: its value may already be known, or it fails at once, or
+  // (nothing) its definition has been begun on `walk` and the symbol pushed on the stack.
+  Result<std::optional<Quantity>, Error> enter(std::uint64_t id, WalkStack& walk) const;
+  // The walk of the symbol on top of the stack has ended: checks and records its value.
+  Result<Done, Error> leave(WalkStack& walk) const;
+  void abandon(std::size_t depth) const;
 
   Result<Done, Error> restore(std::uint64_t id, std::string name, std::string_view text, Unit unit,
                               SymbolKind kind);
+  void link(std::uint64_t id, const Expression& expression);
+  void unlink(std::uint64_t id, const Expression& expression);
   void adoptCounter(const SymbolTable& other);
 };
 

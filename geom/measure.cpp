@@ -16,6 +16,7 @@
 #include <TopoDS_Vertex.hxx>
 #include <gp_Vec.hxx>
 
+#include "core/constants.h"
 #include "geom/occt_shape.h"
 
 namespace dulko::geom {
@@ -23,7 +24,7 @@ namespace {
 
 using namespace detail;
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kDegreesPerRadian = 180 / kPi;  // 57.29577951308232
 constexpr double kSharedEnd = 1e-6;     // ends this close are one corner
 constexpr double kNoLength = 1e-7;      // an edge this short has no direction
 constexpr double kOnEdge = 1e-6;        // a point this close lies on the edge

@@ -2,8 +2,11 @@
 #include "geom/numbering.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepGProp.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <ElSLib.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
@@ -69,12 +72,65 @@ gp_Pnt areaCentre(TopoDS_Face const& face, double* area = nullptr) {
   return props.CentreOfMass();
 }
 
+bool insideFace(TopoDS_Face const& face, double u, double v) {
+  BRepClass_FaceClassifier classifier(face, gp_Pnt2d(u, v), 1e-7);
+  return classifier.State() == TopAbs_IN;
+}
+
+// Where to probe a flat face from: its area centre when that lies inside the face, the usual
+// case. The centre of a ring, of the face around a boss or of an L-shape lies off the face, where
+// a probe would land in other material or in empty space; there the face's parameter range is
+// scanned along lines (the middle first) and the middle of the longest inside run is taken.
+gp_Pnt probePointOf(TopoDS_Face const& face, gp_Pln const& plane, gp_Pnt const& centre) {
+  double u = 0, v = 0;
+  ElSLib::Parameters(plane, centre, u, v);
+  if (insideFace(face, u, v)) return centre;
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  constexpr int kSamples = 64;   // per line
+  constexpr int kLevels = 5;     // lines at 1/2, then 1/4 and 3/4, ...: 31 in all
+  constexpr int kEnough = 4;     // a run this long is far enough from the boundary
+  int bestRun = 0;
+  gp_Pnt2d best;
+  for (int level = 1; level <= kLevels; ++level) {
+    int const parts = 1 << level;
+    for (int k = 1; k < parts; k += 2) {
+      double const lineV = v0 + (v1 - v0) * k / parts;
+      int run = 0;
+      for (int i = 0; i <= kSamples; ++i) {
+        bool const in = i < kSamples && insideFace(face, u0 + (u1 - u0) * (i + 0.5) / kSamples, lineV);
+        if (in) {
+          ++run;
+          continue;
+        }
+        if (run > bestRun) {
+          bestRun = run;
+          int const middle = i - 1 - (run - 1) / 2;  // an inside sample, not a midpoint between two
+          best.SetCoord(u0 + (u1 - u0) * (middle + 0.5) / kSamples, lineV);
+        }
+        run = 0;
+      }
+      if (bestRun >= kEnough) return ElSLib::Value(best.X(), best.Y(), plane);
+    }
+  }
+  if (bestRun > 0) return ElSLib::Value(best.X(), best.Y(), plane);
+  return centre;  // a sliver too thin to sample: the centre is as good as any point
+}
+
+// outwardNormalOf with the face's area centre already known.
+bool outwardNormalAround(TopoDS_Face const& face, gp_Pnt const& centre, double* out, SolidSense* sense) {
+  BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Plane) return false;
+  gp_Pnt const probe = sense != nullptr && sense->loaded ? probePointOf(face, surface.Plane(), centre) : centre;
+  return outwardNormalAt(face, probe, out, sense);
+}
+
 }  // namespace
 
 bool outwardNormalOf(TopoDS_Face const& face, double* out, SolidSense* sense) {
   BRepAdaptor_Surface surface(face, Standard_False);
   if (surface.GetType() != GeomAbs_Plane) return false;
-  return outwardNormalAt(face, areaCentre(face), out, sense);
+  return outwardNormalAround(face, areaCentre(face), out, sense);
 }
 
 bool FaceDirectory::outwardOf(TopoDS_Face const& face, double* normal) {
@@ -134,7 +190,7 @@ void put3(double* out, gp_XYZ const& p) {
   out[2] = p.Z();
 }
 
-// `directory` given: names come from it and the normal is asked at the centroid.
+// `directory` given: the name comes from it rather than from a search of the names.
 FaceInfo describeFace(Shape const& value, TopoDS_Face const& face, FaceDirectory const* directory) {
   FaceInfo info;
   double area = 0;
@@ -144,9 +200,7 @@ FaceInfo describeFace(Shape const& value, TopoDS_Face const& face, FaceDirectory
     info.planar = true;
     put3(info.origin, surface.Plane().Location().XYZ());
     double n[3] = {0, 0, 0};
-    bool known = directory != nullptr ? outwardNormalAt(face, centre, n, value.sense())
-                                      : outwardNormalOf(face, n, value.sense());
-    if (known) std::copy(n, n + 3, info.normal);
+    if (outwardNormalAround(face, centre, n, value.sense())) std::copy(n, n + 3, info.normal);
   }
   info.area = area;
   put3(info.centroid, centre.XYZ());

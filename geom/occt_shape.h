@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -45,14 +46,40 @@ struct SolidSense {
   bool loaded = false;
 };
 
+// The slot of a Shape's classifier: built by the first caller, once even when two threads ask
+// at the same time. Moving carries a built classifier along; a Shape is moved only while it is
+// being made.
+class SenseSlot {
+ public:
+  SenseSlot() = default;
+  SenseSlot(SenseSlot&& other) noexcept : made_(std::move(other.made_)) {}
+  SenseSlot& operator=(SenseSlot&& other) noexcept {
+    made_ = std::move(other.made_);
+    return *this;
+  }
+
+  template <class Make>
+  SolidSense* get(Make&& make) const {
+    std::call_once(once_, [&] {
+      if (!made_) made_ = make();
+    });
+    return made_.get();
+  }
+
+ private:
+  mutable std::once_flag once_;
+  mutable std::unique_ptr<SolidSense> made_;
+};
+
 struct Shape {
   std::vector<TaggedEdge> edges;          // profile edges (outer loop first, then holes)
   std::vector<std::uint64_t> entities;    // the profile region's sketch entity ids
   std::vector<NamedFace> names;           // named faces, in the order they were named
   TopoDS_Shape shape;                     // a face, a solid or a compound of solids
-  mutable std::unique_ptr<SolidSense> classifier;  // built by sense() on first use
+  SenseSlot classifier;                   // built by sense() on first use
 
-  // The classifier, built on the first call; not thread-safe (one thread per shape).
+  // The classifier, built once on the first call. Classifying keeps the last point inside it,
+  // so a shape is still queried (and meshed) from one thread at a time.
   SolidSense* sense() const;
 };
 

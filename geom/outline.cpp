@@ -17,6 +17,7 @@
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 
+#include "core/constants.h"
 #include "geom/occt_shape.h"
 
 namespace dulko::geom {
@@ -25,7 +26,7 @@ namespace {
 using namespace detail;
 
 constexpr double kSamePoint = 1e-6;            // polyline points this close are one
-constexpr double kWholeTurn = 6.283185307178586;  // 2π - 1e-12: an arc this long is a circle
+constexpr double kWholeTurn = 2 * kPi - 1e-12;  // an arc this long is a circle
 
 Error noShape() { return Error{ErrorCode::LostReference, "no shape to ask", -1}; }
 Error noFace() { return Error{ErrorCode::NotFound, "no such face", -1}; }

@@ -22,6 +22,7 @@
 #include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
 
+#include "core/constants.h"
 #include "geom/occt_shape.h"
 
 namespace dulko::geom {
@@ -201,7 +202,7 @@ Result<ShapePtr> revolve(ShapePtr const& face, Axis3d const& axis, double degree
   return kernelGuard("the kernel could not revolve", [&]() -> Result<ShapePtr> {
     gp_Ax1 line(gp_Pnt(axis.origin[0], axis.origin[1], axis.origin[2]),
                 gp_Dir(axis.direction[0], axis.direction[1], axis.direction[2]));
-    BRepPrimAPI_MakeRevol revol(face->shape, line, -degrees * M_PI / 180.0, Standard_False);
+    BRepPrimAPI_MakeRevol revol(face->shape, line, -degrees * kPi / 180.0, Standard_False);
     if (!revol.IsDone() || revol.Shape().IsNull()) return kernelError("the kernel could not revolve");
     Shape value;
     value.shape = revol.Shape();

@@ -12,7 +12,7 @@ namespace dulko::geom {
 bool available() { return true; }
 
 SolidSense* Shape::sense() const {
-  if (!classifier) {
+  return classifier.get([this] {
     auto made = std::make_unique<SolidSense>();
     try {
       TopExp_Explorer solids(shape, TopAbs_SOLID);
@@ -23,9 +23,8 @@ SolidSense* Shape::sense() const {
     } catch (...) {
       made->loaded = false;  // an unloadable solid classifies nothing
     }
-    classifier = std::move(made);
-  }
-  return classifier.get();
+    return made;
+  });
 }
 
 namespace detail {

@@ -14,6 +14,7 @@
 #include <GProp_GProps.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Poly_TriangulationParameters.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
@@ -33,9 +34,11 @@ Error nothingToTessellate() { return Error{ErrorCode::LostReference, "nothing to
 Error badDeflection() { return Error{ErrorCode::InvalidArgument, "a mesh needs a positive deflection", -1}; }
 bool usableDeflection(double d) { return finite(d) && d > 0; }
 
+// From the geometry alone: a box taken from a stored triangulation grows with that mesh's
+// deflection, and the tolerance would then depend on what was meshed before.
 double automaticTolerance(TopoDS_Shape const& shape, double linear) {
   Bnd_Box box;
-  BRepBndLib::Add(shape, box, Standard_True);
+  BRepBndLib::Add(shape, box, Standard_False);
   if (box.IsVoid()) return linear;
   double x0, y0, z0, x1, y1, z1;
   box.Get(x0, y0, z0, x1, y1, z1);
@@ -110,7 +113,26 @@ bool collectFace(TopoDS_Face const& face, MeshData& mesh, bool withNormals, Hand
   return true;
 }
 
+// True when every face carries a triangulation the mesher made for exactly this tolerance.
+bool meshedFor(TopoDS_Shape const& shape, double tolerance) {
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    Handle(Poly_Triangulation) const& tri = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (tri.IsNull()) return false;
+    Handle(Poly_TriangulationParameters) const& made = tri->Parameters();
+    if (made.IsNull() || !made->HasDeflection() || made->Deflection() != tolerance || !made->HasAngle() ||
+        made->Angle() != kAngular) {
+      return false;
+    }
+  }
+  return true;
+}
+
 Result<MeshData> displayMesh(TopoDS_Shape const& shape, double tolerance) {
+  // The mesher keeps a stored triangulation that is finer than asked, and faces shared with
+  // other bodies carry whatever those were last meshed at; so anything but a complete mesh for
+  // this tolerance is cleaned away first, and the result never depends on earlier meshings.
+  if (!meshedFor(shape, tolerance)) BRepTools::Clean(shape, Standard_False);
   BRepMesh_IncrementalMesh mesher(shape, tolerance, Standard_False, kAngular, Standard_True);
   TopTools_MapOfShape const smooth = smoothEdges(shape);
   TopTools_MapOfShape met;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/constants.h"
 #include "geom/boolean.h"
 #include "geom/occt_sweep.h"
 
@@ -93,7 +94,7 @@ Result<CylinderFace> faceCylinder(ShapePtr const& body, std::uint32_t face) {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2 * kPi;
 
 // One face threaded onto the working body.
 Result<ShapePtr> threadOne(ShapePtr const& working, CylinderFace const& cyl, double pitch, double length,

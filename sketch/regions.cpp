@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/constants.h"
 #include "sketch/regions_decompose.h"
 #include "text/fonts.h"
 #include "text/layout.h"
@@ -11,7 +12,6 @@
 namespace dulko::sketch {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kCircleSamples = 64;
 
 struct Island {

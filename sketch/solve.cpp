@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/constants.h"
+
 namespace dulko::sketch {
 
 using solver::ConstraintSpec;
@@ -247,8 +249,6 @@ bool unconstrained(const SystemSpec& spec) {
 namespace {
 
 using namespace detail;
-
-constexpr double kPi = 3.14159265358979323846;
 
 template <class Item>
 Item* byIdMut(std::vector<Item>& items, Id id) {

@@ -1,7 +1,8 @@
 #pragma once
 // A position or vector in sketch coordinates, millimetres along the sketch's u and v axes.
 #include <cmath>
-#include <numbers>
+
+#include "core/constants.h"
 
 namespace dulko::sketch {
 
@@ -21,7 +22,7 @@ inline double norm(Uv a) { return std::hypot(a.u, a.v); }
 inline double angleOf(Uv a) { return std::atan2(a.v, a.u); }
 inline bool finite(Uv a) { return std::isfinite(a.u) && std::isfinite(a.v); }
 
-inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+inline constexpr double kTwoPi = 2 * kPi;
 
 // Into [0, 2*pi): fmod keeps the sign of the difference, so negatives get one turn added.
 inline double reduceAngle(double a) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "text/font_data.h"
+#include "text/stb_font.h"
 
 namespace dulko::text {
 namespace {

@@ -5,12 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "core/constants.h"
 #include "text/fonts.h"
+#include "text/stb_font.h"
 
 namespace dulko::text {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::uint32_t kReplacement = 0xFFFD;
 constexpr std::size_t kCacheSize = 16;
 // Joints turning by less than 5 degrees are smoothed into tangency.

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "text/fonts.h"
+#include "text/stb_font.h"
 
 namespace dulko::text::stb {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/error.h"
@@ -60,6 +61,40 @@ TEST(CoreValues, FixedIdsAndErrorDefaults) {
   EXPECT_EQ(kFirstDynamicId, 1024u);
   EXPECT_EQ(static_cast<unsigned>(ErrorCode::Kernel), 24u);
   EXPECT_EQ(makeError(ErrorCode::NotFound, "x").position, -1);
+}
+
+// The counter hands out its value and rises; at the top it refuses and stays, so no id is
+// ever 0 or the largest one, and none comes twice.
+TEST(CoreValues, MintingNeverWraps) {
+  constexpr Id kTop = std::numeric_limits<Id>::max();
+  struct Case {
+    Id counter;
+    bool minted;
+    Id after;
+  };
+  const Case cases[] = {
+      {kFirstDynamicId, true, kFirstDynamicId + 1},
+      {kTop - 1, true, kTop},  // the last usable id
+      {kTop, false, kTop},     // would hand out the largest id, and wrap after it
+      {kNoId, false, kNoId},   // a wrapped counter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.counter);
+    Id counter = c.counter;
+    auto id = mintNextId(counter);
+    EXPECT_EQ(counter, c.after);
+    if (c.minted) {
+      ASSERT_TRUE(id.ok());
+      EXPECT_EQ(*id, c.counter);
+      EXPECT_TRUE(isUsableId(*id));
+    } else {
+      ASSERT_FALSE(id.ok());
+      EXPECT_EQ(*id.error, makeError(ErrorCode::NameInUse, "no id is left in this document"));
+    }
+  }
+  EXPECT_FALSE(isUsableId(kNoId));
+  EXPECT_FALSE(isUsableId(kTop));
+  EXPECT_TRUE(isUsableId(kTop - 1));
 }
 
 TEST(CoreValues, ResultHoldsExactlyOne) {

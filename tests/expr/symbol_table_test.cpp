@@ -8,10 +8,31 @@
 #include <map>
 #include <string>
 
+#include <pthread.h>
+
 #include "expr/symbol_table.h"
 
 namespace dulko::expr {
+
+// The tests' view past the edits: the maps as they are, and a way to damage a table.
+struct SymbolTableInternals {
+  static const auto& names(const SymbolTable& t) { return t.names_; }
+  static const auto& users(const SymbolTable& t) { return t.users_; }
+  static std::size_t evaluationDepth(const SymbolTable& t) { return t.evaluating_.size(); }
+  static std::uint64_t* ownCounter(SymbolTable& t) { return &t.ownNextId_; }
+  static void link(SymbolTable& t, std::uint64_t id) { t.link(id, t.symbols_.at(id).expression); }
+  static void unlink(SymbolTable& t, std::uint64_t id) { t.unlink(id, t.symbols_.at(id).expression); }
+  // Gives a symbol a definition directly, skipping the cycle test, as only a damaged table could.
+  static void forceDefinition(SymbolTable& t, std::uint64_t id, Expression e) {
+    unlink(t, id);
+    t.symbols_.at(id).expression = std::move(e);
+    link(t, id);
+  }
+};
+
 namespace {
+
+using In = SymbolTableInternals;
 
 constexpr Unit N = Unit::Number, L = Unit::Length, A = Unit::Angle;
 
@@ -50,12 +71,15 @@ struct Snapshot {
   std::size_t evaluating = 0;
 
   explicit Snapshot(const SymbolTable& t) {
-    for (const auto& [id, s] : t.symbols) symbols[id] = {s.name, s.kind, s.unit, t.renderDefinition(id)};
-    names.insert(t.names.begin(), t.names.end());
-    users.insert(t.users.begin(), t.users.end());
-    counter = *t.idCounter;
-    nextDimension = t.nextDimensionNumber;
-    evaluating = t.evaluating.size();
+    for (auto id : t.ids()) {
+      const Symbol& s = *t.find(id);
+      symbols[id] = {s.name, s.kind, s.unit, t.renderDefinition(id)};
+    }
+    names.insert(In::names(t).begin(), In::names(t).end());
+    users.insert(In::users(t).begin(), In::users(t).end());
+    counter = *t.counter();
+    nextDimension = t.nextDimensionNumber();
+    evaluating = In::evaluationDepth(t);
   }
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
@@ -99,7 +123,7 @@ TEST(SymbolTableQueries, EvaluateText) {
   expectFailure(t.evaluateText("w + q", L), ErrorCode::ExprUnknownName, "unknown name 'q'", 4);
   expectFailure(t.evaluateText("w +", L), ErrorCode::ExprSyntax, "expected a value", 3);
   expectFailure(t.evaluateText("w / (w - w)", L), ErrorCode::ExprDivideByZero, "division by zero", 2);
-  EXPECT_TRUE(t.evaluating.empty());
+  EXPECT_EQ(In::evaluationDepth(t), 0u);
 }
 
 TEST(SymbolTableQueries, RenameKeepsDefinitionsAndValues) {
@@ -141,7 +165,7 @@ TEST(SymbolTableQueries, LinksAndTheirQueries) {
   ASSERT_TRUE(t.restoreParameter(2000, "u2", "x + x", N).ok());
   ASSERT_TRUE(t.restoreParameter(2700, "y", "u1 + 1", N).ok());
   ASSERT_TRUE(t.restoreParameter(1500, "z", "y + u2", N).ok());
-  EXPECT_EQ(t.users.at(3000), (std::vector<std::uint64_t>{2500, 2000}));  // order of linking
+  EXPECT_EQ(In::users(t).at(3000), (std::vector<std::uint64_t>{2500, 2000}));  // order of linking
   EXPECT_EQ(t.dependents(3000), (std::vector<std::uint64_t>{2000, 2500}));
   EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{1500, 2000, 2500, 2700, 3000}));
   EXPECT_EQ(t.transitiveDependents(3000), (std::vector<std::uint64_t>{1500, 2000, 2500, 2700, 3000}));
@@ -151,21 +175,18 @@ TEST(SymbolTableQueries, LinksAndTheirQueries) {
   EXPECT_FALSE(t.reaches(3000, 1500));
   EXPECT_TRUE(t.reaches(2700, 2700));
   // unlink drops the key once its list is empty; a missing key is skipped.
-  t.unlink(2500, t.find(2500)->expression);
-  t.unlink(2000, t.find(2000)->expression);
-  EXPECT_EQ(t.users.count(3000), 0u);
-  t.unlink(2000, t.find(2000)->expression);
-  t.link(2000, t.find(2000)->expression);
-  EXPECT_EQ(t.users.at(3000), std::vector<std::uint64_t>{2000});
+  In::unlink(t, 2500);
+  In::unlink(t, 2000);
+  EXPECT_EQ(In::users(t).count(3000), 0u);
+  In::unlink(t, 2000);
+  In::link(t, 2000);
+  EXPECT_EQ(In::users(t).at(3000), std::vector<std::uint64_t>{2000});
 }
 
-// Gives a symbol a definition directly, skipping the cycle test, as only a damaged table could.
 void forceDefinition(SymbolTable& t, std::uint64_t id, std::string_view text) {
   auto e = Expression::compile(text, t);
   ASSERT_TRUE(e.ok());
-  t.unlink(id, t.symbols.at(id).expression);
-  t.symbols.at(id).expression = std::move(*e);
-  t.link(id, t.symbols.at(id).expression);
+  In::forceDefinition(t, id, std::move(*e));
 }
 
 TEST(SymbolTableValues, CyclesNameTheFirstSymbolEnteredTwice) {
@@ -179,7 +200,7 @@ TEST(SymbolTableValues, CyclesNameTheFirstSymbolEnteredTwice) {
   // An inner failure travels out unchanged through every enclosing symbol.
   expectFailure(t.valueOf(c), ErrorCode::ExprCycle, "'a' depends on itself");
   expectFailure(t.evaluateText("1 + c", N), ErrorCode::ExprCycle, "'a' depends on itself");
-  EXPECT_TRUE(t.evaluating.empty());
+  EXPECT_EQ(In::evaluationDepth(t), 0u);
   const auto free = add(t, "free", "2");
   EXPECT_EQ(t.valueOf(free)->value, 2);  // the stack is empty again after a failure
 }
@@ -190,7 +211,7 @@ TEST(SymbolTableValues, DeclaredUnitMismatchAndRecovery) {
   expectFailure(t.valueOf(2000), ErrorCode::ExprUnitMismatch, "'p' is a length but its value is a angle");
   ASSERT_TRUE(t.restoreParameter(2001, "q", "p + 1 mm", L).ok());
   expectFailure(t.valueOf(2001), ErrorCode::ExprUnitMismatch, "'p' is a length but its value is a angle");
-  EXPECT_TRUE(t.evaluating.empty());
+  EXPECT_EQ(In::evaluationDepth(t), 0u);
   const auto ok = add(t, "ok", "3 mm", L);
   EXPECT_EQ(t.valueOf(ok)->value, 3);
 }
@@ -200,9 +221,9 @@ std::vector<std::uint64_t> chain(SymbolTable& t, int count, const std::string& p
   std::vector<std::uint64_t> ids;
   for (int i = 0; i < count; ++i) {
     const std::string text = i == 0 ? std::string("1") : prefix + std::to_string(i - 1) + " + 1";
-    auto id = t.restoreParameter(1024 + t.symbols.size(), prefix + std::to_string(i), text, N);
+    auto id = t.restoreParameter(1024 + t.size(), prefix + std::to_string(i), text, N);
     EXPECT_TRUE(id.ok());
-    ids.push_back(1024 + t.symbols.size() - 1);
+    ids.push_back(1024 + t.size() - 1);
   }
   return ids;
 }
@@ -213,7 +234,7 @@ TEST(SymbolTableValues, ChainsAreBoundedAtOneThousand) {
   EXPECT_EQ(t.valueOf(p[999])->value, 1000);  // 1000 symbols deep: allowed
   const std::string tooLong = "'p0' depends on too long a chain of parameters";
   expectFailure(t.valueOf(p[1000]), ErrorCode::ExprDomain, tooLong);
-  EXPECT_TRUE(t.evaluating.empty());
+  EXPECT_EQ(In::evaluationDepth(t), 0u);
   expectFailure(t.evaluateText("p1000", N), ErrorCode::ExprDomain, tooLong);
   // Adding a symbol evaluates its text: one that reaches past the bound is refused.
   expectFailure(t.addParameter("top", "p1000 + 1", N), ErrorCode::ExprDomain, tooLong);
@@ -256,15 +277,77 @@ TEST(SymbolTableValues, SharedValuesAreComputedOncePerEvaluation) {
   EXPECT_EQ(t.evaluateText("l60 / l59 + l1", N)->value, 6);
 }
 
+// Runs `body` on a thread of its own with a stack of `bytes`, as the pools of host applications
+// give; a walk that grows with the chain of symbols overflows it.
+void onThreadWithStack(std::size_t bytes, const std::function<void()>& body) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+  pthread_t thread;
+  auto run = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+constexpr std::size_t kSmallStack = 256 * 1024;
+
+TEST(SymbolTableValues, LongChainsNeedNoDeepStack) {
+  SymbolTable t;
+  // p0 = 1, p1 = p0 + 1, ... p1000: p999 is 1000 symbols tall, p1000 one too many.
+  std::uint64_t id = 2000;
+  ASSERT_TRUE(t.restoreParameter(id++, "p0", "1", N).ok());
+  for (int i = 1; i <= 1000; ++i) {
+    const std::string text = "p" + std::to_string(i - 1) + " + 1";
+    ASSERT_TRUE(t.restoreParameter(id++, "p" + std::to_string(i), text, N).ok());
+  }
+  const std::string tooLong = "'p0' depends on too long a chain of parameters";
+  onThreadWithStack(kSmallStack, [&] {
+    EXPECT_EQ(t.valueOf(t.lookup("p999"))->value, 1000);
+    expectFailure(t.valueOf(t.lookup("p1000")), ErrorCode::ExprDomain, tooLong);
+    EXPECT_EQ(t.evaluateText("p999 * 2", N)->value, 2000);
+    expectFailure(t.evaluateText("1 + p1000", N), ErrorCode::ExprDomain, tooLong);
+    expectFailure(t.addParameter("top", "p1000 + 1", N), ErrorCode::ExprDomain, tooLong);
+    const auto fits = add(t, "fits", "p998 + 1");  // 1000 tall with itself
+    EXPECT_EQ(t.valueOf(fits)->value, 1000);
+  });
+}
+
+// Two columns 999 levels deep, each symbol using both below it: 2^999 paths, and a top that
+// is 1000 symbols tall. Shared values and the chain bound must both hold at full depth.
+TEST(SymbolTableValues, DeepLatticesNeedNoDeepStack) {
+  SymbolTable t;
+  add(t, "x0", "0");
+  add(t, "y0", "0");
+  for (int i = 1; i < 999; ++i) {
+    const std::string x = "x" + std::to_string(i - 1), y = "y" + std::to_string(i - 1);
+    add(t, "x" + std::to_string(i), "(" + x + " + " + y + ") / 2 + 1");
+    add(t, "y" + std::to_string(i), "(" + y + " + " + x + ") / 2 + 1");
+  }
+  const auto top = add(t, "top", "x998 + y998");
+  ASSERT_TRUE(t.restoreParameter(900000, "over", "top + 1", N).ok());
+  onThreadWithStack(kSmallStack, [&] {
+    EXPECT_EQ(t.valueOf(top)->value, 2 * 998);
+    expectFailure(t.valueOf(900000), ErrorCode::ExprDomain, "'x0' depends on too long a chain of parameters");
+    EXPECT_EQ(t.evaluateText("top - x998", N)->value, 998);
+    // Every level above follows a new definition at the bottom: x1 = y1 = 2, ... x998 = 999.
+    ASSERT_TRUE(t.setDefinition(t.lookup("y0"), "2").ok());
+    EXPECT_EQ(t.valueOf(top)->value, 2 * 999);
+  });
+}
+
 TEST(SymbolTableValues, ClearKeepsIdsUnique) {
   SymbolTable t;
   add(t, "a", "1");
   addDim(t, "2");
-  const std::uint64_t before = *t.idCounter;
+  const std::uint64_t before = *t.counter();
   t.clear();
-  EXPECT_TRUE(t.symbols.empty());
-  EXPECT_TRUE(t.names.empty());
-  EXPECT_TRUE(t.users.empty());
+  EXPECT_EQ(t.size(), 0u);
+  EXPECT_TRUE(In::names(t).empty());
+  EXPECT_TRUE(In::users(t).empty());
   const auto d = addDim(t, "3");
   EXPECT_GE(d, before);
   EXPECT_EQ(t.nameOf(d), "d1");
@@ -272,21 +355,20 @@ TEST(SymbolTableValues, ClearKeepsIdsUnique) {
 
 TEST(SymbolTableValues, SharedIdCounter) {
   std::uint64_t documentCounter = 5000;
-  SymbolTable t;
-  t.setIdCounter(&documentCounter);
+  SymbolTable t(&documentCounter);
   EXPECT_EQ(add(t, "a", "1"), 5000u);
   EXPECT_EQ(documentCounter, 5001u);
-  EXPECT_EQ(t.ownNextId, kFirstDynamicId);
+  EXPECT_EQ(*In::ownCounter(t), kFirstDynamicId);
   // A copy keeps drawing from the document's counter; a table on its own counter gets its own.
   SymbolTable copy = t;
   EXPECT_EQ(copy.counter(), &documentCounter);
   SymbolTable own;
   SymbolTable ownCopy = own;
-  EXPECT_EQ(ownCopy.counter(), &ownCopy.ownNextId);
+  EXPECT_EQ(ownCopy.counter(), In::ownCounter(ownCopy));
   EXPECT_EQ(add(ownCopy, "x", "1"), kFirstDynamicId);
-  EXPECT_EQ(own.ownNextId, kFirstDynamicId);
-  t.setIdCounter(nullptr);
-  EXPECT_EQ(t.counter(), &t.ownNextId);
+  EXPECT_EQ(*In::ownCounter(own), kFirstDynamicId);
+  SymbolTable none(nullptr);
+  EXPECT_EQ(none.counter(), In::ownCounter(none));
 }
 
 // --- Edits ---
@@ -296,7 +378,7 @@ TEST(SymbolTableEdits, AddParameter) {
   addDim(t, "1");  // d1
   const auto w = add(t, "w", "10", L);
   EXPECT_EQ(w, kFirstDynamicId + 1);
-  EXPECT_EQ(*t.idCounter, kFirstDynamicId + 2);
+  EXPECT_EQ(*t.counter(), kFirstDynamicId + 2);
   EXPECT_EQ(t.find(w)->unit, L);
   const Snapshot before(t);
   struct Case {
@@ -329,7 +411,7 @@ TEST(SymbolTableEdits, AddParameter) {
 
 TEST(SymbolTableEdits, AddDimension) {
   SymbolTable t;
-  t.nextDimensionNumber = 4;
+  t.setNextDimensionNumber(4);
   const Snapshot before(t);
   expectFailure(t.addDimension("30 deg", L), ErrorCode::ExprUnitMismatch, "'d4' is a length but that is a angle");
   expectFailure(t.addDimension("(", L), ErrorCode::ExprSyntax, "expected a value", 1);
@@ -337,7 +419,7 @@ TEST(SymbolTableEdits, AddDimension) {
   const auto d = addDim(t, "5 mm");
   EXPECT_EQ(t.nameOf(d), "d4");
   EXPECT_EQ(t.find(d)->kind, SymbolKind::Dimension);
-  EXPECT_EQ(t.nextDimensionNumber, 5u);
+  EXPECT_EQ(t.nextDimensionNumber(), 5u);
   EXPECT_EQ(t.nameOf(addDim(t, "d4 * 2")), "d5");
 }
 
@@ -348,13 +430,13 @@ TEST(SymbolTableEdits, AddDimensionSkipsTakenNames) {
   ASSERT_TRUE(t.rename(d1, "d3").ok());   // a dimension may take a dimension name
   ASSERT_TRUE(t.restoreParameter(3000, "d5", "1", N).ok());  // restores skip the form test
   expectFailure(t.addDimension("1 deg", L), ErrorCode::ExprUnitMismatch, "'d4' is a length but that is a angle");
-  EXPECT_EQ(t.nextDimensionNumber, 3u);
+  EXPECT_EQ(t.nextDimensionNumber(), 3u);
   EXPECT_EQ(t.nameOf(addDim(t, "4")), "d4");
   EXPECT_EQ(t.nameOf(addDim(t, "6")), "d6");
-  EXPECT_EQ(t.nextDimensionNumber, 7u);
-  EXPECT_EQ(t.names.size(), t.symbols.size());
+  EXPECT_EQ(t.nextDimensionNumber(), 7u);
+  EXPECT_EQ(In::names(t).size(), t.size());
   // The last 32-bit number is minted once; after it no dimension name is left.
-  t.nextDimensionNumber = std::numeric_limits<std::uint32_t>::max();
+  t.setNextDimensionNumber(std::numeric_limits<std::uint32_t>::max());
   EXPECT_EQ(t.nameOf(addDim(t, "1")), "d4294967295");
   const Snapshot before(t);
   expectFailure(t.addDimension("1", L), ErrorCode::NameInUse, "no dimension name is left");
@@ -379,7 +461,7 @@ TEST(SymbolTableEdits, SetDefinition) {
   const auto c = add(t, "c", "5");
   ASSERT_TRUE(t.setDefinition(b, "c * 2").ok());
   EXPECT_TRUE(t.dependents(a).empty());
-  EXPECT_EQ(t.users.count(a), 0u);
+  EXPECT_EQ(In::users(t).count(a), 0u);
   EXPECT_EQ(t.dependents(c), std::vector<std::uint64_t>{b});
   EXPECT_EQ(t.valueOf(b)->value, 10);
   ASSERT_TRUE(t.setDefinition(a, "b + 1").ok());  // no longer a cycle
@@ -412,7 +494,7 @@ TEST(SymbolTableEdits, Rename) {
   ASSERT_TRUE(t.rename(d, "d7").ok());  // back to a dimension name, as undo does
   EXPECT_EQ(t.lookup("d7"), d);
   EXPECT_EQ(t.lookup("depth"), kNoId);
-  EXPECT_EQ(t.names.size(), 3u);
+  EXPECT_EQ(In::names(t).size(), 3u);
   (void)b;
 }
 
@@ -426,15 +508,15 @@ TEST(SymbolTableEdits, Remove) {
   expectFailure(t.remove(x), ErrorCode::StillReferenced, "'x' is used by 2 other expression(s)");
   expectFailure(t.remove(y), ErrorCode::StillReferenced, "'y' is used by 1 other expression(s)");
   EXPECT_TRUE(Snapshot(t) == before);
-  const std::uint32_t next = t.nextDimensionNumber;
-  const std::uint64_t counter = *t.idCounter;
+  const std::uint32_t next = t.nextDimensionNumber();
+  const std::uint64_t counter = *t.counter();
   ASSERT_TRUE(t.remove(z).ok());
   EXPECT_EQ(t.find(z), nullptr);
   EXPECT_EQ(t.lookup("z"), kNoId);
   EXPECT_EQ(t.dependents(x), std::vector<std::uint64_t>{y});
   EXPECT_EQ(t.dependents(y), std::vector<std::uint64_t>{});
-  EXPECT_EQ(t.nextDimensionNumber, next);
-  EXPECT_EQ(*t.idCounter, counter);
+  EXPECT_EQ(t.nextDimensionNumber(), next);
+  EXPECT_EQ(*t.counter(), counter);
   // Chain: only y uses x directly.
   expectFailure(t.remove(x), ErrorCode::StillReferenced, "'x' is used by 1 other expression(s)");
   // Removed and restored: the links come back.
@@ -460,13 +542,49 @@ TEST(SymbolTableEdits, Restore) {
   // Restores test neither name form nor unit; the value reports the mismatch later.
   ASSERT_TRUE(t.restoreParameter(5000, "d9", "30 deg", L).ok());
   EXPECT_EQ(t.find(5000)->kind, SymbolKind::Parameter);
-  EXPECT_EQ(*t.idCounter, 5001u);
+  EXPECT_EQ(*t.counter(), 5001u);
   expectFailure(t.valueOf(5000), ErrorCode::ExprUnitMismatch, "'d9' is a length but its value is a angle");
-  EXPECT_EQ(t.nextDimensionNumber, 1u);  // a parameter never moves the dimension counter
+  EXPECT_EQ(t.nextDimensionNumber(), 1u);  // a parameter never moves the dimension counter
   // An id below the counter leaves it alone.
   ASSERT_TRUE(t.restoreParameter(1500, "low", "a", N).ok());
-  EXPECT_EQ(*t.idCounter, 5001u);
+  EXPECT_EQ(*t.counter(), 5001u);
   EXPECT_EQ(t.dependents(a), std::vector<std::uint64_t>{1500});
+}
+
+// The document's counter never wraps: once it stands at the largest id, every addition is
+// refused and nothing changes, so no symbol ever gets id 0 or the largest id.
+TEST(SymbolTableEdits, IdsRunOutWithoutWrapping) {
+  constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+  const std::string noneLeft = "no id is left in this document";
+  std::uint64_t documentCounter = kFirstDynamicId;
+  SymbolTable t(&documentCounter);
+  ASSERT_TRUE(t.restoreParameter(kTop - 3, "a", "1", N).ok());
+  EXPECT_EQ(documentCounter, kTop - 2);
+  EXPECT_EQ(add(t, "b", "a + 1"), kTop - 2);
+  EXPECT_EQ(addDim(t, "b + 1"), kTop - 1);  // the last id there is
+  EXPECT_EQ(documentCounter, kTop);
+  const Snapshot full(t);
+  expectFailure(t.addParameter("c", "1", N), ErrorCode::NameInUse, noneLeft);
+  expectFailure(t.addDimension("1", L), ErrorCode::NameInUse, noneLeft);
+  EXPECT_TRUE(Snapshot(t) == full);
+  EXPECT_EQ(t.nameOf(kTop - 1), "d1");
+  EXPECT_EQ(t.nextDimensionNumber(), 2u);  // the refused dimension took no number
+  // The checks of the text still come first; restores below the counter need no new id.
+  expectFailure(t.addParameter("c", "1 +", N), ErrorCode::ExprSyntax, "expected a value", 3);
+  ASSERT_TRUE(t.restoreParameter(5000, "c", "b", N).ok());
+  EXPECT_EQ(documentCounter, kTop);
+  expectFailure(t.restoreParameter(kTop, "x", "1", N), ErrorCode::NameInUse, "'x' cannot be restored");
+  // A symbol restored straight at the last id leaves none for the next addition.
+  std::uint64_t other = kFirstDynamicId;
+  SymbolTable u(&other);
+  ASSERT_TRUE(u.restoreParameter(kTop - 1, "p", "1", N).ok());
+  expectFailure(u.addParameter("q", "p", N), ErrorCode::NameInUse, noneLeft);
+  EXPECT_EQ(u.ids(), std::vector<std::uint64_t>{kTop - 1});
+  // A counter that has already wrapped hands out nothing.
+  std::uint64_t wrapped = kNoId;
+  SymbolTable w(&wrapped);
+  expectFailure(w.addParameter("p", "1", N), ErrorCode::NameInUse, noneLeft);
+  EXPECT_EQ(w.size(), 0u);
 }
 
 TEST(SymbolTableEdits, RestoreDimensionMovesTheDimensionCounter) {
@@ -498,9 +616,9 @@ TEST(SymbolTableEdits, RestoreDimensionMovesTheDimensionCounter) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SymbolTable t;
-    t.nextDimensionNumber = c.next;
+    t.setNextDimensionNumber(c.next);
     ASSERT_TRUE(t.restoreDimension(2000, c.name, "1", L).ok());
-    EXPECT_EQ(t.nextDimensionNumber, c.expected);
+    EXPECT_EQ(t.nextDimensionNumber(), c.expected);
     EXPECT_EQ(t.find(2000)->kind, SymbolKind::Dimension);
   }
   SymbolTable t;

@@ -12,8 +12,6 @@ namespace {
 
 using namespace testing;
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Every name sits on a face of the result.
 void expectNamesOnResult(Shape const& s) {
   TopTools_IndexedMapOfShape faces;

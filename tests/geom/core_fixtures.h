@@ -9,6 +9,7 @@
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
 
+#include "core/constants.h"
 #include "geom/occt_shape.h"
 #include "geom/profile.h"
 #include "geom/types.h"

@@ -4,11 +4,12 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
+#include "core/constants.h"
 #include "geom/occt_shape.h"
 
 namespace dulko::geom::kernel_testing {
 
-constexpr double kPi = 3.14159265358979323846;
+using ::dulko::kPi;
 
 // A Shape holding only the kernel shape: no names, no tagged edges.
 inline ShapePtr wrap(TopoDS_Shape const& s) {

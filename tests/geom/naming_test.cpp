@@ -1,6 +1,10 @@
 // Naming helpers: identity order, first name wins, face directory, edge names, classifier.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <TopExp.hxx>
 #include <TopoDS.hxx>
@@ -90,6 +94,25 @@ TEST(Naming, ClassifierIsBuiltOnceAndOnlyForSolids) {
   auto b = box(1, 1, 1);
   EXPECT_TRUE(b->sense()->loaded);
   EXPECT_EQ(b->sense(), b->sense());
+}
+
+TEST(Naming, ThreadsAskingTogetherShareOneClassifier) {
+  for (int round = 0; round < 20; ++round) {
+    auto b = box(1, 1, 1);
+    std::atomic<bool> go{false};
+    std::vector<SolidSense*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      threads.emplace_back([&, i] {
+        while (!go.load()) std::this_thread::yield();
+        seen[i] = b->sense();
+      });
+    }
+    go = true;
+    for (auto& t : threads) t.join();
+    for (SolidSense* s : seen) EXPECT_EQ(s, seen[0]);
+    EXPECT_TRUE(seen[0]->loaded);
+  }
 }
 
 TEST(Naming, BevelFacesNamedBySlot) {

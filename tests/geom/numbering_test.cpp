@@ -6,14 +6,13 @@
 #include <TopoDS.hxx>
 
 #include "core_fixtures.h"
+#include "geom/boolean.h"
 #include "geom/numbering.h"
 
 namespace dulko::geom {
 namespace {
 
 using namespace testing;
-
-constexpr double kPi = 3.14159265358979323846;
 
 double dot(double const* a, double const* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -202,6 +201,54 @@ TEST(Numbering, TopFaceFrame) {
   double cross[3] = {low->u[1] * low->v[2] - low->u[2] * low->v[1], low->u[2] * low->v[0] - low->u[0] * low->v[2],
                      low->u[0] * low->v[1] - low->u[1] * low->v[0]};
   EXPECT_NEAR(dot(cross, low->normal), 1, 1e-12);
+}
+
+ShapePtr pin(double cx, double cy, double r, double z0, double h) {
+  auto out = extrude(face(profileOf(circle(cx, cy, r))), Frame{}, z0, h, 0);
+  return out.ok() ? *out : nullptr;
+}
+
+ShapePtr joined(ShapePtr const& a, ShapePtr const& b) {
+  auto out = fuse(a, b);
+  return out.ok() ? *out : nullptr;
+}
+
+// Flat faces whose area centre lies off the face, under or over other material of the body:
+// the face at height z must still face `up` (+1) or down (-1).
+TEST(Numbering, OutwardNormalsOfFacesWhoseCentreIsOffTheFace) {
+  ShapePtr grid = boxAt(0, 0, 0, 100, 100, 10, 0);
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) grid = joined(grid, pin(10 + 20 * i, 10 + 20 * j, 4, 5, 25));
+  }
+  ShapePtr const shaft = joined(pin(0, 0, 10, 0, 5), pin(0, 0, 6, -5, 25));
+  struct Case {
+    char const* what;
+    ShapePtr body;
+    double z;
+    double up;
+  } const cases[] = {
+      {"plate around a central boss", joined(boxAt(-50, -50, 0, 100, 100, 10, 0), pin(0, 0, 20, 5, 25)), 10, 1},
+      {"ring on top of a collar", shaft, 5, 1},
+      {"ring under a collar", shaft, 0, -1},
+      {"L-shaped ledge around a tower", joined(boxAt(0, 0, 0, 20, 20, 10, 0), boxAt(2, 2, 5, 23, 23, 15, 0)), 10, 1},
+      {"plate with 25 pins, one at its centre", grid, 10, 1},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.body);
+    auto faces = faceList(c.body);
+    ASSERT_TRUE(faces.ok());
+    int found = 0;
+    for (unsigned i = 0; i < faces->size(); ++i) {
+      FaceInfo const& f = (*faces)[i];
+      if (!f.planar || std::abs(f.centroid[2] - c.z) > 1e-6) continue;
+      ++found;
+      EXPECT_NEAR(f.normal[2], c.up, 1e-12);
+      EXPECT_NEAR(faceAt(c.body, i)->normal[2], c.up, 1e-12);
+      EXPECT_NEAR(planarFaceFrame(c.body, i)->normal[2], c.up, 1e-12);
+    }
+    EXPECT_EQ(found, 1);
+  }
 }
 
 TEST(Numbering, LoneFaceUsesThePlaneAxis) {

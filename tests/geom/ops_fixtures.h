@@ -18,8 +18,6 @@
 
 namespace dulko::geom::opstest {
 
-constexpr double kPi = 3.14159265358979323846;
-
 using testing::circle;
 using testing::rectangle;
 

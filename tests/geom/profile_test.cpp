@@ -12,8 +12,6 @@ namespace {
 
 using namespace testing;
 
-constexpr double kPi = 3.14159265358979323846;
-
 TEST(PlanarFace, RectangleKeepsTaggedEdgesAndEntities) {
   auto r = makePlanarFace(Frame{}, profileOf(rectangle(0, 0, 10, 20, 11), {}, {100, 101}));
   ASSERT_TRUE(r.ok());

@@ -10,14 +10,13 @@
 #include <TopoDS.hxx>
 
 #include "core_fixtures.h"
+#include "geom/boolean.h"
 #include "geom/tessellate.h"
 
 namespace dulko::geom {
 namespace {
 
 using namespace testing;
-
-constexpr double kPi = 3.14159265358979323846;
 
 using V3 = std::array<double, 3>;
 
@@ -192,6 +191,69 @@ TEST(Tessellate, AutomaticToleranceGrowsWithTheBody) {
   auto smallMesh = tessellate(small, Deflection{0.1, true});
   ASSERT_TRUE(smallMesh.ok());
   EXPECT_LE(largestSagitta(*smallMesh, 3), 0.1 + 1e-4);
+}
+
+// Vertices, triangles and line segments of a mesh; all zero when it failed.
+std::array<std::size_t, 3> sizes(Result<MeshData> const& r) {
+  if (!r.ok()) return {0, 0, 0};
+  return {r->positions.size() / 3, r->indices.size() / 3, r->lines.size() / 2};
+}
+
+// The mesh for a deflection is the one a never-meshed body gives, whatever came before.
+TEST(Tessellate, MeshDependsOnlyOnTheAskedDeflection) {
+  Deflection const fine{0.01, false};
+  Deflection const coarse{0.5, false};
+  Deflection const automatic{0.1, true};  // 2.0 on the big cylinder below
+  struct Case {
+    double radius;
+    double height;
+    Deflection first;
+    Deflection then;
+  } const cases[] = {
+      {3, 10, fine, coarse},
+      {3, 10, coarse, fine},
+      {3, 10, coarse, coarse},
+      {3, 10, fine, {0.011, false}},
+      {300, 529.150262, {0.1, false}, automatic},
+      {300, 529.150262, automatic, automatic},
+  };
+  EXPECT_NE(sizes(tessellate(cylinder(3, 10), fine)), sizes(tessellate(cylinder(3, 10), coarse)));
+  for (auto const& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first.linear << (c.first.automatic ? " automatic" : "") << " then "
+                                      << c.then.linear << (c.then.automatic ? " automatic" : ""));
+    auto const fresh = sizes(tessellate(cylinder(c.radius, c.height), c.then));
+    auto body = cylinder(c.radius, c.height);
+    ASSERT_TRUE(tessellate(body, c.first).ok());
+    EXPECT_EQ(sizes(tessellate(body, c.then)), fresh);
+  }
+}
+
+// A body made from another shares its untouched faces, and with them their triangulations.
+TEST(Tessellate, BodiesSharingFacesMeshIndependently) {
+  auto original = [] { return cylinder(10, 10); };
+  auto notched = [](ShapePtr const& from) {
+    auto r = cut(from, boxAt(5, -2, 8, 10, 4, 4));
+    return r.ok() ? *r : nullptr;
+  };
+  Deflection const fine{0.01, false};
+  Deflection const coarse{0.5, false};
+  auto freshOriginal = [&](Deflection d) { return sizes(tessellate(original(), d)); };
+  auto freshNotched = [&](Deflection d) { return sizes(tessellate(notched(original()), d)); };
+
+  auto a = original();
+  auto b = notched(a);
+  ASSERT_TRUE(b);
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(a->shape, TopAbs_FACE, faces);
+  int shared = 0;
+  for (TopExp_Explorer it(b->shape, TopAbs_FACE); it.More(); it.Next()) shared += faces.Contains(it.Current());
+  ASSERT_GT(shared, 0) << "the fixture must share faces";
+
+  ASSERT_TRUE(tessellate(a, fine).ok());
+  EXPECT_EQ(sizes(tessellate(b, coarse)), freshNotched(coarse));
+  EXPECT_EQ(sizes(tessellate(a, fine)), freshOriginal(fine));
+  EXPECT_EQ(sizes(tessellate(b, fine)), freshNotched(fine));
+  EXPECT_EQ(sizes(tessellate(a, coarse)), freshOriginal(coarse));
 }
 
 TEST(Tessellate, ReversedFaceFlipsWindingAndNormals) {

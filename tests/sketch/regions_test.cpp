@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/constants.h"
 #include "expr/symbol_table.h"
 #include "sketch/regions.h"
 #include "sketch/regions_decompose.h"
@@ -12,7 +13,6 @@
 namespace dulko::sketch {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 using Ids = std::vector<std::uint64_t>;
 
 // Ids count up from 100.

@@ -2,7 +2,10 @@
 // failing-constraint search and empty tables after every call.
 #include "sketch/slvs_solve.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -310,6 +313,18 @@ TEST(SlvsSolve, DraggedParameterMovesLeast) {
   ASSERT_EQ(s.result, S::kResultOkay);
   EXPECT_NEAR(sys.val(bu), 0.0, 1e-6);
   EXPECT_NEAR(sys.val(bv), 10.0, 1e-6);
+}
+
+// Our entry point takes a longer record than the library's; this program must not export it, or
+// every caller of the published name in the process (the library included) would bind to ours.
+TEST(SlvsSolve, TheProcessWideNameStaysTheLibrarys) {
+  void* global = dlsym(RTLD_DEFAULT, "Slvs_Solve");
+  ASSERT_NE(global, nullptr) << "the solver library is loaded";
+  EXPECT_NE(global, reinterpret_cast<void*>(&Slvs_Solve));
+  Dl_info where{};
+  ASSERT_NE(dladdr(global, &where), 0);
+  ASSERT_NE(where.dli_fname, nullptr);
+  EXPECT_NE(std::string(where.dli_fname).find("libslvs"), std::string::npos) << where.dli_fname;
 }
 
 }  // namespace

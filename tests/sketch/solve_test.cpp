@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/constants.h"
+
 namespace {
 
 using namespace dulko;
@@ -75,7 +77,7 @@ struct Fixture {
     for (const auto& a : s.arcs) {
       if (a.id != arcId) continue;
       const auto &c = pt(a.centre), &st = pt(a.start), &e = pt(a.end);
-      double d = (std::atan2(e.v - c.v, e.u - c.u) - std::atan2(st.v - c.v, st.u - c.u)) * 180 / M_PI;
+      double d = (std::atan2(e.v - c.v, e.u - c.u) - std::atan2(st.v - c.v, st.u - c.u)) * 180 / kPi;
       while (d <= 0) d += 360;
       while (d > 360) d -= 360;
       return d;
@@ -317,7 +319,7 @@ TEST(SketchSolve, SweepSeedingStartsAWideArcInsideTheAskedSweep) {
   // at 90 rather than at the 270 that the cosine alone would also accept.
   Fixture f;
   Id c = f.point(0, 0), a = f.point(10, 0);
-  Id b = f.point(10 * std::cos(300 * M_PI / 180), 10 * std::sin(300 * M_PI / 180));
+  Id b = f.point(10 * std::cos(300 * kPi / 180), 10 * std::sin(300 * kPi / 180));
   Id arc = f.arc(c, a, b);
   f.constrain(ConstraintKind::fixed, c);
   f.constrain(ConstraintKind::fixed, a);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "text/fonts.h"
+#include "text/stb_font.h"
 #include "text/layout.h"
 
 namespace dulko::text {

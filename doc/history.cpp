@@ -1,0 +1,110 @@
+#include <utility>
+
+#include "doc/document.h"
+
+namespace dulko::doc {
+
+Result<Applied, Error> Document::apply(const Command& command) {
+  auto ran = run(command, nullptr);
+  if (!ran) return *ran.error;
+  RunOutput& out = *ran.value;
+
+  // A new command ends what could be redone; those serials are not given out again.
+  history.erase(history.begin() + static_cast<std::ptrdiff_t>(historyCursor), history.end());
+  CommandRecord record;
+  record.serial = nextSerial++;
+  record.command = command;
+  record.inverse = std::move(out.inverse);
+  record.mintedIds = out.mintedIds;
+  record.mintedSymbolNames = std::move(out.mintedSymbolNames);
+  record.mintedName = std::move(out.mintedName);
+  record.mintedFeatureNames = std::move(out.mintedFeatureNames);
+  // Inside a group only the group's first record begins the undo step.
+  record.undoStop = !groupOpen || history.size() == groupMark;
+
+  markDirtyFor(command, out.subject);
+  const std::uint64_t seq = record.serial;
+  history.push_back(std::move(record));
+  ++revision;
+  historyCursor = history.size();
+  return Applied{seq, out.subject, std::move(out.mintedIds)};
+}
+
+Result<Done, Error> Document::undo() {
+  if (groupOpen) return makeError(ErrorCode::GroupState, "cannot undo while a group is open");
+  if (historyCursor == 0) return makeError(ErrorCode::NotFound, "nothing to undo");
+  std::size_t first = historyCursor - 1;
+  while (first > 0 && !history[first].undoStop) --first;
+
+  for (std::size_t i = historyCursor; i-- > first;) {
+    auto undone = applyInverse(history[i].inverse);
+    if (!undone) {
+      // The records above i are undone and become redo records; i and below stay applied.
+      if (i + 1 < historyCursor) {
+        historyCursor = i + 1;
+        markEverythingDirty();
+        ++revision;
+      }
+      return *undone.error;
+    }
+  }
+  historyCursor = first;
+  markEverythingDirty();
+  ++revision;
+  return Done{};
+}
+
+Result<Done, Error> Document::redo() {
+  if (groupOpen) return makeError(ErrorCode::GroupState, "cannot redo while a group is open");
+  if (historyCursor >= history.size()) return makeError(ErrorCode::NotFound, "nothing to redo");
+  // The step's first record is replayed whatever its flag (after a partial undo it may lack
+  // it); the rest of the step follows.
+  bool replayed = false;
+  do {
+    CommandRecord& record = history[historyCursor];
+    auto ran = run(record.command, &record);
+    if (!ran) {
+      if (replayed) {
+        markEverythingDirty();
+        ++revision;
+      }
+      return *ran.error;
+    }
+    record.inverse = std::move(ran->inverse);
+    ++historyCursor;
+    replayed = true;
+  } while (historyCursor < history.size() && !history[historyCursor].undoStop);
+  markEverythingDirty();
+  ++revision;
+  return Done{};
+}
+
+Result<Done, Error> Document::beginGroup() {
+  if (groupOpen) return makeError(ErrorCode::GroupState, "a command group is already open");
+  groupOpen = true;
+  groupMark = historyCursor;
+  return Done{};
+}
+
+Result<std::uint64_t, Error> Document::endGroup() {
+  if (!groupOpen) return makeError(ErrorCode::GroupState, "no command group is open");
+  groupOpen = false;
+  return historyCursor - groupMark;
+}
+
+std::uint64_t Document::undoDepth() const {
+  std::uint64_t steps = 0;
+  for (std::size_t i = 0; i < historyCursor; ++i) steps += history[i].undoStop ? 1 : 0;
+  return steps;
+}
+
+std::uint64_t Document::redoDepth() const {
+  if (historyCursor >= history.size()) return 0;
+  // Records from the cursor up to the next undo stop are a step even without a stop of their
+  // own (left so by an undo that failed part-way).
+  std::uint64_t steps = history[historyCursor].undoStop ? 0 : 1;
+  for (std::size_t i = historyCursor; i < history.size(); ++i) steps += history[i].undoStop ? 1 : 0;
+  return steps;
+}
+
+}  // namespace dulko::doc

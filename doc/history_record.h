@@ -1,0 +1,178 @@
+#pragma once
+// The records the history keeps: one entry per applied command with the undo record that
+// reverts it and the ids and names it minted, so that a redo mints the same again. Plain values;
+// the history and undo code that fills and reads them lives with the command interpreter.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/ids.h"
+#include "doc/command.h"
+#include "doc/feature.h"
+#include "doc/part.h"
+#include "doc/ref.h"
+#include "doc/sketch.h"
+#include "expr/symbol_table.h"
+#include "expr/units.h"
+
+namespace dulko::doc {
+
+// An item as it stood in its list when it was removed.
+template <class T>
+struct SavedAt {
+  std::uint64_t index = 0;
+  T item{};
+
+  friend bool operator==(const SavedAt&, const SavedAt&) = default;
+};
+
+struct SavedSymbol {
+  Id id = kNoId;
+  std::string name;
+  std::string text;  // the definition rendered with the names current when saved
+  expr::Unit unit = expr::Unit::Length;
+  expr::SymbolKind kind = expr::SymbolKind::Dimension;
+
+  friend bool operator==(const SavedSymbol&, const SavedSymbol&) = default;
+};
+
+struct SavedState {
+  Id feature = kNoId;
+  FeatureState state = FeatureState::ok;
+  std::string failure;
+
+  friend bool operator==(const SavedState&, const SavedState&) = default;
+};
+
+struct SavedProfileRef {
+  Id feature = kNoId;
+  std::uint64_t index = 0;  // position in that feature's profile list
+  Ref ref;                  // as it was
+
+  friend bool operator==(const SavedProfileRef&, const SavedProfileRef&) = default;
+};
+
+struct SavedRadius {
+  Id circle = kNoId;
+  Id dimension = kNoId;  // the driving radius before the command
+
+  friend bool operator==(const SavedRadius&, const SavedRadius&) = default;
+};
+
+// Sketch items in the order of the sketch's lists.
+struct SavedSketchItems {
+  std::vector<SavedRadius> radii;
+  std::vector<SavedAt<SketchPoint>> points;
+  std::vector<SavedAt<SketchLine>> lines;
+  std::vector<SavedAt<SketchArc>> arcs;
+  std::vector<SavedAt<SketchCircle>> circles;
+  std::vector<SavedAt<SketchCubic>> cubics;
+  std::vector<SavedAt<SketchText>> texts;
+  std::vector<SavedAt<SketchConstraint>> constraints;
+  std::vector<SavedAt<SketchDistance>> distances;
+  std::vector<SavedAt<SketchAngle>> angles;
+
+  friend bool operator==(const SavedSketchItems&, const SavedSketchItems&) = default;
+};
+
+enum class InverseKind : std::uint8_t {
+  None = 0,
+  RemoveSymbol = 1,
+  RestoreParameter = 2,
+  RestoreDimension = 3,
+  RestoreDefinition = 4,
+  RestoreSymbolName = 5,
+  RemoveFeature = 6,
+  RestoreFeature = 7,
+  RemoveSketchItems = 8,
+  RestoreSketchItems = 9,
+  RestorePositions = 10,
+  RestoreConstruction = 11,
+  RestoreSuppressed = 12,
+  UnfilletCorner = 13,
+  UntrimCurve = 14,
+  RestoreText = 15,
+  ReverseArc = 16,
+  RestoreProfiles = 17,
+  RemovePart = 18,
+  RestorePart = 19,
+  RestorePartName = 20,
+  RestoreActivePart = 21,
+  RestorePartFrame = 22,
+  RestoreFacePicks = 23,
+  RestoreHost = 24,
+  RestoreEdgePicks = 25,
+  RestoreBodyName = 26,
+  RemoveRelation = 27,
+  RestoreRelations = 28,
+  RestoreRelationSuppressed = 29,
+  RestoreMaterial = 30,
+  RestoreRelationOffset = 31,
+  RestoreLabel = 32,
+  RemoveDuplicate = 33,
+};
+
+// Exactly what reverts one command; each kind fills only the members it reads.
+struct Inverse {
+  InverseKind kind = InverseKind::None;
+  Id subject = kNoId;
+  std::string name;
+  std::string text;
+  expr::Unit unit = expr::Unit::Length;
+  std::vector<Id> createdSymbols;
+  std::vector<Id> createdItems;
+  std::vector<SavedSymbol> savedSymbols;
+  SavedSketchItems sketchItems;
+  Id cornerPoint = kNoId;
+  bool cornerConstruction = false;
+  std::array<SketchLine, 2> cornerLines{};
+  std::uint8_t trimmedKind = 0;  // 1 line, 2 arc, 3 circle, 0 none
+  SketchLine trimmedLine;
+  SketchArc trimmedArc;
+  SketchCircle trimmedCircle;
+  std::uint64_t trimmedCircleIndex = 0;
+  std::vector<SavedProfileRef> profileRefs;
+  std::vector<SavedState> states;
+  std::vector<Id> entities;
+  std::vector<std::pair<double, double>> positions;  // (u, v) per entry of `entities`, mm
+  bool flag = false;
+  std::uint32_t rgb = 0;
+  std::vector<Ref> refs;
+  std::optional<Feature> feature;
+  std::uint64_t index = 0;
+  std::optional<Part> part;
+  std::vector<SavedAt<Feature>> features;
+  Id activePart = kNoId;
+  Id plane = kNoId;
+  std::vector<SavedAt<Relation>> relations;
+
+  friend bool operator==(const Inverse&, const Inverse&) = default;
+};
+
+// One history entry.
+struct CommandRecord {
+  std::uint64_t serial = 0;
+  Command command;
+  Inverse inverse;  // replaced by a fresh one on every redo
+  std::vector<Id> mintedIds;  // in minting order
+  std::vector<std::string> mintedSymbolNames;
+  std::string mintedName;
+  std::vector<std::string> mintedFeatureNames;
+  bool undoStop = false;  // begins an undo step
+
+  friend bool operator==(const CommandRecord&, const CommandRecord&) = default;
+};
+
+// What a successful apply reports.
+struct Applied {
+  std::uint64_t seq = 0;
+  Id id = kNoId;
+  std::vector<Id> allocated;  // in minting order
+
+  friend bool operator==(const Applied&, const Applied&) = default;
+};
+
+}  // namespace dulko::doc

@@ -1,0 +1,72 @@
+#pragma once
+// Finding named faces and edges again in rebuilt bodies, bodies as they stood at a position of
+// the timeline, and the face oracle through which the document looks at built geometry.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/result.h"
+#include "doc/document.h"
+#include "doc/interfaces.h"
+#include "geom/shape.h"
+#include "geom/types.h"
+#include "rebuild/rebuild_records.h"
+
+namespace dulko::rebuild {
+
+// -1 when the two names cannot mean the same face (maker, role or steps differ), else the number
+// of entity ids they share. Symmetric.
+std::int64_t faceScore(const FaceIdentity& a, const FaceIdentity& b);
+
+// The face (edge) of `shape` that a stored name means now. `hint` is the ordinal the reference
+// recorded, `witness` a world point that lay on it then, or null. Exact when the name alone, or
+// with the witness, singled it out; otherwise a tie-break or a partial name chose.
+Result<doc::FaceMatch, Error> matchFace(const geom::ShapePtr& shape, const FaceIdentity& stored, std::uint32_t hint,
+                                        const double* witness);
+Result<doc::FaceMatch, Error> matchEdge(const geom::ShapePtr& shape, const EdgeIdentity& stored, std::uint32_t hint,
+                                        const double* witness);
+
+// The choice the matchers make over a body's name list, with the kernel's tests handed in:
+// `hits(i)` whether the witness lies on candidate i, `size(i)` its area or length (0 when it
+// cannot be measured). Neither is called unless two or more candidates carry the exact name.
+namespace detail {
+using Probe = std::function<bool(std::uint32_t)>;
+using Measure = std::function<double(std::uint32_t)>;
+Result<doc::FaceMatch, Error> chooseFace(const std::vector<FaceIdentity>& names, const FaceIdentity& stored,
+                                         std::uint32_t hint, const Probe* hits, const Measure& size);
+Result<doc::FaceMatch, Error> chooseEdge(const std::vector<EdgeIdentity>& names, const EdgeIdentity& stored,
+                                         std::uint32_t hint, const Probe* hits, const Measure& size);
+}  // namespace detail
+
+// The body as the first `asOf` features of the timeline left it, replayed from the cached
+// outputs without building anything; null when it has no shape there.
+geom::ShapePtr bodyShapeAt(const doc::Document& document, const Cache& cache, std::uint64_t asOf, Id body);
+
+// The failure of a question about a body that has no shape at the asked position.
+Error noShapeHere(const doc::Document& document, Id body);
+
+// The document's view of built geometry, answered from the regeneration cache. Every question
+// replays the cached outputs afresh; only imported shapes and their face frames are kept, in
+// the cache's asset maps. Used on the engine's thread only.
+class CacheFaceOracle : public doc::FaceOracle {
+ public:
+  CacheFaceOracle(const doc::Document& document, Cache& cache) : document_(&document), cache_(&cache) {}
+
+  Result<doc::OracleFace, Error> face(Id body, std::uint64_t asOf, std::uint32_t face) const override;
+  Result<doc::FaceMatch, Error> match(Id body, std::uint64_t asOf, const FaceIdentity& identity, std::uint32_t hint,
+                                      const double* witness) const override;
+  Result<doc::OracleEdge, Error> edge(Id body, std::uint64_t asOf, std::uint32_t edge) const override;
+  Result<doc::FaceMatch, Error> matchEdge(Id body, std::uint64_t asOf, const EdgeIdentity& identity,
+                                          std::uint32_t hint, const double* witness) const override;
+  Result<doc::OracleOutline, Error> outline(Id body, std::uint64_t asOf, std::uint32_t face) const override;
+  Result<Frame, Error> assetFaceFrame(const std::string& asset, std::uint32_t ordinal) const override;
+
+ private:
+  const doc::Document* document_;
+  Cache* cache_;  // the asset maps grow under const questions
+};
+
+}  // namespace dulko::rebuild

@@ -1,0 +1,119 @@
+#pragma once
+// The state of one regeneration walk and the helpers every feature build shares. Internal to
+// the regeneration: each build lives in the source file of its job and works through these.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/error.h"
+#include "core/ids.h"
+#include "doc/document.h"
+#include "geom/shape.h"
+#include "geom/types.h"
+#include "rebuild/rebuild_records.h"
+
+namespace dulko::rebuild {
+
+namespace detail {
+template <class T, class... Ts>
+constexpr std::size_t alternativeIndex(const std::variant<Ts...>*) {
+  constexpr bool same[] = {std::is_same_v<T, Ts>...};
+  for (std::size_t i = 0; i < sizeof...(Ts); ++i) {
+    if (same[i]) return i;
+  }
+  return sizeof...(Ts);
+}
+}  // namespace detail
+
+// The index of payload type T in doc::Payload, for dispatching on `payload.index()`.
+template <class T>
+inline constexpr std::size_t kPayloadIndex = detail::alternativeIndex<T>(static_cast<const doc::Payload*>(nullptr));
+
+class Walk {
+ public:
+  Walk(doc::Document& document, Cache& cache, geom::Deflection deflection);
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+
+  Report run();
+
+  // --- Shared by the builds ---
+  doc::Document& document;
+  Cache& cache;
+  const geom::Deflection deflection;
+  // The position of the feature being visited, from 0: what "as of" means for its frames.
+  std::uint64_t position = 0;
+
+  // The shape of a live body; null when it is not live or has no shape, and then the feature
+  // has failed ("'<maker>' has no body here") and the caller still calls markFailed.
+  geom::ShapePtr liveBodyShape(doc::Feature& feature, Id body);
+  // Takes consumed bodies out of the live list, then replaces or appends the made ones.
+  void applyOutput(const FeatureOutput& output);
+  // Reports the feature failed and drops its cached output; its state and text are set first.
+  void markFailed(Id feature);
+  // Sets state failed with the text (never empty), then markFailed.
+  void fail(doc::Feature& feature, std::string text);
+  // The feature's warning, unless it has one already.
+  void warn(std::string text);
+  // A build's success: applies the output to the live bodies, caches it, and sets the feature
+  // ok, or warned with its warning.
+  void finish(doc::Feature& feature, FeatureOutput output);
+
+  // A stored face or edge reference found again in its body as the features before this one
+  // left it. `witness` is the frame the reference's witness point is given in, or null when the
+  // case makes none (or it could not be made); `inexact` the case's warning for a tie-broken
+  // match, or null. Empty when the feature has failed (markFailed already called).
+  struct Matched {
+    geom::ShapePtr shape;
+    doc::FaceMatch match;
+  };
+  std::optional<Matched> matchFaceRef(doc::Feature& feature, const doc::Ref& ref, const Frame* witness,
+                                      const char* inexact);
+  std::optional<Matched> matchEdgeRef(doc::Feature& feature, const doc::Ref& ref, const Frame* witness,
+                                      const char* inexact);
+
+  // --- Builds by payload; each either calls finish or fails the feature ---
+  void buildSketch(doc::Feature& feature);
+  void buildPlane(doc::Feature& feature);
+  void buildCanvas(doc::Feature& feature);
+  // Extrude, revolve and sweep: their tool solids and body operations.
+  void buildSolid(doc::Feature& feature);
+  void buildBevel(doc::Feature& feature);      // fillet, chamfer
+  void buildCombine(doc::Feature& feature);
+  void buildShell(doc::Feature& feature);
+  void buildTransform(doc::Feature& feature);  // move, copy
+  void buildInstances(doc::Feature& feature);  // pattern, mirror
+  void buildImport(doc::Feature& feature);     // import, paste
+  void buildThread(doc::Feature& feature);
+  void buildRemove(doc::Feature& feature);
+
+ private:
+  void indexFeatures();
+  void dropStaleOutputs();
+  void placeMarkers();
+  void visit(doc::Feature& feature);
+  bool rolledBack(const doc::Feature& feature);
+  // False when a reference failed or names a failed or blocked feature (the feature is done).
+  bool checkReferences(doc::Feature& feature);
+  void build(doc::Feature& feature);
+  void finishWalk();
+  const doc::Feature* featureById(Id id) const;
+  bool isDirty(Id id) const;
+
+  Report report_;
+  BodyList live_;
+  std::unordered_map<Id, std::size_t> featureAt_;  // feature id -> timeline position
+  std::vector<Id> dirty_;                          // sorted copy of the document's dirty list
+  std::vector<std::pair<Id, Id>> markers_;         // (part, first rolled-back feature)
+  std::vector<Id> rolledParts_;
+  std::vector<doc::Ref> refs_;  // of the feature being visited
+  std::string warning_;         // of the feature being visited
+};
+
+}  // namespace dulko::rebuild

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cmd_fixtures.h"
+#include "doc/document.h"
+#include "doc/interpreter.h"
+#include "doc_fixtures.h"
+
+namespace dulko::doc {
+namespace {
+
+using expr::Unit;
+using testing::createDimension;
+using testing::createParameter;
+using testing::DocBuilder;
+using testing::ModelState;
+using testing::mustApply;
+using testing::onSymbol;
+
+void expectError(const Result<Done, Error>& r, ErrorCode code, const std::string& message) {
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->code, code);
+  EXPECT_EQ(r.error->message, message);
+  EXPECT_EQ(r.error->position, -1);
+}
+
+TEST(History, ApplyUndoApplyDropsTheRedoRecords) {
+  Document d;
+  const Applied a = mustApply(d, createParameter("a", "1"));
+  const Applied b = mustApply(d, createParameter("b", "2"));
+  EXPECT_EQ(a.seq, 1u);
+  EXPECT_EQ(b.seq, 2u);
+  EXPECT_EQ(a.allocated, std::vector<Id>{a.id});
+  EXPECT_EQ(d.revision, 2u);
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(d.redoDepth(), 1u);
+  EXPECT_EQ(d.undoDepth(), 1u);
+  EXPECT_EQ(d.revision, 3u);
+  const Applied c = mustApply(d, createParameter("c", "3"));
+  EXPECT_EQ(c.seq, 3u);  // the dropped record's serial is not given out again
+  EXPECT_EQ(d.redoDepth(), 0u);
+  ASSERT_EQ(d.history.size(), 2u);
+  EXPECT_EQ(d.history[1].serial, 3u);
+  EXPECT_EQ(d.historyCursor, 2u);
+  EXPECT_EQ(d.nextId, c.id + 1);  // undo never lowers the counter: b's id stays spent
+  EXPECT_GT(c.id, b.id);
+}
+
+TEST(History, RefusalsInOrder) {
+  Document d;
+  expectError(d.undo(), ErrorCode::NotFound, "nothing to undo");
+  expectError(d.redo(), ErrorCode::NotFound, "nothing to redo");
+  auto noGroup = d.endGroup();
+  ASSERT_FALSE(noGroup.ok());
+  EXPECT_EQ(noGroup.error->code, ErrorCode::GroupState);
+  EXPECT_EQ(noGroup.error->message, "no command group is open");
+  ASSERT_TRUE(d.beginGroup().ok());
+  expectError(d.beginGroup(), ErrorCode::GroupState, "a command group is already open");
+  // The open group is reported before there being nothing to undo or redo.
+  expectError(d.undo(), ErrorCode::GroupState, "cannot undo while a group is open");
+  expectError(d.redo(), ErrorCode::GroupState, "cannot redo while a group is open");
+  EXPECT_EQ(d.revision, 0u);
+  auto closed = d.endGroup();
+  ASSERT_TRUE(closed.ok());
+  EXPECT_EQ(*closed, 0u);
+  EXPECT_EQ(d.undoDepth(), 0u);
+  EXPECT_EQ(d.revision, 0u);
+}
+
+TEST(History, AGroupIsOneStep) {
+  Document d;
+  mustApply(d, createParameter("first", "1"));
+  const ModelState start(d);
+  ASSERT_TRUE(d.beginGroup().ok());
+  const Applied a = mustApply(d, createParameter("a", "1 mm"));
+  EXPECT_FALSE(d.apply(createParameter("a", "2 mm")).ok());  // refused inside: no record
+  const Applied b = mustApply(d, createDimension("a * 2"));
+  const Applied c = mustApply(d, onSymbol(CommandKind::RenameParameter, a.id, "aa"));
+  auto closed = d.endGroup();
+  ASSERT_TRUE(closed.ok());
+  EXPECT_EQ(*closed, 3u);
+  EXPECT_EQ(d.revision, 4u);
+  EXPECT_EQ(d.undoDepth(), 2u);
+  EXPECT_TRUE(d.history[1].undoStop);
+  EXPECT_FALSE(d.history[2].undoStop);
+  EXPECT_FALSE(d.history[3].undoStop);
+  const ModelState grouped(d);
+
+  // Newest first: the rename goes before the dimension that uses the parameter, which goes
+  // before the parameter itself, or the removal would be refused.
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(ModelState(d), start);
+  EXPECT_EQ(d.revision, 5u);
+  EXPECT_EQ(d.redoDepth(), 1u);
+  ASSERT_TRUE(d.redo().ok());
+  EXPECT_EQ(ModelState(d), grouped);
+  EXPECT_EQ(d.revision, 6u);
+  EXPECT_EQ(d.symbols.lookup("aa"), a.id);
+  EXPECT_EQ(d.symbols.lookup("d1"), b.id);
+  EXPECT_EQ(c.allocated, std::vector<Id>{});
+  EXPECT_EQ(d.historyCursor, 4u);
+  EXPECT_EQ(d.nextSerial, 5u);  // undo and redo mint no serials
+}
+
+TEST(History, AGroupOpenedOverRedoRecordsDropsThem) {
+  Document d;
+  mustApply(d, createParameter("a", "1"));
+  mustApply(d, createParameter("b", "1"));
+  ASSERT_TRUE(d.undo().ok());
+  ASSERT_TRUE(d.beginGroup().ok());
+  EXPECT_EQ(d.groupMark, 1u);
+  EXPECT_FALSE(d.apply(createParameter("a", "1")).ok());
+  EXPECT_EQ(d.history.size(), 2u);  // a refusal drops nothing
+  mustApply(d, createParameter("c", "1"));
+  mustApply(d, createParameter("e", "1"));
+  ASSERT_EQ(d.history.size(), 3u);
+  EXPECT_TRUE(d.history[1].undoStop);
+  EXPECT_FALSE(d.history[2].undoStop);
+  EXPECT_EQ(*d.endGroup(), 2u);
+  EXPECT_EQ(d.redoDepth(), 0u);
+  ASSERT_TRUE(d.undo().ok());
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(d.historyCursor, 0u);
+  expectError(d.undo(), ErrorCode::NotFound, "nothing to undo");
+  EXPECT_EQ(d.redoDepth(), 2u);
+}
+
+// A redo records the undo record of its replay, written with the names of that moment.
+TEST(History, RedoRenewsTheUndoRecord) {
+  Document d;
+  const Id w = mustApply(d, createParameter("w", "1 mm")).id;
+  const Id dim = mustApply(d, createDimension("w * 2")).id;
+  mustApply(d, onSymbol(CommandKind::SetDimensionExpression, dim, "3 mm"));
+  ASSERT_TRUE(d.undo().ok());
+  ASSERT_TRUE(d.symbols.rename(w, "width").ok());
+  ASSERT_TRUE(d.redo().ok());
+  EXPECT_EQ(d.history.back().inverse.text, "width * 2");
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(d.symbols.renderDefinition(dim), "width * 2");
+}
+
+TEST(History, UndoAndRedoMarkEverythingApplyOnlyWhatTheCommandReaches) {
+  Document d;
+  DocBuilder b{d};
+  const Id w = mustApply(d, createParameter("w", "1 mm")).id;
+  const Id own = mustApply(d, createDimension("w")).id;
+  const Id sketch = b.sketch();
+  ExtrudePayload p;
+  p.distance = own;
+  const Id extrude = b.feature(FeatureKind::extrude, p);
+  const Id other = b.sketch();
+  mustApply(d, onSymbol(CommandKind::SetParameterExpression, w, "2 mm"));
+  EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{extrude});
+  d.dirtyFeatures.clear();
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(d.dirtyFeatures, (std::vector<Id>{sketch, extrude, other}));
+  d.dirtyFeatures.clear();
+  ASSERT_TRUE(d.redo().ok());
+  EXPECT_EQ(d.dirtyFeatures, (std::vector<Id>{sketch, extrude, other}));
+}
+
+// An undo that fails part-way leaves the records it undid as redo records above the cursor and
+// the failing one applied; a redo that fails part-way keeps what it replayed.
+TEST(History, PartialStepsLeaveTheCursorAtTheTruth) {
+  Document d;
+  ASSERT_TRUE(d.beginGroup().ok());
+  const Id a = mustApply(d, createParameter("a", "1 mm")).id;
+  mustApply(d, createParameter("b", "2 mm"));
+  mustApply(d, createParameter("c", "3 mm"));
+  ASSERT_TRUE(d.endGroup().ok());
+  // Something outside the history now uses a: undoing its creation is refused.
+  ASSERT_TRUE(d.symbols.addParameter("user", "a * 2", Unit::Length).ok());
+  d.dirtyFeatures.clear();
+  const std::uint64_t revision = d.revision;
+  auto undone = d.undo();
+  ASSERT_FALSE(undone.ok());
+  EXPECT_EQ(undone.error->code, ErrorCode::StillReferenced);
+  EXPECT_EQ(d.historyCursor, 1u);
+  EXPECT_EQ(d.symbols.lookup("b"), kNoId);
+  EXPECT_EQ(d.symbols.lookup("a"), a);
+  EXPECT_EQ(d.revision, revision + 1);
+  EXPECT_EQ(d.undoDepth(), 1u);
+  EXPECT_EQ(d.redoDepth(), 1u);  // b and c, though b begins no step of its own
+
+  // The redo replays b; c's name is taken meanwhile.
+  ASSERT_TRUE(d.symbols.addParameter("c", "0 mm", Unit::Length).ok());
+  auto redone = d.redo();
+  ASSERT_FALSE(redone.ok());
+  EXPECT_EQ(redone.error->message, "'c' cannot be restored");
+  EXPECT_EQ(d.historyCursor, 2u);
+  EXPECT_NE(d.symbols.lookup("b"), kNoId);
+  EXPECT_EQ(d.revision, revision + 2);
+
+  // Refused at the first record: nothing changes at all.
+  auto again = d.redo();
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(d.historyCursor, 2u);
+  EXPECT_EQ(d.revision, revision + 2);
+}
+
+TEST(Run, KindsBeyondTheTableAreRefused) {
+  Document d;
+  Command c;
+  c.kind = static_cast<CommandKind>(75);
+  const ModelState before(d);
+  auto refused = d.apply(c);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error->code, ErrorCode::InvalidArgument);
+  EXPECT_EQ(refused.error->message, "unknown command kind");
+  EXPECT_TRUE(d.history.empty());
+  EXPECT_EQ(d.revision, 0u);
+  EXPECT_EQ(ModelState(d), before);
+}
+
+TEST(Run, GuardedKindsRefuseAFeatureOfAnotherPart) {
+  Document d;
+  DocBuilder b{d};
+  const Id sketch = b.sketch();
+  d.findFeature(sketch)->label = "Base";
+  const Id part = b.part();
+  d.activePart = part;
+  const std::string message = "'Base' belongs to part 'Part 1' — activate that part first";
+  for (CommandKind kind : {CommandKind::SketchAddPoint, CommandKind::DeleteFeature, CommandKind::SketchSetText,
+                           CommandKind::CreateMove, CommandKind::RenameFeature, CommandKind::AcceptEdge}) {
+    Command c(kind);
+    c.subject = sketch;  // also wrong for most of these kinds: the guard comes first
+    auto refused = d.run(c, nullptr);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error->code, ErrorCode::InvalidArgument);
+    EXPECT_EQ(refused.error->message, message);
+  }
+  // Unguarded kinds meet their own checks.
+  Command set(CommandKind::SetParameterExpression);
+  set.subject = sketch;
+  EXPECT_EQ(d.run(set, nullptr).error->message, "no such symbol");
+}
+
+TEST(Run, MintIdTakesBackRecordedIdsAndKeepsTheCounterAbove) {
+  Document d;
+  d.nextId = 2000;
+  CommandRecord record;
+  record.mintedIds = {1500, 0, 3000};
+  EXPECT_EQ(*d.mintId(&record, 0), 1500u);  // below the counter: the counter stays
+  EXPECT_EQ(d.nextId, 2000u);
+  EXPECT_EQ(*d.mintId(&record, 1), 2000u);  // a recorded 0: fresh
+  EXPECT_EQ(*d.mintId(&record, 2), 3000u);  // at or above: the counter moves past it
+  EXPECT_EQ(d.nextId, 3001u);
+  EXPECT_EQ(*d.mintId(&record, 3), 3001u);  // beyond the record: fresh
+  EXPECT_EQ(*d.mintId(nullptr, 0), 3002u);
+  Document::RunOutput out;
+  EXPECT_EQ(*d.mintNext(&record, out), 1500u);
+  EXPECT_EQ(*d.mintNext(&record, out), 3003u);
+  EXPECT_EQ(out.mintedIds, (std::vector<Id>{1500, 3003}));
+
+  // The last id is never handed out: the counter would wrap to 0.
+  d.nextId = std::numeric_limits<Id>::max();
+  auto exhausted = d.mintId(nullptr, 0);
+  ASSERT_FALSE(exhausted.ok());
+  EXPECT_EQ(exhausted.error->code, ErrorCode::NameInUse);
+  EXPECT_EQ(exhausted.error->message, "no id is left in this document");
+  EXPECT_FALSE(d.apply(createParameter("late", "1")).ok());
+  EXPECT_FALSE(d.apply(createDimension("1")).ok());
+  EXPECT_TRUE(d.symbols.ids().empty());
+  EXPECT_EQ(d.nextId, std::numeric_limits<Id>::max());
+}
+
+TEST(Run, NamesComeFromTheRecordOrTheCounters) {
+  Document d;
+  CommandRecord record;
+  EXPECT_EQ(d.featureNameFor(FeatureKind::fillet, &record), "Fillet1");
+  record.mintedName = "Fillet7";
+  EXPECT_EQ(d.featureNameFor(FeatureKind::fillet, &record), "Fillet7");
+  EXPECT_EQ(d.counters.fillet, 2u);  // a recorded name leaves the counter alone
+  EXPECT_EQ(d.partNameFor(nullptr), "Part 2");
+  record.mintedName = "Lid";
+  EXPECT_EQ(d.partNameFor(&record), "Lid");
+  EXPECT_EQ(d.counters.part, 3u);
+}
+
+TEST(Run, CollectMintedListsTheFeaturesOwnIds) {
+  Document d;
+  DocBuilder b{d};
+  const Id sketch = b.sketch();
+  const Id p = b.point(sketch, 0, 0);
+  const Id circle = b.circle(sketch, 1, 1, 1);
+  Sketch& s = b.sk(sketch);
+  s.texts.push_back({b.mint(), p, "ab", "inter", false, 0, 0, text::TextAlign::Left, {b.mint(), b.mint()}, false});
+  s.constraints.push_back({b.mint(), ConstraintKind::fixed, p, 0, 0});
+  s.distances.push_back({777, p, p});  // a dimension: not the feature's own id
+  std::vector<Id> expected{sketch};
+  for (const SketchPoint& q : s.points) expected.push_back(q.id);
+  for (const SketchLine& l : s.lines) expected.push_back(l.id);
+  expected.push_back(circle);
+  expected.push_back(s.texts[0].id);
+  expected.insert(expected.end(), s.texts[0].glyphs.begin(), s.texts[0].glyphs.end());
+  expected.push_back(s.constraints[0].id);
+  std::vector<Id> minted{1};  // appended to, never cleared
+  collectMinted(*d.feature(sketch), minted);
+  expected.insert(expected.begin(), 1);
+  EXPECT_EQ(minted, expected);
+
+  Feature fillet;
+  fillet.id = 50;
+  fillet.payload = BevelPayload{{}, {51, 52}, 53};
+  Feature extrude;
+  extrude.id = 60;
+  extrude.payload = ExtrudePayload{};
+  minted.clear();
+  collectMinted(fillet, minted);
+  collectMinted(extrude, minted);
+  EXPECT_EQ(minted, (std::vector<Id>{50, 51, 52, 60}));
+}
+
+TEST(Run, SingleKindSteps) {
+  Document d;
+  const Id a = *d.symbols.addDimension("1 mm", Unit::Length);
+  const Id b = *d.symbols.addDimension("d1 * 2", Unit::Length);
+  const Id c = *d.symbols.addDimension("d2 + d1", Unit::Length);
+  // Last to first: c, then b, then a, each free by then.
+  d.dropCreatedDimensions({a, b, c});
+  EXPECT_TRUE(d.symbols.ids().empty());
+
+  const Id x = *d.symbols.addDimension("1 mm", Unit::Length);
+  const Id y = *d.symbols.addDimension("d4", Unit::Length);
+  // Copies in copy order, the used one first: emptied first, so both go.
+  d.dropCopiedDimensions({x, y});
+  EXPECT_TRUE(d.symbols.ids().empty());
+
+  const Id r = *d.symbols.addDimension("0 mm", Unit::Length);
+  const Error e = d.refuseDegenerateDimension(r, "a circle needs a positive radius");
+  EXPECT_EQ(e, (Error{ErrorCode::SolverDegenerate, "a circle needs a positive radius", -1}));
+  EXPECT_EQ(d.symbols.find(r), nullptr);
+
+  std::vector<Ref> list{wholeFeatureRef(10)};
+  Ref face = wholeFeatureRef(10);
+  face.selector = Selector::faceIndex;
+  Document::addRefOnce(list, face);
+  Document::addRefOnce(list, planeRef(11));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1], planeRef(11));
+}
+
+TEST(Run, MakeDimensionRestoresOrAdds) {
+  Document d;
+  std::string name;
+  const std::string recorded = "d12";
+  auto restored = d.makeDimension("3 mm", Unit::Length, 4000, &recorded, name);
+  ASSERT_TRUE(restored.ok());
+  EXPECT_EQ(*restored, 4000u);
+  EXPECT_EQ(name, "d12");
+  EXPECT_EQ(d.nextId, 4001u);
+  auto fresh = d.makeDimension("30", Unit::Angle, 0, &recorded, name);
+  ASSERT_TRUE(fresh.ok());
+  EXPECT_EQ(*fresh, 4001u);
+  EXPECT_EQ(name, "d13");
+  auto refused = d.makeDimension("3 mm", Unit::Angle, 0, nullptr, name);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error->code, ErrorCode::ExprUnitMismatch);
+  EXPECT_EQ(d.nextId, 4002u);
+}
+
+}  // namespace
+}  // namespace dulko::doc
