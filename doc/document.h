@@ -324,6 +324,8 @@ class Document {
   // Feature commands
 
   // Part and relation commands
+  // The undo record of moving a sketch to another host: its plane and face as they are now.
+  static Inverse savedHostOf(const Feature& sketchFeature, const Sketch& sketch);
 
 };
 

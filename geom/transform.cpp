@@ -46,6 +46,29 @@ void dropStaleMeshes(TopoDS_Shape const& input, TopoDS_Shape const& result) {
   if (any) BRepTools::Clean(stale, Standard_False);
 }
 
+// A move folds its placement into the body's one location (a single composed transform), so a
+// body moved again and again never carries a growing chain of locations into later work.
+Result<ShapePtr> moveBody(Shape const& input, Frame const& placement, char const* failed) {
+  return kernelGuard(failed, [&]() -> Result<ShapePtr> {
+    TopLoc_Location const own = input.shape.Location();
+    Shape base;
+    base.shape = input.shape.Located(TopLoc_Location());
+    base.names.reserve(input.names.size());
+    for (auto const& named : input.names) {
+      NamedFace unplaced = named;
+      unplaced.face.Location(named.face.Location().Predivided(own));
+      base.names.push_back(std::move(unplaced));
+    }
+    BRepBuilderAPI_Transform moved(base.shape, trsfOf(placement) * own.Transformation(), Standard_False);
+    if (!moved.IsDone() || moved.Shape().IsNull() || !hasSolid(moved.Shape())) return kernelError(failed);
+    Shape value;
+    value.shape = moved.Shape();
+    dropStaleMeshes(input.shape, value.shape);
+    propagateNames(moved, base, value.shape, value.names);
+    return makeShapePtr(std::move(value));
+  });
+}
+
 }  // namespace
 
 Result<ShapePtr> transform(ShapePtr const& shape, Frame const& placement, bool copy, NameStep const* step) {
@@ -53,6 +76,7 @@ Result<ShapePtr> transform(ShapePtr const& shape, Frame const& placement, bool c
   if (!shape) return Error{ErrorCode::LostReference, copy ? "nothing to copy" : "nothing to move", -1};
   // A placement that is not finite is as unusable as a singular one.
   if (!finiteFrame(placement)) return kernelError(failed);
+  if (!copy && step == nullptr) return moveBody(*shape, placement, failed);
   return kernelGuard(failed, [&]() -> Result<ShapePtr> {
     BRepBuilderAPI_Transform moved(shape->shape, trsfOf(placement), copy);
     if (!moved.IsDone() || moved.Shape().IsNull() || !hasSolid(moved.Shape())) return kernelError(failed);

@@ -20,13 +20,8 @@ void framePoint(const Frame& frame, double s, double t, double out[3]) {
 
 }  // namespace
 
-std::optional<Walk::Matched> Walk::matchFaceRef(doc::Feature& feature, const doc::Ref& ref, const Frame* witness,
-                                                const char* inexact) {
-  geom::ShapePtr shape = liveBodyShape(feature, ref.anchor);
-  if (!shape) {
-    markFailed(feature.id);
-    return std::nullopt;
-  }
+std::optional<doc::FaceMatch> Walk::matchFaceIn(doc::Feature& feature, const geom::ShapePtr& shape,
+                                                const doc::Ref& ref, const Frame* witness, const char* inexact) {
   double point[3];
   const bool hasWitness = witness != nullptr && ref.hasFaceWitness;
   if (hasWitness) framePoint(*witness, ref.faceU, ref.faceV, point);
@@ -36,6 +31,32 @@ std::optional<Walk::Matched> Walk::matchFaceRef(doc::Feature& feature, const doc
     return std::nullopt;
   }
   if (!found->exact && inexact != nullptr) warn(inexact);
+  return *found;
+}
+
+std::optional<doc::FaceMatch> Walk::matchEdgeIn(doc::Feature& feature, const geom::ShapePtr& shape,
+                                                const doc::Ref& ref, const Frame* witness, const char* inexact) {
+  double point[3];
+  const bool hasWitness = witness != nullptr && ref.edgeWitness != doc::EdgeWitnessSide::none;
+  if (hasWitness) framePoint(*witness, ref.edgeU, ref.edgeV, point);
+  auto found = matchEdge(shape, ref.edge, ref.selectorIndex, hasWitness ? point : nullptr);
+  if (!found) {
+    fail(feature, found.error->message);
+    return std::nullopt;
+  }
+  if (!found->exact && inexact != nullptr) warn(inexact);
+  return *found;
+}
+
+std::optional<Walk::Matched> Walk::matchFaceRef(doc::Feature& feature, const doc::Ref& ref, const Frame* witness,
+                                                const char* inexact) {
+  geom::ShapePtr shape = liveBodyShape(feature, ref.anchor);
+  if (!shape) {
+    markFailed(feature.id);
+    return std::nullopt;
+  }
+  auto found = matchFaceIn(feature, shape, ref, witness, inexact);
+  if (!found) return std::nullopt;
   return Matched{std::move(shape), *found};
 }
 
@@ -46,15 +67,8 @@ std::optional<Walk::Matched> Walk::matchEdgeRef(doc::Feature& feature, const doc
     markFailed(feature.id);
     return std::nullopt;
   }
-  double point[3];
-  const bool hasWitness = witness != nullptr && ref.edgeWitness != doc::EdgeWitnessSide::none;
-  if (hasWitness) framePoint(*witness, ref.edgeU, ref.edgeV, point);
-  auto found = matchEdge(shape, ref.edge, ref.selectorIndex, hasWitness ? point : nullptr);
-  if (!found) {
-    fail(feature, found.error->message);
-    return std::nullopt;
-  }
-  if (!found->exact && inexact != nullptr) warn(inexact);
+  auto found = matchEdgeIn(feature, shape, ref, witness, inexact);
+  if (!found) return std::nullopt;
   return Matched{std::move(shape), *found};
 }
 

@@ -3,6 +3,7 @@
 // hand-over of the live bodies to the cache at the end.
 #include <algorithm>
 
+#include "geom/tessellate.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_walk.h"
 
@@ -112,7 +113,13 @@ void Walk::visit(doc::Feature& feature) {
 bool Walk::checkReferences(doc::Feature& feature) {
   refs_.clear();
   feature.collectRefs(refs_);
+  const bool replays = !isDirty(feature.id) && cache.outputs.contains(feature.id);
   for (const doc::Ref& ref : refs_) {
+    // A replayed feature's profile in a sketch that is replayed too matched when both were last
+    // built and nothing of either has changed since: the sketch is not decomposed again.
+    const bool settled = replays && ref.selector == doc::Selector::profileIndex && !isDirty(ref.anchor) &&
+                         cache.outputs.contains(ref.anchor);
+    if (settled) continue;
     auto resolved = document.resolve(ref);
     if (!resolved) {
       fail(feature, resolved.error->message);
@@ -160,6 +167,7 @@ void Walk::build(doc::Feature& feature) {
 }
 
 void Walk::finishWalk() {
+  meshLiveBodies();
   std::unordered_map<Id, MeshPtr> meshes;
   std::unordered_map<Id, geom::ShapePtr> shapes;
   meshes.reserve(live_.size());
@@ -190,7 +198,52 @@ geom::ShapePtr Walk::liveBodyShape(doc::Feature& feature, Id body) {
   return nullptr;
 }
 
-void Walk::applyOutput(const FeatureOutput& output) { rebuild::applyOutput(live_, output); }
+void Walk::applyOutput(const FeatureOutput& output) {
+  rebuild::applyOutput(live_, output);
+  const Id maker = document.features[position].id;
+  for (Id gone : output.removed) stateMaker_.erase(gone);
+  for (const BodyOutput& body : output.bodies) stateMaker_.insert_or_assign(body.body, maker);
+}
+
+// Meshing waits for the end of the walk, so a body changed by many features in one pump is
+// meshed once; states a later feature replaced are never meshed. The mesh goes into the cached
+// output that made the state, so replaying that output later hands out the same mesh object.
+void Walk::meshLiveBodies() {
+  for (auto& [id, body] : live_) {
+    if (body.mesh || !body.shape) continue;
+    auto maker = stateMaker_.find(id);
+    const Id made = maker != stateMaker_.end() ? maker->second : kNoId;
+    auto mesh = geom::tessellate(body.shape, deflection);
+    if (!mesh) {
+      failMeshing(made, mesh.error->message);
+      // The body stays as the last pump showed it.
+      if (auto old = cache.shapes.find(id); old != cache.shapes.end()) body.shape = old->second;
+      if (auto old = cache.meshes.find(id); old != cache.meshes.end()) body.mesh = old->second;
+      continue;
+    }
+    body.mesh = std::make_shared<MeshData const>(std::move(*mesh));
+    auto output = cache.outputs.find(made);
+    if (output == cache.outputs.end()) continue;
+    auto& bodies = output->second.bodies;
+    auto entry = std::find_if(bodies.rbegin(), bodies.rend(), [id = id](const BodyOutput& b) { return b.body == id; });
+    if (entry != bodies.rend()) entry->mesh = body.mesh;
+  }
+}
+
+void Walk::failMeshing(Id made, const std::string& message) {
+  doc::Feature* feature = document.findFeature(made);
+  if (feature == nullptr) return;
+  feature->state = doc::FeatureState::failed;
+  feature->failure = message.empty() ? "'" + feature->name + "' could not be meshed" : message;
+  cache.outputs.erase(made);
+  std::erase(report_.rebuilt, made);
+  if (std::find(report_.failed.begin(), report_.failed.end(), made) != report_.failed.end()) return;
+  // The failed list stays in timeline order.
+  const std::size_t at = featureAt_.at(made);
+  auto later = std::find_if(report_.failed.begin(), report_.failed.end(),
+                            [&](Id other) { return featureAt_.at(other) > at; });
+  report_.failed.insert(later, made);
+}
 
 void Walk::markFailed(Id feature) {
   report_.failed.push_back(feature);

@@ -77,6 +77,26 @@ class Walk {
                                       const char* inexact);
   std::optional<Matched> matchEdgeRef(doc::Feature& feature, const doc::Ref& ref, const Frame* witness,
                                       const char* inexact);
+  // The same matches in a shape the caller already holds (the other references of a list are
+  // found in the first one's body). Empty when the feature has failed (markFailed called).
+  std::optional<doc::FaceMatch> matchFaceIn(doc::Feature& feature, const geom::ShapePtr& shape, const doc::Ref& ref,
+                                            const Frame* witness, const char* inexact);
+  std::optional<doc::FaceMatch> matchEdgeIn(doc::Feature& feature, const geom::ShapePtr& shape, const doc::Ref& ref,
+                                            const Frame* witness, const char* inexact);
+
+  std::optional<std::vector<std::uint32_t>> matchFaceList(doc::Feature& feature, const geom::ShapePtr& shape,
+                                                         const std::vector<doc::Ref>& refs, const char* inexact);
+
+  // Applies a body operation to a tool solid: a new body under the feature's id, or the tool
+  // joined to, cut from or intersected with the targets. Appends what it made to `output`.
+  // The bodies are left unmeshed: each is meshed once, in the state the walk leaves it. False
+  // when the feature has failed (its state and text set; the caller calls markFailed).
+  bool applyBodyOperation(doc::Feature& feature, const geom::ShapePtr& tool, const doc::Feature::BodyOperation& op,
+                          FeatureOutput& output);
+  // Adds a shape to an accumulator (null while empty): fused when their solids' boxes meet,
+  // gathered into one compound when they are apart. False when the feature has failed (state
+  // and text set); the accumulator is then unchanged.
+  bool foldShape(doc::Feature& feature, geom::ShapePtr& accumulator, const geom::ShapePtr& shape);
 
   // --- Builds by payload; each either calls finish or fails the feature ---
   void buildSketch(doc::Feature& feature);
@@ -103,11 +123,16 @@ class Walk {
   bool checkReferences(doc::Feature& feature);
   void build(doc::Feature& feature);
   void finishWalk();
+  // Meshes each live body that has no mesh yet and keeps the mesh in the cached output that
+  // made its state. A body that cannot be meshed fails the feature that made its state.
+  void meshLiveBodies();
+  void failMeshing(Id feature, const std::string& message);
   const doc::Feature* featureById(Id id) const;
   bool isDirty(Id id) const;
 
   Report report_;
   BodyList live_;
+  std::unordered_map<Id, Id> stateMaker_;  // body id -> the feature whose output set its state
   std::unordered_map<Id, std::size_t> featureAt_;  // feature id -> timeline position
   std::vector<Id> dirty_;                          // sorted copy of the document's dirty list
   std::vector<std::pair<Id, Id>> markers_;         // (part, first rolled-back feature)

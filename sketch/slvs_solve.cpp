@@ -154,6 +154,8 @@ extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
       }
       params.Clear();
       c.ModifyToSatisfy();
+      // The solver's copy starts where the constraint holds, so that a held constraint moves nothing.
+      if (Param* own = gSys.param.FindByIdNoOops(c.valP)) own->val = SK.GetParam(c.valP)->val;
     }
     SK.constraint.Add(&c);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dcmd_test_util.h"
+#include "tests/common/decimal_comma_locale.h"
 
 namespace dulko::serial {
 namespace {
@@ -199,35 +200,7 @@ TEST(DcmdNumbers, IdsIndicesAndCountsWrapOrAreRefused) {
   EXPECT_EQ(readOne("!assert stl body -3.5 closed").directive.value2, -3.0);
 }
 
-// Sets a decimal-comma locale for the test's span and puts the old one back.
-class DecimalCommaLocale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"}) {
-      if (std::setlocale(LC_ALL, name) != nullptr) {
-        active_ = name;
-        break;
-      }
-    }
-    if (active_.empty()) GTEST_SKIP() << "no decimal-comma locale is installed";
-    try {
-      savedGlobal_ = std::locale::global(std::locale(active_.c_str()));
-    } catch (...) {
-    }
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%.1f", 0.5);
-    if (std::string(buffer) != "0,5") GTEST_SKIP() << active_ << " does not use a decimal comma";
-  }
-  void TearDown() override {
-    std::locale::global(savedGlobal_);
-    std::setlocale(LC_ALL, saved_.c_str());
-  }
-
-  std::string saved_;
-  std::string active_;
-  std::locale savedGlobal_ = std::locale::classic();
-};
+using DecimalCommaLocale = ::dulko::test_support::DecimalCommaLocale;
 
 TEST_F(DecimalCommaLocale, ChangesNothing) {
   auto r = parse("dcmd 1.0\npoint $s at (1.5, -0x1.8p1) -> $p\n!assert bbox $b ~= (2.25, 1e-3, 0) tol 0.5\n");

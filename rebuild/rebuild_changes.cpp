@@ -1,0 +1,133 @@
+// The builds that change one body in a step: fillets and chamfers of its edges, shells and
+// threads on its faces, and moves and copies of the whole body. Every reference of a list is
+// found again in the body its first reference names, as the features before this one left it.
+#include "geom/bevel.h"
+#include "geom/shell.h"
+#include "geom/thread.h"
+#include "geom/transform.h"
+#include "rebuild/rebuild_walk.h"
+
+namespace dulko::rebuild {
+
+namespace {
+
+std::string needsPositive(const doc::Feature& feature, const char* what) {
+  return "'" + feature.name + "' needs a " + what + " greater than zero";
+}
+
+}  // namespace
+
+// --- Fillet, chamfer ---
+void Walk::buildBevel(doc::Feature& feature) {
+  const auto& bevel = std::get<doc::BevelPayload>(feature.payload);
+  const bool chamfer = feature.kind == doc::FeatureKind::chamfer;
+  if (bevel.edges.empty()) {
+    return fail(feature, chamfer ? "a chamfer bevels at least one edge" : "a fillet rounds at least one edge");
+  }
+  const Id body = bevel.edges.front().anchor;
+  geom::ShapePtr shape = liveBodyShape(feature, body);
+  if (!shape) return markFailed(feature.id);
+  auto size = document.symbols.valueOf(bevel.size);
+  if (!size) return fail(feature, size.error->message);
+
+  const char* inexact = chamfer ? "the model changed under this chamfer; the closest matching edges were used"
+                                : "the model changed under this fillet; the closest matching edges were used";
+  std::vector<std::uint32_t> edges;
+  std::vector<double> sizes;
+  edges.reserve(bevel.edges.size());
+  for (const doc::Ref& ref : bevel.edges) {
+    std::optional<Frame> witness;
+    if (ref.edgeWitness != doc::EdgeWitnessSide::none) {
+      if (auto frame = document.edgeWitnessFrame(ref, position)) witness = *frame;
+    }
+    auto found = matchEdgeIn(feature, shape, ref, witness ? &*witness : nullptr, inexact);
+    if (!found) return;
+    edges.push_back(found->index);
+    sizes.push_back(size->value);
+  }
+  const std::uint64_t* slots = bevel.flats.size() == bevel.edges.size() ? bevel.flats.data() : nullptr;
+  auto made = chamfer ? geom::chamfer(shape, edges.data(), sizes.data(), edges.size(), feature.id, slots, nullptr)
+                      : geom::fillet(shape, edges.data(), sizes.data(), edges.size(), feature.id, slots, nullptr);
+  if (!made) return fail(feature, made.error->message);
+  finish(feature, FeatureOutput{{}, {{body, std::move(*made), nullptr}}, {}});
+}
+
+// The faces of a shell or thread, found in the first face's body. Empty when the feature has
+// failed.
+std::optional<std::vector<std::uint32_t>> Walk::matchFaceList(doc::Feature& feature, const geom::ShapePtr& shape,
+                                                              const std::vector<doc::Ref>& refs, const char* inexact) {
+  std::vector<std::uint32_t> faces;
+  faces.reserve(refs.size());
+  for (const doc::Ref& ref : refs) {
+    std::optional<Frame> witness;
+    if (ref.hasFaceWitness) {
+      if (auto frame = document.faceWitnessFrame(ref, position)) witness = *frame;
+    }
+    auto found = matchFaceIn(feature, shape, ref, witness ? &*witness : nullptr, inexact);
+    if (!found) return std::nullopt;
+    faces.push_back(found->index);
+  }
+  return faces;
+}
+
+// --- Shell ---
+void Walk::buildShell(doc::Feature& feature) {
+  const auto& shell = std::get<doc::ShellPayload>(feature.payload);
+  if (shell.faces.empty()) return fail(feature, "a shell removes at least one face");
+  const Id body = shell.faces.front().anchor;
+  geom::ShapePtr shape = liveBodyShape(feature, body);
+  if (!shape) return markFailed(feature.id);
+  auto thickness = document.symbols.valueOf(shell.thickness);
+  if (!thickness) return fail(feature, thickness.error->message);
+  if (!(thickness->value > 0)) return fail(feature, needsPositive(feature, "thickness"));
+  auto faces =
+      matchFaceList(feature, shape, shell.faces, "the model changed under this shell; the closest matching faces were used");
+  if (!faces) return;
+  auto made = geom::shell(shape, faces->data(), faces->size(), thickness->value, feature.id);
+  if (!made) return fail(feature, made.error->message);
+  finish(feature, FeatureOutput{{}, {{body, std::move(*made), nullptr}}, {}});
+}
+
+// --- Thread ---
+void Walk::buildThread(doc::Feature& feature) {
+  const auto& thread = std::get<doc::ThreadPayload>(feature.payload);
+  if (thread.faces.empty()) return fail(feature, "a thread rides at least one face");
+  const Id body = thread.faces.front().anchor;
+  geom::ShapePtr shape = liveBodyShape(feature, body);
+  if (!shape) return markFailed(feature.id);
+  double values[3];
+  const Id dimensions[3] = {thread.pitch, thread.length, thread.offset};
+  for (int i = 0; i < 3; ++i) {
+    auto value = document.symbols.valueOf(dimensions[i]);
+    if (!value) return fail(feature, value.error->message);
+    values[i] = value->value;
+  }
+  if (!(values[0] > 0)) return fail(feature, needsPositive(feature, "pitch"));
+  if (!(values[1] > 0)) return fail(feature, needsPositive(feature, "length"));
+  auto faces = matchFaceList(feature, shape, thread.faces,
+                             "the model changed under this thread; the closest matching faces were used");
+  if (!faces) return;
+  // The thread's offset is the clearance between its flanks and the mating part.
+  auto made = geom::thread(shape, faces->data(), faces->size(), values[0], values[1], values[2], thread.leftHanded,
+                           thread.reversed);
+  if (!made) return fail(feature, made.error->message);
+  finish(feature, FeatureOutput{{}, {{body, std::move(*made), nullptr}}, {}});
+}
+
+// --- Move, copy ---
+void Walk::buildTransform(doc::Feature& feature) {
+  const auto& move = std::get<doc::TransformPayload>(feature.payload);
+  const bool copy = feature.kind == doc::FeatureKind::copy;
+  if (move.bodies.empty()) return fail(feature, copy ? "a copy takes one body" : "a move takes one body");
+  const Id body = move.bodies.front().anchor;
+  geom::ShapePtr shape = liveBodyShape(feature, body);
+  if (!shape) return markFailed(feature.id);
+  auto placement = document.transformPlacement(move, feature.part);
+  if (!placement) return fail(feature, placement.error->message);
+  const NameStep step{NameStepKind::copy, feature.id, 0, 0};
+  auto made = geom::transform(shape, *placement, copy, copy ? &step : nullptr);
+  if (!made) return fail(feature, made.error->message);
+  finish(feature, FeatureOutput{{}, {{copy ? feature.id : body, std::move(*made), nullptr}}, {}});
+}
+
+}  // namespace dulko::rebuild
