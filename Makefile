@@ -1,9 +1,11 @@
 # make test: install what is missing, build, run every test.
+# make test-sanitize: the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 BUILD ?= build
+SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: test demo setup configure build bench clean
+.PHONY: test test-sanitize demo setup configure build bench clean
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -16,6 +18,16 @@ demo: build
 	$(BUILD)/tool/dulko3d run examples/plate.dcmd --save $(DEMO)/plate.dulko/document.json \
 	  --stl $(DEMO)/plate.stl --step $(DEMO)/plate.step > $(DEMO)/plate.report; \
 	  status=$$?; cat $(DEMO)/plate.report; exit $$status
+
+# Leaks are errors; only the kernel's own one-time set-up is suppressed (see the file).
+test-sanitize: setup
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDULKO_SANITIZE=ON -DDULKO_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/sanitize/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
 
 setup:
 	bash scripts/setup.sh
@@ -30,4 +42,4 @@ bench: build
 	for b in $(BUILD)/bench/bench_*; do "$$b"; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,8 +1,9 @@
 // STEP export and import of a 50-body model, and the BREP round trip of one body. Imports
-// read the untrusted bytes in a child process; the one-body import shows that fixed cost.
+// read the untrusted bytes in the reader program; the one-body import shows its fixed cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "geom/exchange.h"
@@ -12,6 +13,9 @@ namespace {
 
 using namespace dulko;
 using namespace dulko::geom;
+
+// The reader of this build, unless the environment names another.
+[[maybe_unused]] int const kReaderNamed = ::setenv("DULKO_READER", DULKO_BENCH_READER, 0);
 
 // A 12 x 8 plate, 3 thick, with a hole of radius 2, placed at (x, y): nine faces.
 ShapePtr plate(double x, double y, std::uint64_t maker) {

@@ -94,7 +94,7 @@ void BM_Layout200Cached(benchmark::State& state) {
   spec.text = t;
   spec.font = "inter";
   spec.height = 5;
-  text::layout(spec);
+  (void)text::layout(spec);  // fills the cache the loop reads from
   for (auto _ : state) benchmark::DoNotOptimize(text::layout(spec));
 }
 BENCHMARK(BM_Layout200Cached)->Unit(benchmark::kMicrosecond);

@@ -12,7 +12,8 @@ add_library(dulko_options INTERFACE)
 target_compile_options(dulko_options INTERFACE -Wall -Wextra)
 target_include_directories(dulko_options INTERFACE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
 if(DULKO_SANITIZE)
-  target_compile_options(dulko_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1: sanitized code builds much faster and still runs well.
+  target_compile_options(dulko_options INTERFACE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(dulko_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -48,6 +49,11 @@ function(dulko_test name)
   target_link_libraries(test_${name} PRIVATE dulko_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  if(TARGET dulko_reader)
+    # Imports run the reader program of this build.
+    add_dependencies(test_${name} dulko_reader)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "DULKO_READER=$<TARGET_FILE:dulko_reader>")
+  endif()
 endfunction()
 
 # dulko_benchmark(<name> <source> [DEPS <targets>...]): one Google Benchmark program.

@@ -1,30 +1,25 @@
 #include "geom/exchange.h"
 
 #include <algorithm>
-#include <cstring>
-#include <ios>
+#include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <sstream>
 
 #include <BRepTools.hxx>
-#include <BRep_Builder.hxx>
-#include <BinTools.hxx>
 #include <Interface_CheckIterator.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_SequenceOfPrinters.hxx>
-#include <STEPControl_Reader.hxx>
 #include <STEPControl_Writer.hxx>
-#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
-#include <TopExp.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
 #include <Transfer_FinderProcess.hxx>
 #include <XSControl_TransferWriter.hxx>
 #include <XSControl_WorkSession.hxx>
 
+#include "geom/exchange_reader.h"
 #include "geom/isolate.h"
 #include "geom/occt_shape.h"
 
@@ -33,22 +28,13 @@ namespace {
 
 using namespace detail;
 
-// What the reading child answers, in the first byte of its output.
-enum Answer : char {
-  kAnswerOk = '0',
-  kAnswerUnreadable = '1',  // STEP: not readable; BREP: the text gives no shape
-  kAnswerNothing = '2',     // STEP: nothing transferred
-  kAnswerNoSolid = '3',     // STEP: no solid
-  kAnswerKernel = '4',      // a kernel failure
-};
-
 Error noSolid() {
   return Error{ErrorCode::InvalidArgument,
                "that STEP file holds no solid — surfaces and curves alone cannot be imported", -1};
 }
 
-// The STEP translators keep process-wide state (the default messenger, their static
-// parameters): one translation at a time.
+// The STEP writer keeps process-wide state (the default messenger, its static parameters): one
+// export at a time. Imports run in the reader program and need no lock.
 std::mutex& translatorMutex() {
   static std::mutex mutex;
   return mutex;
@@ -86,81 +72,15 @@ IsolationLimits limitsFor(std::size_t inputSize) {
   return limits;
 }
 
-// Shapes cross from the reading child in the kernel's binary form: exact and quick to read.
-void appendShape(std::string& out, TopoDS_Shape const& shape) {
-  std::ostringstream stream(std::ios::out | std::ios::binary);
-  BinTools::Write(shape, stream, Standard_False, Standard_False, BinTools_FormatVersion_CURRENT);
-  std::string bytes = stream.str();
-  std::uint64_t size = bytes.size();
-  out.append(reinterpret_cast<char const*>(&size), sizeof size);
-  out += bytes;
-}
-
-// The shapes framed by appendShape after the answer byte; false when the framing is broken.
-bool readShapes(std::string const& in, std::vector<TopoDS_Shape>& shapes) {
-  std::size_t at = 1;
-  while (at < in.size()) {
-    std::uint64_t size = 0;
-    if (in.size() - at < sizeof size) return false;
-    std::memcpy(&size, in.data() + at, sizeof size);
-    at += sizeof size;
-    if (in.size() - at < size) return false;
-    std::istringstream stream(in.substr(at, size), std::ios::in | std::ios::binary);
-    stream.exceptions(std::ios::failbit | std::ios::badbit);
-    TopoDS_Shape shape;
-    BinTools::Read(shape, stream);
-    if (shape.IsNull()) return false;
-    shapes.push_back(shape);
-    at += size;
-  }
-  return true;
-}
-
-// Runs in the reading child: the whole import up to the list of solids.
-std::string importInChild(std::string const& bytes) {
-  QuietMessenger quiet;
-  try {
-    STEPControl_Reader reader;
-    std::istringstream stream(bytes);
-    if (reader.ReadStream("import.step", stream) != IFSelect_RetDone) return std::string(1, kAnswerUnreadable);
-    if (reader.TransferRoots() <= 0) return std::string(1, kAnswerNothing);
-    TopoDS_Shape result = reader.OneShape();
-    if (result.IsNull()) return std::string(1, kAnswerNothing);
-    if (!hasSolid(result)) return std::string(1, kAnswerNoSolid);
-    // Faces split on one surface and edges split on one curve become one again.
-    ShapeUpgrade_UnifySameDomain unify(result, Standard_True, Standard_True, Standard_False);
-    unify.Build();
-    TopoDS_Shape unified = unify.Shape();
-    if (!unified.IsNull() && hasSolid(unified)) result = unified;
-    TopTools_IndexedMapOfShape solids;
-    TopExp::MapShapes(result, TopAbs_SOLID, solids);
-    if (solids.Extent() == 0) return std::string(1, kAnswerNoSolid);
-    std::string out(1, kAnswerOk);
-    for (int i = 1; i <= solids.Extent(); ++i) appendShape(out, solids(i));
-    return out;
-  } catch (...) {
-    return std::string(1, kAnswerKernel);
-  }
-}
-
-// Runs in the reading child: the BREP text read with a stream that fails loudly, since the
-// kernel's reader loops forever on a text that ends early.
-std::string readBrepInChild(std::string const& text) {
-  try {
-    std::istringstream stream(text);
-    stream.exceptions(std::ios::failbit | std::ios::badbit);
-    TopoDS_Shape shape;
-    BRep_Builder builder;
-    BRepTools::Read(shape, stream, builder);
-    if (shape.IsNull()) return std::string(1, kAnswerUnreadable);
-    std::string out(1, kAnswerOk);
-    appendShape(out, shape);
-    return out;
-  } catch (std::ios_base::failure const&) {
-    return std::string(1, kAnswerUnreadable);
-  } catch (...) {
-    return std::string(1, kAnswerKernel);
-  }
+// The reader program's answer for bytes of the given kind ("step" or "brep"); its limits are
+// passed as arguments, and it sets them on itself before it reads.
+IsolatedRun runReader(char const* kind, std::string const& bytes) {
+  std::string program = readerPath();
+  if (program.empty()) return IsolatedRun{};
+  IsolationLimits limits = limitsFor(bytes.size());
+  char cpu[32];
+  std::snprintf(cpu, sizeof cpu, "%.0f", std::ceil(limits.cpuSeconds));
+  return runIsolated({program, kind, cpu, std::to_string(limits.memoryBytes)}, bytes, limits);
 }
 
 // Clears the "checked" flag of every shape record. The kernel sets it when a face is meshed or
@@ -193,8 +113,7 @@ void clearCheckedFlags(std::string& text) {
 Result<std::vector<ShapePtr>> importStep(std::string const& bytes) {
   if (bytes.empty()) return Error{ErrorCode::InvalidArgument, "the STEP file is empty", -1};
   char const* failure = "the kernel could not read STEP";
-  std::lock_guard<std::mutex> lock(translatorMutex());
-  IsolatedRun run = runIsolated([&bytes] { return importInChild(bytes); }, limitsFor(bytes.size()));
+  IsolatedRun run = runReader("step", bytes);
   if (run.status != IsolatedStatus::ok || run.output.empty()) return kernelError(failure);
   switch (run.output[0]) {
     case kAnswerOk:
@@ -210,7 +129,7 @@ Result<std::vector<ShapePtr>> importStep(std::string const& bytes) {
   }
   return kernelGuard(failure, [&]() -> Result<std::vector<ShapePtr>> {
     std::vector<TopoDS_Shape> solids;
-    if (!readShapes(run.output, solids)) return kernelError(failure);
+    if (!shapesOfAnswer(run.output, solids)) return kernelError(failure);
     if (solids.empty()) return noSolid();
     std::vector<ShapePtr> out;
     out.reserve(solids.size());
@@ -265,13 +184,13 @@ Result<std::string> exportStep(std::vector<ShapePtr> const& bodies) {
 Result<ShapePtr> readBrep(std::string const& text, unsigned long maker) {
   if (text.empty()) return Error{ErrorCode::InvalidArgument, "the stored shape is empty", -1};
   char const* failure = "the kernel could not read the stored shape";
-  IsolatedRun run = runIsolated([&text] { return readBrepInChild(text); }, limitsFor(text.size()));
+  IsolatedRun run = runReader("brep", text);
   if (run.status != IsolatedStatus::ok || run.output.empty()) return kernelError(failure);
   if (run.output[0] == kAnswerUnreadable) return kernelError("the stored shape could not be read back");
   if (run.output[0] != kAnswerOk) return kernelError(failure);
   return kernelGuard(failure, [&]() -> Result<ShapePtr> {
     std::vector<TopoDS_Shape> shapes;
-    if (!readShapes(run.output, shapes) || shapes.size() != 1) return kernelError(failure);
+    if (!shapesOfAnswer(run.output, shapes) || shapes.size() != 1) return kernelError(failure);
     Shape value;
     value.shape = shapes.front();
     if (maker != 0) {

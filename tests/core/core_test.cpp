@@ -110,5 +110,12 @@ TEST(CoreValues, ResultHoldsExactlyOne) {
   EXPECT_TRUE(done.ok());
 }
 
+TEST(CoreValuesDeathTest, ValueOfAFailedResultStopsNamingTheError) {
+  Result<int> bad = makeError(ErrorCode::NotFound, "no such sketch");
+  EXPECT_DEATH((void)*bad, "error 10: no such sketch");
+  Result<std::string> text = makeError(ErrorCode::Kernel, "the kernel could not read STEP");
+  EXPECT_DEATH((void)text->size(), "error 24: the kernel could not read STEP");
+}
+
 }  // namespace
 }  // namespace dulko

@@ -1,13 +1,17 @@
 // STEP and BREP exchange: round trips, refusals of bad bytes, and the reading child process.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <latch>
+#include <memory>
 #include <random>
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -31,6 +35,11 @@
 
 namespace dulko::geom {
 namespace {
+
+#ifdef DULKO_TEST_READER
+// Run by hand rather than by ctest, the tests still use the reader of their own build.
+[[maybe_unused]] int const kReaderNamed = ::setenv("DULKO_READER", DULKO_TEST_READER, 0);
+#endif
 
 using kernel_testing::kPi;
 using kernel_testing::wrap;
@@ -307,52 +316,122 @@ TEST(Exchange, TruncatedAndMangledBrepNeverCrashesOrHangs) {
   EXPECT_FALSE(readBrep(huge, 1).ok());
 }
 
-TEST(Isolation, ChildOutcomes) {
+TEST(Exchange, ImportWhileOtherThreadsAllocate) {
+  // The reader starts as a fresh program: a lock another thread holds at that moment (the
+  // allocator's, above all) is never inherited.
+  std::string const& text = twoBodyStep();
+  std::string brep = *writeBrep(cylinderAt(0, 5, 10));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&stop, i] {
+      std::mt19937 rng(i);
+      std::vector<std::unique_ptr<char[]>> blocks(64);
+      while (!stop.load(std::memory_order_relaxed)) {
+        std::size_t size = 16 + rng() % 4096;
+        auto& slot = blocks[rng() % blocks.size()];
+        slot = std::make_unique<char[]>(size);
+        slot[size - 1] = 1;
+      }
+    });
+  }
+  for (int i = 0; i < 4; ++i) {
+    auto step = importStep(text);
+    EXPECT_TRUE(step.ok() && step->size() == 2u) << (step.ok() ? "" : step.error->message);
+    auto body = readBrep(brep, 1);
+    EXPECT_TRUE(body.ok()) << (body.ok() ? "" : body.error->message);
+  }
+  stop = true;
+  for (auto& t : threads) t.join();
+}
+
+TEST(Exchange, ReaderHoldsItsMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory leaves no room for an address-space limit";
+#else
+  std::string reader = detail::readerPath();
+  ASSERT_FALSE(reader.empty());
   detail::IsolationLimits limits;
-  limits.cpuSeconds = 1;
-  limits.wallSeconds = 3;
+  auto roomy = detail::runIsolated({reader, "step", "10", std::to_string(1u << 30)}, twoBodyStep(), limits);
+  ASSERT_EQ(roomy.status, detail::IsolatedStatus::ok);
+  EXPECT_EQ(roomy.output[0], '0');
+  // One mebibyte beyond what it holds at the start is far too little to read any STEP.
+  auto tight = detail::runIsolated({reader, "step", "10", std::to_string(1u << 20)}, twoBodyStep(), limits);
+  EXPECT_TRUE(tight.status != detail::IsolatedStatus::ok || tight.output[0] != '0');
+#endif
+}
 
-  auto ok = detail::runIsolated([] {
-    std::string big(3u << 20, 'x');
-    big.append("end");
-    return big;
-  }, limits);
-  EXPECT_EQ(ok.status, detail::IsolatedStatus::ok);
-  EXPECT_EQ(ok.output.size(), (3u << 20) + 3);
+// A stand-in reader for the outcomes of a run: a shell script.
+struct IsolationCase {
+  char const* name;
+  char const* script;
+  std::string input;
+  double wallSeconds;
+  double stallSeconds;
+  detail::IsolatedStatus status;
+  std::string output;
+};
 
-  auto crashed = detail::runIsolated([]() -> std::string { std::raise(SIGSEGV); return "x"; }, limits);
-  EXPECT_EQ(crashed.status, detail::IsolatedStatus::failed);
-  EXPECT_TRUE(crashed.output.empty());
+TEST(Isolation, Outcomes) {
+  using enum detail::IsolatedStatus;
+  std::string big(3u << 20, 'x');
+  big += "end";
+  IsolationCase const cases[] = {
+      {"answer", "cat; printf '\\177dulko-end'", big, 30, 15, ok, big},
+      {"empty answer", "printf '\\177dulko-end'", "", 30, 15, ok, ""},
+      {"only its own three descriptors", "ls /proc/$$/fd; printf '\\177dulko-end'", "in", 30, 15, ok, "0\n1\n2\n"},
+      {"crash", "kill -SEGV $$", "in", 30, 15, failed, ""},
+      {"exit status", "printf 'x\\177dulko-end'; exit 2", "in", 30, 15, failed, ""},
+      {"cut answer", "printf 'partial'", "in", 30, 15, failed, ""},
+      {"dies before reading", "exit 0", std::string(8u << 20, 'y'), 30, 15, failed, ""},
+      {"spins", "while :; do :; done", "in", 1.5, 15, timedOut, ""},
+      {"sleeps past the wall", "exec sleep 30", "in", 0.5, 15, timedOut, ""},
+      {"stalls", "exec sleep 60", "in", 60, 1, timedOut, ""},
+  };
+  // A descriptor the host opened without close-on-exec must not reach the reader either, and
+  // input sent to a reader that died must not end a host that leaves SIGPIPE at its default.
+  int hostFile = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(hostFile, 0);
+  auto previousPipe = std::signal(SIGPIPE, SIG_DFL);
+  for (IsolationCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    detail::IsolationLimits limits;
+    limits.wallSeconds = c.wallSeconds;
+    limits.stallSeconds = c.stallSeconds;
+    auto run = detail::runIsolated({"/bin/sh", "-c", c.script}, c.input, limits);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output, c.output);
+  }
+  std::signal(SIGPIPE, previousPipe);
+  ::close(hostFile);
+  auto missing = detail::runIsolated({"/nonexistent/dulko_reader"}, "in", detail::IsolationLimits{});
+  EXPECT_EQ(missing.status, unavailable);
+}
 
-  auto threw = detail::runIsolated([]() -> std::string { throw std::runtime_error("x"); }, limits);
-  EXPECT_EQ(threw.status, detail::IsolatedStatus::failed);
-
+TEST(Isolation, HostSignalSettingsDoNotReachTheReader) {
   // A host that ignores SIGCHLD leaves no exit status; a complete answer still counts.
-  auto previous = std::signal(SIGCHLD, SIG_IGN);
-  auto ignored = detail::runIsolated([] { return std::string("answer"); }, limits);
-  auto ignoredCrash = detail::runIsolated([]() -> std::string { std::raise(SIGSEGV); return "x"; }, limits);
-  std::signal(SIGCHLD, previous);
-  EXPECT_EQ(ignored.status, detail::IsolatedStatus::ok);
-  EXPECT_EQ(ignored.output, "answer");
-  EXPECT_EQ(ignoredCrash.status, detail::IsolatedStatus::failed);
-
-  auto spun = detail::runIsolated([]() -> std::string {
-    volatile unsigned spin = 0;
-    for (;;) spin = spin + 1u;
-  }, limits);
-  EXPECT_NE(spun.status, detail::IsolatedStatus::ok);
-
-  limits.wallSeconds = 0.5;
-  auto slept = detail::runIsolated([]() -> std::string { ::sleep(30); return "late"; }, limits);
-  EXPECT_EQ(slept.status, detail::IsolatedStatus::timedOut);
-
-  // A child that waits forever on nothing is given up long before the wall limit.
-  limits.wallSeconds = 60;
-  limits.stallSeconds = 1;
-  auto start = std::chrono::steady_clock::now();
-  auto stuck = detail::runIsolated([]() -> std::string { ::pause(); return "never"; }, limits);
-  EXPECT_EQ(stuck.status, detail::IsolatedStatus::timedOut);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  // A host that ignores SIGTERM or blocks SIGHUP: the reader still dies of them.
+  detail::IsolationLimits limits;
+  limits.wallSeconds = 30;
+  auto previousChild = std::signal(SIGCHLD, SIG_IGN);
+  auto previousTerm = std::signal(SIGTERM, SIG_IGN);
+  sigset_t hup;
+  sigset_t mask;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &hup, &mask);
+  auto answered = detail::runIsolated({"/bin/sh", "-c", "printf 'answer\\177dulko-end'"}, "", limits);
+  auto crashed = detail::runIsolated({"/bin/sh", "-c", "kill -SEGV $$"}, "", limits);
+  auto terminated = detail::runIsolated({"/bin/sh", "-c", "kill -TERM $$; printf '\\177dulko-end'"}, "", limits);
+  auto hungUp = detail::runIsolated({"/bin/sh", "-c", "kill -HUP $$; printf '\\177dulko-end'"}, "", limits);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  std::signal(SIGTERM, previousTerm);
+  std::signal(SIGCHLD, previousChild);
+  EXPECT_EQ(answered.status, detail::IsolatedStatus::ok);
+  EXPECT_EQ(answered.output, "answer");
+  EXPECT_EQ(crashed.status, detail::IsolatedStatus::failed);
+  EXPECT_EQ(terminated.status, detail::IsolatedStatus::failed);
+  EXPECT_EQ(hungUp.status, detail::IsolatedStatus::failed);
 }
 
 }  // namespace
