@@ -49,6 +49,7 @@
 #include "geom/occt_shape.h"
 #include "rebuild/face_query.h"
 #include "rebuild/rebuild.h"
+#include "tests/rebuild/plates_model.h"
 
 namespace {
 
@@ -103,79 +104,17 @@ struct Timings {
 
 // --- The engine side: a document edited by commands, pumped as the engine does ---
 
-struct Engine {
-  doc::Document d;
-  rebuild::Cache cache;
-  rebuild::CacheFaceOracle oracle{d, cache};
-  bool failed = false;
+// The command model the tests build on, with the calls these models make in a plain form.
+struct Engine : rebuild::testing::CommandModel {
+  bool failed() const { return !refused.empty(); }
 
-  Engine() { d.faceOracle = &oracle; }
-
-  doc::Applied apply(const doc::Command& c) {
-    auto applied = d.apply(c);
-    if (!applied) {
-      failed = true;
-      return {};
-    }
-    return *applied;
-  }
-
-  rebuild::Report pump() {
-    rebuild::Report r = rebuild::run(d, cache, geom::Deflection{});
-    if (!r.failed.empty() || !r.blocked.empty()) failed = true;
-    return r;
-  }
-
-  // As after a load: nothing cached, every feature dirty.
-  rebuild::Report pumpAfterLoad() {
-    cache.clear();
-    d.dirtyFeatures.clear();
-    for (const doc::Feature& f : d.features) d.dirtyFeatures.push_back(f.id);
-    return pump();
-  }
-
-  Id sketchOn(Id plane) {
-    doc::Command c(doc::CommandKind::CreateSketch);
-    c.plane = plane;
-    return apply(c).id;
-  }
   Id sketchOnFace(Id body, std::uint32_t face) {
     doc::Command c(doc::CommandKind::CreateSketchOnFace);
     doc::Ref r = doc::wholeFeatureRef(body);
     r.selector = doc::Selector::faceIndex;
     r.selectorIndex = face;
     c.refs = {r};
-    return apply(c).id;
-  }
-  // Sketch coordinates of a world point in the sketch's plane.
-  std::array<double, 2> uv(Id sketch, double x, double y, double z) const {
-    auto f = d.sketchFrame(sketch);
-    if (!f) return {0, 0};
-    const double p[3] = {x - f->origin[0], y - f->origin[1], z - f->origin[2]};
-    return {p[0] * f->u[0] + p[1] * f->u[1] + p[2] * f->u[2], p[0] * f->v[0] + p[1] * f->v[1] + p[2] * f->v[2]};
-  }
-  void rectangle(Id sketch, std::array<double, 2> at, double w, double h) {
-    doc::Command c(doc::CommandKind::SketchAddRectangle);
-    c.subject = sketch;
-    c.x = at[0];
-    c.y = at[1];
-    c.expression = std::to_string(w);
-    c.expression2 = std::to_string(h);
-    apply(c);
-  }
-  void circle(Id sketch, std::array<double, 2> at, double r) {
-    doc::Command c(doc::CommandKind::SketchAddCircle);
-    c.subject = sketch;
-    c.x = at[0];
-    c.y = at[1];
-    c.expression = std::to_string(r);
-    apply(c);
-  }
-  static doc::Ref profile(Id sketch, std::uint32_t index) {
-    doc::Ref r = doc::wholeFeatureRef(sketch);
-    r.selector = doc::Selector::profileIndex;
-    r.selectorIndex = index;
-    return r;
+    return apply(c);
   }
   Id extrude(std::vector<doc::Ref> profiles, const std::string& distance, doc::ExtrudeOp op = doc::ExtrudeOp::newBody,
              std::vector<Id> targets = {}, bool throughAll = false) {
@@ -185,7 +124,7 @@ struct Engine {
     c.op = op;
     c.ids = std::move(targets);
     if (throughAll) c.extent = doc::ExtrudeExtent::all;
-    return apply(c).id;
+    return apply(c);
   }
   Id onBody(doc::CommandKind kind, Id body, std::vector<Id> ordinals, const std::string& size) {
     doc::Command c(kind);
@@ -193,23 +132,7 @@ struct Engine {
     c.ids = std::move(ordinals);
     c.expression = size;
     c.expressions = {size};
-    return apply(c).id;
-  }
-
-  // The top planar face of a body facing +z.
-  std::uint32_t topFace(Id body) const {
-    geom::ShapePtr shape = cache.bodyShape(body);
-    auto count = geom::faceCount(shape);
-    std::uint32_t best = 0;
-    double high = -1e300;
-    for (std::uint32_t i = 0; count && i < *count; ++i) {
-      auto f = geom::faceAt(shape, i);
-      if (f && f->planar && f->normal[2] > 0.999 && f->centroid[2] > high) {
-        high = f->centroid[2];
-        best = i;
-      }
-    }
-    return best;
+    return apply(c);
   }
   std::vector<Id> edges(Id body, const std::function<bool(const double*)>& where) const {
     geom::ShapePtr shape = cache.bodyShape(body);
@@ -297,7 +220,7 @@ TopoDS_Shape barePlate() {
 
 void BM_PlateLoadPump(benchmark::State& state) {
   Plate m;
-  if (m.failed) return state.SkipWithError("the plate did not build");
+  if (m.failed()) return state.SkipWithError("the plate did not build");
   Timings t;
   for (auto _ : state) {
     const Stamp t0 = Stamp::now();
@@ -308,7 +231,7 @@ void BM_PlateLoadPump(benchmark::State& state) {
     t.add(between(t0, t1), between(t1, t2));
     benchmark::DoNotOptimize(b);
   }
-  if (m.failed) return state.SkipWithError("the plate did not rebuild");
+  if (m.failed()) return state.SkipWithError("the plate did not rebuild");
   t.report(state, "engine_ms", "bare_ms");
   state.counters["faces"] = static_cast<double>(*geom::faceCount(m.cache.bodyShape(m.plate)));
   state.counters["volume"] = volume(m.body(m.plate)->shape);
@@ -333,12 +256,7 @@ struct Chain : Engine {
       if (i == n - 1) lastDistance = std::get<doc::ExtrudePayload>(d.feature(pad)->payload).distance;
     }
   }
-  void setLast(std::string distance) {
-    doc::Command c(doc::CommandKind::SetDimensionExpression);
-    c.subject = lastDistance;
-    c.expression = std::move(distance);
-    apply(c);
-  }
+  void setLast(const std::string& distance) { setDimension(lastDistance, distance); }
 };
 
 TopoDS_Shape bareChain(int n, double last, TopoDS_Shape* kept) {
@@ -354,7 +272,7 @@ TopoDS_Shape bareChain(int n, double last, TopoDS_Shape* kept) {
 void BM_ChainLoadPump(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Chain m(n);
-  if (m.failed) return state.SkipWithError("the chain did not build");
+  if (m.failed()) return state.SkipWithError("the chain did not build");
   Timings t;
   for (auto _ : state) {
     const Stamp t0 = Stamp::now();
@@ -365,7 +283,7 @@ void BM_ChainLoadPump(benchmark::State& state) {
     t.add(between(t0, t1), between(t1, t2));
     benchmark::DoNotOptimize(b);
   }
-  if (m.failed) return state.SkipWithError("the chain did not rebuild");
+  if (m.failed()) return state.SkipWithError("the chain did not rebuild");
   t.report(state, "engine_ms", "bare_ms");
   state.counters["volume"] = volume(m.body(m.first)->shape);
 }
@@ -374,7 +292,7 @@ void BM_ChainEditLastPad(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Chain m(n);
   m.pumpAfterLoad();
-  if (m.failed) return state.SkipWithError("the chain did not build");
+  if (m.failed()) return state.SkipWithError("the chain did not build");
   TopoDS_Shape kept;
   bareChain(n, 5, &kept);
   Timings t;
@@ -391,7 +309,7 @@ void BM_ChainEditLastPad(benchmark::State& state) {
     t.add(between(t0, t1), between(t1, t2));
     benchmark::DoNotOptimize(b);
   }
-  if (m.failed) return state.SkipWithError("the edit did not rebuild");
+  if (m.failed()) return state.SkipWithError("the edit did not rebuild");
   t.report(state, "engine_ms", "bare_ms");
 }
 
@@ -425,13 +343,13 @@ struct Moved : Engine {
 
 void BM_JoinOntoMovedPad(benchmark::State& state) {
   Moved moved(20), still(0);
-  if (moved.failed || still.failed) return state.SkipWithError("the models did not build");
+  if (moved.failed() || still.failed()) return state.SkipWithError("the models did not build");
   Timings t;
   for (auto _ : state) {
     const Span e = moved.pumpJoin();
     t.add(e, still.pumpJoin());
   }
-  if (moved.failed || still.failed) return state.SkipWithError("the joins did not rebuild");
+  if (moved.failed() || still.failed()) return state.SkipWithError("the joins did not rebuild");
   t.report(state, "moved_ms", "unmoved_ms");
 }
 
