@@ -42,8 +42,7 @@ class FakeFaceOracle : public FaceOracle {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    if (face >= b->faces.size()) return makeError(ErrorCode::NotFound, "no such face");
-    return b->faces[face];
+    return at(b->faces, face, "no such face");
   }
 
   // A name shared by several faces is settled by the witness (nearest point, exact), else by the
@@ -53,23 +52,14 @@ class FakeFaceOracle : public FaceOracle {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    std::vector<std::uint32_t> named;
-    std::vector<const double*> points;
-    for (std::uint32_t i = 0; i < b->faces.size(); ++i) {
-      if (b->faces[i].identity == identity) {
-        named.push_back(i);
-        points.push_back(b->faces[i].point);
-      }
-    }
-    return settle(named, points, hint, witness, "that face is gone");
+    return matchIn(b->faces, identity, hint, witness, "that face is gone");
   }
 
   Result<OracleEdge, Error> edge(Id body, std::uint64_t asOf, std::uint32_t edge) const override {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    if (edge >= b->edges.size()) return makeError(ErrorCode::NotFound, "no such edge");
-    return b->edges[edge];
+    return at(b->edges, edge, "no such edge");
   }
 
   Result<FaceMatch, Error> matchEdge(Id body, std::uint64_t asOf, const EdgeIdentity& identity, std::uint32_t hint,
@@ -77,23 +67,14 @@ class FakeFaceOracle : public FaceOracle {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    std::vector<std::uint32_t> named;
-    std::vector<const double*> points;
-    for (std::uint32_t i = 0; i < b->edges.size(); ++i) {
-      if (b->edges[i].identity == identity) {
-        named.push_back(i);
-        points.push_back(b->edges[i].point);
-      }
-    }
-    return settle(named, points, hint, witness, "that edge is gone");
+    return matchIn(b->edges, identity, hint, witness, "that edge is gone");
   }
 
   Result<OracleOutline, Error> outline(Id body, std::uint64_t asOf, std::uint32_t face) const override {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    if (face >= b->outlines.size()) return makeError(ErrorCode::NotFound, "no such face");
-    return b->outlines[face];
+    return at(b->outlines, face, "no such face");
   }
 
   Result<Frame, Error> assetFaceFrame(const std::string& asset, std::uint32_t ordinal) const override {
@@ -110,6 +91,27 @@ class FakeFaceOracle : public FaceOracle {
   }
 
   static Error noBody() { return makeError(ErrorCode::NotFound, "no such body at that point of the timeline"); }
+
+  template <class Item>
+  static Result<Item, Error> at(const std::vector<Item>& items, std::uint32_t index, const char* missing) {
+    if (index >= items.size()) return makeError(ErrorCode::NotFound, missing);
+    return items[index];
+  }
+
+  // The faces or edges that carry `identity`, settled as `match` says.
+  template <class Item, class Identity>
+  static Result<FaceMatch, Error> matchIn(const std::vector<Item>& items, const Identity& identity, std::uint32_t hint,
+                                          const double* witness, const char* gone) {
+    std::vector<std::uint32_t> named;
+    std::vector<const double*> points;
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+      if (items[i].identity == identity) {
+        named.push_back(i);
+        points.push_back(items[i].point);
+      }
+    }
+    return settle(named, points, hint, witness, gone);
+  }
 
   static Result<FaceMatch, Error> settle(const std::vector<std::uint32_t>& named,
                                          const std::vector<const double*>& points, std::uint32_t hint,
