@@ -2,6 +2,7 @@
 // Shared fixtures of the document tests: a face oracle and an asset library that answer from
 // fixed tables, and a builder that adds parts, sketches and features to a document directly,
 // minting ids and default names as commands do.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -137,6 +138,32 @@ class FakeFaceOracle : public FaceOracle {
     return FaceMatch{named[0], false};
   }
 };
+
+// A face and an edge of a built body as the oracle answers them.
+inline OracleFace oracleFace(bool planar, const FaceIdentity& identity, std::array<double, 3> normal,
+                             std::array<double, 3> point) {
+  OracleFace f;
+  f.planar = planar;
+  f.identity = identity;
+  for (int i = 0; i < 3; ++i) {
+    f.normal[i] = normal[i];
+    f.point[i] = point[i];
+  }
+  return f;
+}
+inline OracleEdge oracleEdge(const FaceIdentity& a, const FaceIdentity& b, std::array<double, 3> point,
+                             bool normals = false, std::array<double, 3> na = {}, std::array<double, 3> nb = {}) {
+  OracleEdge e;
+  e.identity.a = a;
+  e.identity.b = b;
+  e.hasNormals = normals;
+  for (int i = 0; i < 3; ++i) {
+    e.point[i] = point[i];
+    e.normalA[i] = na[i];
+    e.normalB[i] = nb[i];
+  }
+  return e;
+}
 
 // Stored bytes by digest.
 class FakeAssetLibrary : public AssetLibrary {
