@@ -43,6 +43,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/rebuild_bare.h"
 #include "geom/measure.h"
 #include "geom/occt_shape.h"
 #include "rebuild/rebuild.h"
@@ -51,6 +52,7 @@
 namespace {
 
 using namespace dulko;
+using namespace dulko::bench;
 using rebuild::testing::CommandModel;
 using rebuild::testing::PlatesModel;
 using Clock = std::chrono::steady_clock;
@@ -59,48 +61,10 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 // --- Bare kernel calls ---
 
-TopoDS_Face rectFace(double x, double y, double z, double w, double h) {
-  BRepBuilderAPI_MakePolygon poly(gp_Pnt(x, y, z), gp_Pnt(x + w, y, z), gp_Pnt(x + w, y + h, z), gp_Pnt(x, y + h, z),
-                                  Standard_True);
-  return BRepBuilderAPI_MakeFace(poly.Wire(), Standard_True).Face();
-}
-TopoDS_Face circleFace(double x, double y, double z, double r) {
-  gp_Circ c(gp_Ax2(gp_Pnt(x, y, z), gp_Dir(0, 0, 1)), r);
-  BRepBuilderAPI_MakeWire wire(BRepBuilderAPI_MakeEdge(c).Edge());
-  return BRepBuilderAPI_MakeFace(wire.Wire(), Standard_True).Face();
-}
-TopoDS_Shape prism(const TopoDS_Face& face, double dz) { return BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, dz)).Shape(); }
 TopoDS_Shape copied(const TopoDS_Shape& shape, double dx, double dy) {
   gp_Trsf t;
   t.SetTranslation(gp_Vec(dx, dy, 0));
   return BRepBuilderAPI_Transform(shape, t, Standard_True).Shape();
-}
-// The engine's display tolerance: 0.1 mm, or 0.002 of the box diagonal when that is larger.
-double displayTolerance(const TopoDS_Shape& shape) {
-  Bnd_Box box;
-  BRepBndLib::Add(shape, box, Standard_False);
-  double x0, y0, z0, x1, y1, z1;
-  box.Get(x0, y0, z0, x1, y1, z1);
-  return std::max(0.1, 0.002 * std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0)));
-}
-void mesh(const TopoDS_Shape& shape) {
-  BRepMesh_IncrementalMesh mesher(shape, displayTolerance(shape), Standard_False, 0.5, Standard_True);
-}
-std::vector<TopoDS_Edge> edgesWhere(const TopoDS_Shape& shape, const std::function<bool(const gp_Pnt&)>& where) {
-  TopTools_IndexedMapOfShape all;
-  TopExp::MapShapes(shape, TopAbs_EDGE, all);
-  std::vector<TopoDS_Edge> found;
-  for (int i = 1; i <= all.Extent(); ++i) {
-    BRepAdaptor_Curve curve(TopoDS::Edge(all(i)));
-    gp_Pnt mid = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
-    if (where(mid)) found.push_back(TopoDS::Edge(all(i)));
-  }
-  return found;
-}
-double volume(const TopoDS_Shape& shape) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props);
-  return props.Mass();
 }
 double engineVolume(const CommandModel& m, Id body) {
   geom::ShapePtr shape = m.cache.bodyShape(body);

@@ -42,16 +42,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/rebuild_bare.h"
 #include "doc/document.h"
 #include "geom/measure.h"
 #include "geom/numbering.h"
 #include "geom/occt_shape.h"
 #include "rebuild/face_query.h"
 #include "rebuild/rebuild.h"
+#include "tests/rebuild/plates_model.h"
 
 namespace {
 
 using namespace dulko;
+using namespace dulko::bench;
 using Clock = std::chrono::steady_clock;
 
 // A moment by the wall clock and by the process's CPU clock (all threads, the kernel's mesh
@@ -101,79 +104,17 @@ struct Timings {
 
 // --- The engine side: a document edited by commands, pumped as the engine does ---
 
-struct Engine {
-  doc::Document d;
-  rebuild::Cache cache;
-  rebuild::CacheFaceOracle oracle{d, cache};
-  bool failed = false;
+// The command model the tests build on, with the calls these models make in a plain form.
+struct Engine : rebuild::testing::CommandModel {
+  bool failed() const { return !refused.empty(); }
 
-  Engine() { d.faceOracle = &oracle; }
-
-  doc::Applied apply(const doc::Command& c) {
-    auto applied = d.apply(c);
-    if (!applied) {
-      failed = true;
-      return {};
-    }
-    return *applied;
-  }
-
-  rebuild::Report pump() {
-    rebuild::Report r = rebuild::run(d, cache, geom::Deflection{});
-    if (!r.failed.empty() || !r.blocked.empty()) failed = true;
-    return r;
-  }
-
-  // As after a load: nothing cached, every feature dirty.
-  rebuild::Report pumpAfterLoad() {
-    cache.clear();
-    d.dirtyFeatures.clear();
-    for (const doc::Feature& f : d.features) d.dirtyFeatures.push_back(f.id);
-    return pump();
-  }
-
-  Id sketchOn(Id plane) {
-    doc::Command c(doc::CommandKind::CreateSketch);
-    c.plane = plane;
-    return apply(c).id;
-  }
   Id sketchOnFace(Id body, std::uint32_t face) {
     doc::Command c(doc::CommandKind::CreateSketchOnFace);
     doc::Ref r = doc::wholeFeatureRef(body);
     r.selector = doc::Selector::faceIndex;
     r.selectorIndex = face;
     c.refs = {r};
-    return apply(c).id;
-  }
-  // Sketch coordinates of a world point in the sketch's plane.
-  std::array<double, 2> uv(Id sketch, double x, double y, double z) const {
-    auto f = d.sketchFrame(sketch);
-    if (!f) return {0, 0};
-    const double p[3] = {x - f->origin[0], y - f->origin[1], z - f->origin[2]};
-    return {p[0] * f->u[0] + p[1] * f->u[1] + p[2] * f->u[2], p[0] * f->v[0] + p[1] * f->v[1] + p[2] * f->v[2]};
-  }
-  void rectangle(Id sketch, std::array<double, 2> at, double w, double h) {
-    doc::Command c(doc::CommandKind::SketchAddRectangle);
-    c.subject = sketch;
-    c.x = at[0];
-    c.y = at[1];
-    c.expression = std::to_string(w);
-    c.expression2 = std::to_string(h);
-    apply(c);
-  }
-  void circle(Id sketch, std::array<double, 2> at, double r) {
-    doc::Command c(doc::CommandKind::SketchAddCircle);
-    c.subject = sketch;
-    c.x = at[0];
-    c.y = at[1];
-    c.expression = std::to_string(r);
-    apply(c);
-  }
-  static doc::Ref profile(Id sketch, std::uint32_t index) {
-    doc::Ref r = doc::wholeFeatureRef(sketch);
-    r.selector = doc::Selector::profileIndex;
-    r.selectorIndex = index;
-    return r;
+    return apply(c);
   }
   Id extrude(std::vector<doc::Ref> profiles, const std::string& distance, doc::ExtrudeOp op = doc::ExtrudeOp::newBody,
              std::vector<Id> targets = {}, bool throughAll = false) {
@@ -183,7 +124,7 @@ struct Engine {
     c.op = op;
     c.ids = std::move(targets);
     if (throughAll) c.extent = doc::ExtrudeExtent::all;
-    return apply(c).id;
+    return apply(c);
   }
   Id onBody(doc::CommandKind kind, Id body, std::vector<Id> ordinals, const std::string& size) {
     doc::Command c(kind);
@@ -191,23 +132,7 @@ struct Engine {
     c.ids = std::move(ordinals);
     c.expression = size;
     c.expressions = {size};
-    return apply(c).id;
-  }
-
-  // The top planar face of a body facing +z.
-  std::uint32_t topFace(Id body) const {
-    geom::ShapePtr shape = cache.bodyShape(body);
-    auto count = geom::faceCount(shape);
-    std::uint32_t best = 0;
-    double high = -1e300;
-    for (std::uint32_t i = 0; count && i < *count; ++i) {
-      auto f = geom::faceAt(shape, i);
-      if (f && f->planar && f->normal[2] > 0.999 && f->centroid[2] > high) {
-        high = f->centroid[2];
-        best = i;
-      }
-    }
-    return best;
+    return apply(c);
   }
   std::vector<Id> edges(Id body, const std::function<bool(const double*)>& where) const {
     geom::ShapePtr shape = cache.bodyShape(body);
@@ -222,48 +147,7 @@ struct Engine {
   const geom::Shape* body(Id id) const { return cache.bodyShape(id).get(); }
 };
 
-// --- The bare side: the same geometry by kernel calls in a plain sequence ---
-
-TopoDS_Face rectFace(double x, double y, double z, double w, double h) {
-  BRepBuilderAPI_MakePolygon poly(gp_Pnt(x, y, z), gp_Pnt(x + w, y, z), gp_Pnt(x + w, y + h, z), gp_Pnt(x, y + h, z),
-                                  Standard_True);
-  return BRepBuilderAPI_MakeFace(poly.Wire(), Standard_True).Face();
-}
-TopoDS_Face circleFace(double x, double y, double z, double r) {
-  gp_Circ c(gp_Ax2(gp_Pnt(x, y, z), gp_Dir(0, 0, 1)), r);
-  BRepBuilderAPI_MakeWire wire(BRepBuilderAPI_MakeEdge(c).Edge());
-  return BRepBuilderAPI_MakeFace(wire.Wire(), Standard_True).Face();
-}
-TopoDS_Shape prism(const TopoDS_Face& face, double dz) {
-  return BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, dz)).Shape();
-}
-// The engine's display tolerance: 0.1 mm, or 0.002 of the box diagonal when that is larger.
-double displayTolerance(const TopoDS_Shape& shape) {
-  Bnd_Box box;
-  BRepBndLib::Add(shape, box, Standard_False);
-  double x0, y0, z0, x1, y1, z1;
-  box.Get(x0, y0, z0, x1, y1, z1);
-  return std::max(0.1, 0.002 * std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0)));
-}
-void mesh(const TopoDS_Shape& shape) {
-  BRepMesh_IncrementalMesh mesher(shape, displayTolerance(shape), Standard_False, 0.5, Standard_True);
-}
-std::vector<TopoDS_Edge> edgesWhere(const TopoDS_Shape& shape, const std::function<bool(const gp_Pnt&)>& where) {
-  TopTools_IndexedMapOfShape all;
-  TopExp::MapShapes(shape, TopAbs_EDGE, all);
-  std::vector<TopoDS_Edge> found;
-  for (int i = 1; i <= all.Extent(); ++i) {
-    BRepAdaptor_Curve curve(TopoDS::Edge(all(i)));
-    gp_Pnt mid = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
-    if (where(mid)) found.push_back(TopoDS::Edge(all(i)));
-  }
-  return found;
-}
-double volume(const TopoDS_Shape& shape) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props);
-  return props.Mass();
-}
+// The bare side, the same geometry by kernel calls in a plain sequence, is in rebuild_bare.h.
 
 // --- plate ---
 
@@ -336,7 +220,7 @@ TopoDS_Shape barePlate() {
 
 void BM_PlateLoadPump(benchmark::State& state) {
   Plate m;
-  if (m.failed) return state.SkipWithError("the plate did not build");
+  if (m.failed()) return state.SkipWithError("the plate did not build");
   Timings t;
   for (auto _ : state) {
     const Stamp t0 = Stamp::now();
@@ -347,7 +231,7 @@ void BM_PlateLoadPump(benchmark::State& state) {
     t.add(between(t0, t1), between(t1, t2));
     benchmark::DoNotOptimize(b);
   }
-  if (m.failed) return state.SkipWithError("the plate did not rebuild");
+  if (m.failed()) return state.SkipWithError("the plate did not rebuild");
   t.report(state, "engine_ms", "bare_ms");
   state.counters["faces"] = static_cast<double>(*geom::faceCount(m.cache.bodyShape(m.plate)));
   state.counters["volume"] = volume(m.body(m.plate)->shape);
@@ -372,12 +256,7 @@ struct Chain : Engine {
       if (i == n - 1) lastDistance = std::get<doc::ExtrudePayload>(d.feature(pad)->payload).distance;
     }
   }
-  void setLast(std::string distance) {
-    doc::Command c(doc::CommandKind::SetDimensionExpression);
-    c.subject = lastDistance;
-    c.expression = std::move(distance);
-    apply(c);
-  }
+  void setLast(const std::string& distance) { setDimension(lastDistance, distance); }
 };
 
 TopoDS_Shape bareChain(int n, double last, TopoDS_Shape* kept) {
@@ -393,7 +272,7 @@ TopoDS_Shape bareChain(int n, double last, TopoDS_Shape* kept) {
 void BM_ChainLoadPump(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Chain m(n);
-  if (m.failed) return state.SkipWithError("the chain did not build");
+  if (m.failed()) return state.SkipWithError("the chain did not build");
   Timings t;
   for (auto _ : state) {
     const Stamp t0 = Stamp::now();
@@ -404,7 +283,7 @@ void BM_ChainLoadPump(benchmark::State& state) {
     t.add(between(t0, t1), between(t1, t2));
     benchmark::DoNotOptimize(b);
   }
-  if (m.failed) return state.SkipWithError("the chain did not rebuild");
+  if (m.failed()) return state.SkipWithError("the chain did not rebuild");
   t.report(state, "engine_ms", "bare_ms");
   state.counters["volume"] = volume(m.body(m.first)->shape);
 }
@@ -413,7 +292,7 @@ void BM_ChainEditLastPad(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Chain m(n);
   m.pumpAfterLoad();
-  if (m.failed) return state.SkipWithError("the chain did not build");
+  if (m.failed()) return state.SkipWithError("the chain did not build");
   TopoDS_Shape kept;
   bareChain(n, 5, &kept);
   Timings t;
@@ -430,7 +309,7 @@ void BM_ChainEditLastPad(benchmark::State& state) {
     t.add(between(t0, t1), between(t1, t2));
     benchmark::DoNotOptimize(b);
   }
-  if (m.failed) return state.SkipWithError("the edit did not rebuild");
+  if (m.failed()) return state.SkipWithError("the edit did not rebuild");
   t.report(state, "engine_ms", "bare_ms");
 }
 
@@ -464,13 +343,13 @@ struct Moved : Engine {
 
 void BM_JoinOntoMovedPad(benchmark::State& state) {
   Moved moved(20), still(0);
-  if (moved.failed || still.failed) return state.SkipWithError("the models did not build");
+  if (moved.failed() || still.failed()) return state.SkipWithError("the models did not build");
   Timings t;
   for (auto _ : state) {
     const Span e = moved.pumpJoin();
     t.add(e, still.pumpJoin());
   }
-  if (moved.failed || still.failed) return state.SkipWithError("the joins did not rebuild");
+  if (moved.failed() || still.failed()) return state.SkipWithError("the joins did not rebuild");
   t.report(state, "moved_ms", "unmoved_ms");
 }
 

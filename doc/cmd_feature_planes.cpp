@@ -15,12 +15,7 @@ Result<Done, Error> plane(Document& d, const Command& c, const CommandRecord* re
   p.kind = PlaneKind::offset;
   p.parent = c.plane;
   NewFeature made(d, replay, out);
-  Id* placement[] = {&p.offsetX, &p.offsetY, &p.offsetZ, &p.rotateX, &p.rotateY, &p.rotateZ};
-  for (std::size_t k = 0; k < 6; ++k) {
-    auto dimension = made.dimension(c.expressions[k], k < 3 ? expr::Unit::Length : expr::Unit::Angle);
-    if (!dimension) return *dimension.error;
-    *placement[k] = *dimension;
-  }
+  if (auto placed = placementDimensions(made, c.expressions, p); !placed) return *placed.error;
   if (auto id = made.id(); !id) return *id.error;
   made.finish(FeatureKind::plane, std::move(p), made.dimensionsLatestFirst());
   return Done{};

@@ -151,22 +151,7 @@ Result<Done, Error> trim(Document& d, const Command& c, const CommandRecord* rep
   s = std::move(work);
 
   // Users go before what they use; the check above left no user outside the set.
-  std::vector<Id> remaining = dimensions;
-  while (!remaining.empty()) {
-    auto next = std::find_if(remaining.begin(), remaining.end(), [&](Id id) {
-      const std::vector<Id> users = d.symbols.dependents(id);
-      return std::none_of(users.begin(), users.end(), [&](Id user) { return listed(remaining, user); });
-    });
-    if (next == remaining.end()) break;
-    const Id id = *next;
-    // A dimension the table does not hold has nothing to give back on undo.
-    if (const expr::Symbol* symbol = d.symbols.find(id)) {
-      inverse.savedSymbols.push_back(
-          {id, symbol->name, d.symbols.renderDefinition(id), symbol->unit, expr::SymbolKind::Dimension});
-      (void)d.symbols.remove(id);
-    }
-    remaining.erase(next);
-  }
+  removeDimensions(d.symbols, dimensions, inverse);
   inverse.kind = InverseKind::UntrimCurve;
   inverse.subject = c.subject;
   inverse.createdItems = out.mintedIds;

@@ -53,6 +53,19 @@ class NewFeature {
   std::vector<Id> dimensions_;
 };
 
+// The six placement dimensions of a datum plane or a move from the command's texts: offsets
+// along x, y and z (lengths), then turns about x, y and z (angles).
+template <class Placed>
+Result<Done, Error> placementDimensions(NewFeature& made, const std::vector<std::string>& texts, Placed& p) {
+  Id* placement[] = {&p.offsetX, &p.offsetY, &p.offsetZ, &p.rotateX, &p.rotateY, &p.rotateZ};
+  for (std::size_t k = 0; k < 6; ++k) {
+    auto dimension = made.dimension(texts[k], k < 3 ? expr::Unit::Length : expr::Unit::Angle);
+    if (!dimension) return *dimension.error;
+    *placement[k] = *dimension;
+  }
+  return Done{};
+}
+
 // Shared checks and conversions.
 inline Error invalid(std::string message) { return makeError(ErrorCode::InvalidArgument, std::move(message)); }
 // The feature that makes the body `subject`: "no such body", then "'<name>' is not a body",

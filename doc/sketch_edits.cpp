@@ -164,25 +164,7 @@ Result<Done, Error> deleteItem(Document& d, const Command& c, Out& out) {
   removeItems(s.distances, saved.distances, swept);
   removeItems(s.angles, saved.angles, swept);
 
-  // A dimension goes only after those among them that use it.
-  std::vector<Id> remaining = going;
-  while (!remaining.empty()) {
-    auto next = std::find_if(remaining.begin(), remaining.end(), [&](Id id) {
-      const std::vector<Id> users = d.symbols.dependents(id);
-      return std::none_of(users.begin(), users.end(), [&](Id user) {
-        return std::find(remaining.begin(), remaining.end(), user) != remaining.end();
-      });
-    });
-    if (next == remaining.end()) break;  // a cycle; the symbol table never holds one
-    const Id id = *next;
-    // A dimension the table does not hold has nothing to give back on undo.
-    if (const expr::Symbol* symbol = d.symbols.find(id)) {
-      inverse.savedSymbols.push_back(
-          {id, symbol->name, d.symbols.renderDefinition(id), symbol->unit, expr::SymbolKind::Dimension});
-      (void)d.symbols.remove(id);
-    }
-    remaining.erase(next);
-  }
+  removeDimensions(d.symbols, going, inverse);
   out.subject = c.subject;
   return Done{};
 }

@@ -173,4 +173,24 @@ std::vector<Id> sweepFor(const Sketch& s, Id entity) {
   return result;
 }
 
+void removeDimensions(expr::SymbolTable& symbols, const std::vector<Id>& dimensions, Inverse& inverse) {
+  std::vector<Id> remaining = dimensions;
+  while (!remaining.empty()) {
+    auto next = std::find_if(remaining.begin(), remaining.end(), [&](Id id) {
+      const std::vector<Id> users = symbols.dependents(id);
+      return std::none_of(users.begin(), users.end(), [&](Id user) {
+        return std::find(remaining.begin(), remaining.end(), user) != remaining.end();
+      });
+    });
+    if (next == remaining.end()) break;  // a cycle; the symbol table never holds one
+    const Id id = *next;
+    if (const expr::Symbol* symbol = symbols.find(id)) {
+      inverse.savedSymbols.push_back(
+          {id, symbol->name, symbols.renderDefinition(id), symbol->unit, expr::SymbolKind::Dimension});
+      (void)symbols.remove(id);
+    }
+    remaining.erase(next);
+  }
+}
+
 }  // namespace dulko::doc

@@ -12,6 +12,7 @@
 #include "core/ids.h"
 #include "doc/history_record.h"
 #include "doc/sketch.h"
+#include "expr/symbol_table.h"
 
 namespace dulko::doc {
 
@@ -37,6 +38,10 @@ bool onASurvivingCurve(const Sketch& sketch, const std::vector<Id>& removed, Id 
 
 // Appends `id` unless it is 0 or already listed.
 void mark(std::vector<Id>& ids, Id id);
+
+// Removes the dimensions from the table, each only after those among them that use it, and keeps
+// in `inverse` what undo gives back. A dimension the table does not hold is skipped.
+void removeDimensions(expr::SymbolTable& symbols, const std::vector<Id>& dimensions, Inverse& inverse);
 
 // The key an item is known by: its id, or for a distance or angle its dimension.
 inline Id itemKey(const SketchPoint& x) { return x.id; }

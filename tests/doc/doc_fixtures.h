@@ -2,6 +2,7 @@
 // Shared fixtures of the document tests: a face oracle and an asset library that answer from
 // fixed tables, and a builder that adds parts, sketches and features to a document directly,
 // minting ids and default names as commands do.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -42,8 +43,7 @@ class FakeFaceOracle : public FaceOracle {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    if (face >= b->faces.size()) return makeError(ErrorCode::NotFound, "no such face");
-    return b->faces[face];
+    return at(b->faces, face, "no such face");
   }
 
   // A name shared by several faces is settled by the witness (nearest point, exact), else by the
@@ -53,23 +53,14 @@ class FakeFaceOracle : public FaceOracle {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    std::vector<std::uint32_t> named;
-    std::vector<const double*> points;
-    for (std::uint32_t i = 0; i < b->faces.size(); ++i) {
-      if (b->faces[i].identity == identity) {
-        named.push_back(i);
-        points.push_back(b->faces[i].point);
-      }
-    }
-    return settle(named, points, hint, witness, "that face is gone");
+    return matchIn(b->faces, identity, hint, witness, "that face is gone");
   }
 
   Result<OracleEdge, Error> edge(Id body, std::uint64_t asOf, std::uint32_t edge) const override {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    if (edge >= b->edges.size()) return makeError(ErrorCode::NotFound, "no such edge");
-    return b->edges[edge];
+    return at(b->edges, edge, "no such edge");
   }
 
   Result<FaceMatch, Error> matchEdge(Id body, std::uint64_t asOf, const EdgeIdentity& identity, std::uint32_t hint,
@@ -77,23 +68,14 @@ class FakeFaceOracle : public FaceOracle {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    std::vector<std::uint32_t> named;
-    std::vector<const double*> points;
-    for (std::uint32_t i = 0; i < b->edges.size(); ++i) {
-      if (b->edges[i].identity == identity) {
-        named.push_back(i);
-        points.push_back(b->edges[i].point);
-      }
-    }
-    return settle(named, points, hint, witness, "that edge is gone");
+    return matchIn(b->edges, identity, hint, witness, "that edge is gone");
   }
 
   Result<OracleOutline, Error> outline(Id body, std::uint64_t asOf, std::uint32_t face) const override {
     ++calls;
     const Body* b = find(body, asOf);
     if (b == nullptr) return noBody();
-    if (face >= b->outlines.size()) return makeError(ErrorCode::NotFound, "no such face");
-    return b->outlines[face];
+    return at(b->outlines, face, "no such face");
   }
 
   Result<Frame, Error> assetFaceFrame(const std::string& asset, std::uint32_t ordinal) const override {
@@ -110,6 +92,27 @@ class FakeFaceOracle : public FaceOracle {
   }
 
   static Error noBody() { return makeError(ErrorCode::NotFound, "no such body at that point of the timeline"); }
+
+  template <class Item>
+  static Result<Item, Error> at(const std::vector<Item>& items, std::uint32_t index, const char* missing) {
+    if (index >= items.size()) return makeError(ErrorCode::NotFound, missing);
+    return items[index];
+  }
+
+  // The faces or edges that carry `identity`, settled as `match` says.
+  template <class Item, class Identity>
+  static Result<FaceMatch, Error> matchIn(const std::vector<Item>& items, const Identity& identity, std::uint32_t hint,
+                                          const double* witness, const char* gone) {
+    std::vector<std::uint32_t> named;
+    std::vector<const double*> points;
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+      if (items[i].identity == identity) {
+        named.push_back(i);
+        points.push_back(items[i].point);
+      }
+    }
+    return settle(named, points, hint, witness, gone);
+  }
 
   static Result<FaceMatch, Error> settle(const std::vector<std::uint32_t>& named,
                                          const std::vector<const double*>& points, std::uint32_t hint,
@@ -135,6 +138,32 @@ class FakeFaceOracle : public FaceOracle {
     return FaceMatch{named[0], false};
   }
 };
+
+// A face and an edge of a built body as the oracle answers them.
+inline OracleFace oracleFace(bool planar, const FaceIdentity& identity, std::array<double, 3> normal,
+                             std::array<double, 3> point) {
+  OracleFace f;
+  f.planar = planar;
+  f.identity = identity;
+  for (int i = 0; i < 3; ++i) {
+    f.normal[i] = normal[i];
+    f.point[i] = point[i];
+  }
+  return f;
+}
+inline OracleEdge oracleEdge(const FaceIdentity& a, const FaceIdentity& b, std::array<double, 3> point,
+                             bool normals = false, std::array<double, 3> na = {}, std::array<double, 3> nb = {}) {
+  OracleEdge e;
+  e.identity.a = a;
+  e.identity.b = b;
+  e.hasNormals = normals;
+  for (int i = 0; i < 3; ++i) {
+    e.point[i] = point[i];
+    e.normalA[i] = na[i];
+    e.normalB[i] = nb[i];
+  }
+  return e;
+}
 
 // Stored bytes by digest.
 class FakeAssetLibrary : public AssetLibrary {

@@ -130,10 +130,10 @@ struct FeatureDoc {
     curved = identity(box, FaceRole::wall, {lines[1]});
     FakeFaceOracle::Body& body = oracle.bodies[box];
     body.madeAt = d.featureIndexOf(box);
-    body.faces = {face(true, top, {0, 0, 1}, {3, 4, 10}), face(true, front, {0, -1, 0}, {5, 0, 6}),
-                  face(false, curved, {0, 0, 0}, {10, 5, 5}), face(true, {}, {0, 0, 1}, {0, 0, 0})};
-    body.edges = {edge(front, top, {5, 0, 10}), edge(front, curved, {10, 0, 5}), edge(curved, top, {10, 5, 10}),
-                  edge({}, top, {0, 0, 10})};
+    body.faces = {oracleFace(true, top, {0, 0, 1}, {3, 4, 10}), oracleFace(true, front, {0, -1, 0}, {5, 0, 6}),
+                  oracleFace(false, curved, {0, 0, 0}, {10, 5, 5}), oracleFace(true, {}, {0, 0, 1}, {0, 0, 0})};
+    body.edges = {oracleEdge(front, top, {5, 0, 10}), oracleEdge(front, curved, {10, 0, 5}),
+                  oracleEdge(curved, top, {10, 5, 10}), oracleEdge({}, top, {0, 0, 10})};
   }
 
   template <class P>
@@ -156,24 +156,6 @@ struct FeatureDoc {
     f.role = role;
     f.entities = std::move(entities);
     return f;
-  }
-  static OracleFace face(bool planar, const FaceIdentity& identity, std::array<double, 3> normal,
-                         std::array<double, 3> point) {
-    OracleFace f;
-    f.planar = planar;
-    f.identity = identity;
-    for (int i = 0; i < 3; ++i) {
-      f.normal[i] = normal[i];
-      f.point[i] = point[i];
-    }
-    return f;
-  }
-  static OracleEdge edge(const FaceIdentity& a, const FaceIdentity& b, std::array<double, 3> point) {
-    OracleEdge e;
-    e.identity.a = a;
-    e.identity.b = b;
-    for (int i = 0; i < 3; ++i) e.point[i] = point[i];
-    return e;
   }
 };
 

@@ -21,6 +21,16 @@ struct FrameDoc {
     EXPECT_TRUE(r) << text;
     return r ? *r : kNoId;
   }
+  // The six frame dimensions of a datum plane, a move or a part: offsets, then turns in degrees.
+  template <class Placed>
+  void place(Placed& p, double x, double y, double z, double rx, double ry, double rz) {
+    p.offsetX = dim(std::to_string(x));
+    p.offsetY = dim(std::to_string(y));
+    p.offsetZ = dim(std::to_string(z));
+    p.rotateX = dim(std::to_string(rx), expr::Unit::Angle);
+    p.rotateY = dim(std::to_string(ry), expr::Unit::Angle);
+    p.rotateZ = dim(std::to_string(rz), expr::Unit::Angle);
+  }
   // A dimension that no longer evaluates: the parameter it divides by became 0.
   Id brokenDim(expr::Unit unit = expr::Unit::Length) {
     const std::string name = "k" + std::to_string(doc.nextId);
@@ -40,12 +50,7 @@ struct FrameDoc {
     PlanePayload p;
     p.kind = PlaneKind::offset;
     p.parent = parent;
-    p.offsetX = dim(std::to_string(x));
-    p.offsetY = dim(std::to_string(y));
-    p.offsetZ = dim(std::to_string(z));
-    p.rotateX = dim(std::to_string(rx), expr::Unit::Angle);
-    p.rotateY = dim(std::to_string(ry), expr::Unit::Angle);
-    p.rotateZ = dim(std::to_string(rz), expr::Unit::Angle);
+    place(p, x, y, z, rx, ry, rz);
     return b.feature(FeatureKind::plane, std::move(p));
   }
 
@@ -123,12 +128,7 @@ struct FrameDoc {
           FeatureKind kind = FeatureKind::move) {
     TransformPayload t;
     t.bodies = {wholeFeatureRef(body)};
-    t.offsetX = dim(std::to_string(x));
-    t.offsetY = dim(std::to_string(y));
-    t.offsetZ = dim(std::to_string(z));
-    t.rotateX = dim(std::to_string(rx), expr::Unit::Angle);
-    t.rotateY = dim(std::to_string(ry), expr::Unit::Angle);
-    t.rotateZ = dim(std::to_string(rz), expr::Unit::Angle);
+    place(t, x, y, z, rx, ry, rz);
     return b.feature(kind, std::move(t));
   }
   Id copy(Id body, double x, double y, double z) { return move(body, x, y, z, 0, 0, 0, FeatureKind::copy); }
@@ -136,12 +136,7 @@ struct FrameDoc {
   // Sets a part's own frame.
   void partFrame(Id part, double x, double y, double z, double rx = 0, double ry = 0, double rz = 0) {
     Part& p = *doc.findPartRecord(part);
-    p.offsetX = dim(std::to_string(x));
-    p.offsetY = dim(std::to_string(y));
-    p.offsetZ = dim(std::to_string(z));
-    p.rotateX = dim(std::to_string(rx), expr::Unit::Angle);
-    p.rotateY = dim(std::to_string(ry), expr::Unit::Angle);
-    p.rotateZ = dim(std::to_string(rz), expr::Unit::Angle);
+    place(p, x, y, z, rx, ry, rz);
   }
 
   Id mate(const Ref& moved, const Ref& fixed) {

@@ -79,8 +79,7 @@ struct PartsDoc {
       curved.entities = {100 + k};
       FakeFaceOracle::Body& built = oracle.bodies[body];
       built.madeAt = d.featureIndexOf(body);
-      built.faces = {FeatureDoc::face(true, plane, {0, 0, 1}, {3, 4, 0}),
-                     FeatureDoc::face(false, curved, {0, 0, 0}, {0, 0, 0})};
+      built.faces = {oracleFace(true, plane, {0, 0, 1}, {3, 4, 0}), oracleFace(false, curved, {0, 0, 0}, {0, 0, 0})};
       setFaceFrame(k, frameOf({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}));
     }
     d.activePart = kDefaultPartId;

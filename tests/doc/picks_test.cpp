@@ -6,31 +6,8 @@ namespace dulko::doc {
 namespace {
 
 using test::FrameDoc;
-
-OracleFace oracleFace(bool planar, const FaceIdentity& identity, test::V normal, test::V point) {
-  OracleFace f;
-  f.planar = planar;
-  f.identity = identity;
-  for (int i = 0; i < 3; ++i) {
-    f.normal[i] = normal[i];
-    f.point[i] = point[i];
-  }
-  return f;
-}
-
-OracleEdge edge(const FaceIdentity& a, const FaceIdentity& b, test::V point, bool normals = false, test::V na = {},
-                test::V nb = {}) {
-  OracleEdge e;
-  e.identity.a = a;
-  e.identity.b = b;
-  e.hasNormals = normals;
-  for (int i = 0; i < 3; ++i) {
-    e.point[i] = point[i];
-    e.normalA[i] = na[i];
-    e.normalB[i] = nb[i];
-  }
-  return e;
-}
+using testing::oracleEdge;
+using testing::oracleFace;
 
 // The 10 mm box as the oracle sees it, and a sweep whose faces have no derivable plane.
 struct Picks : FrameDoc {
@@ -62,13 +39,13 @@ struct Picks : FrameDoc {
         oracleFace(true, swept, {0, 0, 1}, {0, 0, 0}),    // 6: no plane from its name
     };
     body.edges = {
-        edge(front, top, {5, 0, 10}, true, {0, -1, 0}, {0, 0, 1}),  // 0: wall and cap
-        edge(front, right, {10, 0, 5}, true, {0, -1, 0}, {1, 0, 0}),  // 1: two walls
-        edge(swept, right, {10, 0, 5}),                              // 2: a without a plane, no normals
-        edge(top, top, {0, 0, 10}),                                  // 3: a seam
-        edge({}, top, {0, 0, 10}),                                   // 4: unnamed side
-        edge(swept, swept, {0, 0, 0}),                               // 5
-        edge(front, top, {5, 0, 10}, true, {0, 1, 0}, {0, 0, -1}),  // 6: both flipped
+        oracleEdge(front, top, {5, 0, 10}, true, {0, -1, 0}, {0, 0, 1}),  // 0: wall and cap
+        oracleEdge(front, right, {10, 0, 5}, true, {0, -1, 0}, {1, 0, 0}),  // 1: two walls
+        oracleEdge(swept, right, {10, 0, 5}),                              // 2: a without a plane, no normals
+        oracleEdge(top, top, {0, 0, 10}),                                  // 3: a seam
+        oracleEdge({}, top, {0, 0, 10}),                                   // 4: unnamed side
+        oracleEdge(swept, swept, {0, 0, 0}),                               // 5
+        oracleEdge(front, top, {5, 0, 10}, true, {0, 1, 0}, {0, 0, -1}),  // 6: both flipped
     };
   }
   std::uint64_t all() const { return doc.features.size(); }
@@ -174,7 +151,7 @@ TEST(Picks, EdgeStamps) {
                                 "that edge has no stable identity to round"));
   }
   // Neither face has a plane: stamped without witness.
-  t.oracle.bodies[t.box].edges.push_back(edge(t.swept, FrameDoc::face(t.sweep, FaceRole::startCap), {0, 0, 0}));
+  t.oracle.bodies[t.box].edges.push_back(oracleEdge(t.swept, FrameDoc::face(t.sweep, FaceRole::startCap), {0, 0, 0}));
   auto blind = t.doc.stampEdge(t.box, t.all(), 7);
   ASSERT_TRUE(blind);
   EXPECT_EQ(blind->edgeWitness, EdgeWitnessSide::none);
