@@ -9,6 +9,7 @@
 #include "document_test_util.h"
 #include "serial/document_json.h"
 #include "tests/doc/frame_doc_fixtures.h"
+#include "tests/doc/part_cmd_fixtures.h"
 #include "tests/doc/sketch_cmd_fixtures.h"
 #include "tests/doc/sketch_tool_fixtures.h"
 
@@ -260,6 +261,24 @@ TEST(DocumentRoundTrip, SketchesOnFacesPartsAndRelations) {
   EXPECT_EQ(read->parts[0].rollback, kNoId);
   EXPECT_FALSE(read->relations[0].failed);
   EXPECT_EQ(writeDocument(t.doc), text);
+}
+
+TEST(DocumentRoundTrip, PartsRelationsAndADuplicatedPartMadeByCommands) {
+  PartsDoc t(3);
+  const Id framed = t.parts[1];
+  mustApply(t.d, partFrame(framed, {"5", "0", "2", "0", "0", "90"}));
+  mustApply(t.d, onPart(CommandKind::RenamePart, t.parts[2], "Part 9"));
+  const Id mate = mustApply(t.d, t.mate(1, 0)).id;
+  mustApply(t.d, onRelation(CommandKind::SetRelationOffset, mate, false, "1.5"));
+  mustApply(t.d, onRelation(CommandKind::SetRelationSuppressed, mate, true));
+  mustApply(t.d, onPart(CommandKind::ActivatePart, framed));
+  const Id sk = add(t.d, sketchOn(t.d.part(framed)->planeXZ));
+  add(t.d, addText(sk, add(t.d, addPoint(sk, 1, 1)), "Ab"));
+  add(t.d, addCircle(sk, 5, 5, "2"));
+  mustApply(t.d, onPart(CommandKind::DuplicatePart, framed));
+  EXPECT_EQ(t.d.parts.size(), 4u);
+  const std::string text = roundTrip(t.d, false);
+  EXPECT_NE(text.find(R"("part": 10 })"), std::string::npos);
 }
 
 TEST(DocumentRoundTrip, CountersBehindTheNamesAreWrittenPastThem) {
