@@ -390,6 +390,7 @@ TEST(PatternAndMirrorPayloads, RefusalsInOrder) {
       {grid("[" + body(2100) + ", " + body(2102) + "]", R"(, "targets": [)" + body(2101) + ", " + body(2101) + "]"), "",
        ""},  // repeated targets pass
       {grid("[" + body(4990) + "]"), "", ""},  // a seed nothing declares
+      {grid(box, R"(, "targets": [)" + body(2000) + "]"), "", ""},  // targets take no body test
       {grid(box, "", ""), "'stepVZ' is missing", ""},
       {ring(entity(2010)), "", ""},
       {ring(entity(2010), R"(, "stepX": 1, "stepVZ": "x")"), "", ""},  // steps of a ring are not looked at
