@@ -68,6 +68,11 @@ struct EveryKind : FeatureDoc {
     body.edges[0].identity = {top, front};  // canonical order: the end cap first
     body.edges[2].identity = {top, curved};
     body.edges[3].identity.b = top;
+    // Normals that make picks carry flips: the front face and one edge side are met reversed.
+    body.faces[1].normal[1] = 1;
+    body.edges[0].hasNormals = true;
+    body.edges[0].normalA[2] = -1;
+    body.edges[0].normalB[1] = -1;
     using doc::ExtrudeDirection;
     using doc::ExtrudeExtent;
     // Extrudes: the sides and extents, through all reversed, stopping at a face.
@@ -101,7 +106,7 @@ struct EveryKind : FeatureDoc {
     apply(d, thread);
     const Id fillet = apply(d, onBody(CommandKind::CreateFillet, box, {0, 1}, {"1", "1"}));
     const Id chamfer = apply(d, onBody(CommandKind::CreateChamfer, box, {2}, {"0.5"}));
-    apply(d, onBody(CommandKind::CreateShell, box, {0, 1}, {"1"}));
+    const Id shell = apply(d, onBody(CommandKind::CreateShell, box, {0, 1}, {"1"}));
     Command combine(CommandKind::CreateCombine);
     combine.op = ExtrudeOp::join;
     combine.ids = {box, slab};
@@ -109,6 +114,15 @@ struct EveryKind : FeatureDoc {
 
     apply(d, moveCommand(CommandKind::CreateMove, {box}, {"1", "2", "3", "10", "20", "30"}));
     const Id copy = apply(d, moveCommand(CommandKind::CreateCopy, {box}));
+    // The copy's faces are named through the copy: a shell of it stores derivation steps.
+    FakeFaceOracle::Body& copied = oracle.bodies[copy];
+    copied.madeAt = d.featureIndexOf(copy);
+    FaceIdentity stepped = top;
+    stepped.steps = {NameStep{NameStepKind::copy, copy, 0, 0}};
+    FaceIdentity hollowed = front;
+    hollowed.steps = {NameStep{NameStepKind::shell, shell, 0, 0}};
+    copied.faces = {face(true, stepped, {0, 0, 1}, {3, 4, 10}), face(true, hollowed, {0, -1, 0}, {5, 0, 6})};
+    apply(d, onBody(CommandKind::CreateShell, copy, {0, 1}, {"0.5"}));
     apply(d, seedsCommand(CommandKind::CreatePatternGrid, {box, fillet, chamfer}, false,
                           {"2", "20", "0", "0", "3", "0", "20", "0"}));
     Command ring = seedsCommand(CommandKind::CreatePatternCircular, {copy}, true, {"3", "120"});
@@ -165,7 +179,9 @@ TEST(PayloadRoundTrip, EveryKindInEveryFormTheCommandsMake) {
                              "\"extent\": \"toObject\"", "\"to\": {", "\"extent2\": \"all\"", "\"reversed\": true",
                              "\"op\": \"cut\"", "\"axis\": {", "\"path\": {", "\"leftHanded\": true", "\"flats\": [",
                              "\"mintsBody\": true", "\"bodies\": true", "\"op\": \"join\"", "\"between\": [",
-                             "\"face\": {", "\"source\": ", "\"faceU\": "}) {
+                             "\"face\": {", "\"source\": ", "\"faceU\": ", "\"faceFlipped\": true",
+                             "\"edgeFlippedA\": true", "\"faceSteps\": [{ \"kind\": \"copy\"",
+                             "\"faceSteps\": [{ \"kind\": \"shell\""}) {
     EXPECT_NE(text.find(member), std::string::npos) << member;
   }
   // The seed corpus of the document reader's fuzzing holds this text.
@@ -173,7 +189,7 @@ TEST(PayloadRoundTrip, EveryKindInEveryFormTheCommandsMake) {
 }
 
 TEST(PayloadRoundTrip, LegacyMembersAreWrittenInTheCurrentForm) {
-  // "profile" for "profiles", "radius" for "size", "inner" and "faceInner" for the steps.
+  // "profile" for "profiles", "radius" for "size", "faceInner" for a shell step.
   EveryKind t;
   std::string text = writeDocument(t.d);
   const std::string current = text;
@@ -189,8 +205,13 @@ TEST(PayloadRoundTrip, LegacyMembersAreWrittenInTheCurrentForm) {
   const std::string element = text.substr(list + 20, end + 1 - (list + 20));
   text.replace(list, end + 7 - list, "\"profile\": " + element);
   swap("\"size\": ", "\"radius\": ");
-  const std::size_t steps = text.find("\"faceSteps\": ");
-  if (steps != std::string::npos) swap("\"faceSteps\": ", "\"faceInner\": ");
+  // A single shell step was once stored as the shell's id alone.
+  const std::string shellStep = "\"faceSteps\": [{ \"kind\": \"shell\", \"feature\": ";
+  const std::size_t steps = text.find(shellStep);
+  ASSERT_NE(steps, std::string::npos);
+  const std::size_t close = text.find(" }]", steps);
+  text.replace(steps, close + 3 - steps,
+               "\"faceInner\": " + text.substr(steps + shellStep.size(), close - steps - shellStep.size()));
   ASSERT_NE(text, current);
   auto read = readDocument(text);
   ASSERT_TRUE(read) << read.error->message << " @ " << read.error->position;
