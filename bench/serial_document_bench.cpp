@@ -1,7 +1,7 @@
 // The document file on large documents: writing symbols chained against id order (the written
 // order must not cost one walk of the table per symbol), and writing and reading documents of many
-// sketches and of many features of every kind. Each figure pairs two sizes timed in the same loop, and reading is set against parsing
-// the same text alone.
+// sketches and of many features of every kind. Each figure pairs two sizes timed in the same loop,
+// and reading is set against parsing the same text alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -175,12 +175,28 @@ TEST(PayloadRoundTrip, EveryKindInEveryFormTheCommandsMake) {
   for (const doc::Feature& f : t.d.features) kinds[static_cast<std::size_t>(f.kind)] = true;
   EXPECT_EQ(kinds, std::vector<bool>(18, true));
   const std::string text = roundTrip(t.d);
-  for (const char* member : {"\"direction\": \"symmetric\"", "\"direction\": \"twoSides\"", "\"extent\": \"all\"",
-                             "\"extent\": \"toObject\"", "\"to\": {", "\"extent2\": \"all\"", "\"reversed\": true",
-                             "\"op\": \"cut\"", "\"axis\": {", "\"path\": {", "\"leftHanded\": true", "\"flats\": [",
-                             "\"mintsBody\": true", "\"bodies\": true", "\"op\": \"join\"", "\"between\": [",
-                             "\"face\": {", "\"source\": ", "\"faceU\": ", "\"faceFlipped\": true",
-                             "\"edgeFlippedA\": true", "\"faceSteps\": [{ \"kind\": \"copy\"",
+  for (const char* member : {"\"direction\": \"symmetric\"",
+                             "\"direction\": \"twoSides\"",
+                             "\"extent\": \"all\"",
+                             "\"extent\": \"toObject\"",
+                             "\"to\": {",
+                             "\"extent2\": \"all\"",
+                             "\"reversed\": true",
+                             "\"op\": \"cut\"",
+                             "\"axis\": {",
+                             "\"path\": {",
+                             "\"leftHanded\": true",
+                             "\"flats\": [",
+                             "\"mintsBody\": true",
+                             "\"bodies\": true",
+                             "\"op\": \"join\"",
+                             "\"between\": [",
+                             "\"face\": {",
+                             "\"source\": ",
+                             "\"faceU\": ",
+                             "\"faceFlipped\": true",
+                             "\"edgeFlippedA\": true",
+                             "\"faceSteps\": [{ \"kind\": \"copy\"",
                              "\"faceSteps\": [{ \"kind\": \"shell\""}) {
     EXPECT_NE(text.find(member), std::string::npos) << member;
   }

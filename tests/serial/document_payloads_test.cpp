@@ -36,9 +36,10 @@ std::string baseFeatures() {
 }
 
 std::string symbolsAndParts() {
-  std::string s = R"("parts": [{"id": 4, "name": "Part 1", "planeXY": 1, "planeXZ": 2, "planeYZ": 3}, )"
-                  R"({"id": 4900, "name": "Part 2", "planeXY": 4901, "planeXZ": 4902, "planeYZ": 4903, "offsetX": 1130, )"
-                  R"("offsetY": 1131, "offsetZ": 1132, "rotateX": 1133, "rotateY": 1134, "rotateZ": 1135}], "symbols": [)";
+  std::string s =
+      R"("parts": [{"id": 4, "name": "Part 1", "planeXY": 1, "planeXZ": 2, "planeYZ": 3}, )"
+      R"({"id": 4900, "name": "Part 2", "planeXY": 4901, "planeXZ": 4902, "planeYZ": 4903, "offsetX": 1130, )"
+      R"("offsetY": 1131, "offsetZ": 1132, "rotateX": 1133, "rotateY": 1134, "rotateZ": 1135}], "symbols": [)";
   for (int i = 0; i < 40; ++i) {
     if (i > 0) s += ", ";
     s += "{\"id\": " + std::to_string(1100 + i) + R"(, "kind": "dimension", "name": "w)" + std::to_string(i) +
@@ -66,9 +67,7 @@ std::string face(Id id, int index) { return ref("feature", id, "faceIndex", inde
 std::string edge(Id id, int index) { return ref("feature", id, "edgeIndex", index); }
 std::string entity(Id id) { return ref("sketchEntity", id, "whole"); }
 std::string plane(Id id) { return ref("plane", id, "whole"); }
-std::string profiles(int index = 3) {
-  return R"("profiles": [)" + ref("feature", 2000, "profileIndex", index) + "]";
-}
+std::string profiles(int index = 3) { return R"("profiles": [)" + ref("feature", 2000, "profileIndex", index) + "]"; }
 
 struct Case {
   std::string feature;
@@ -108,15 +107,16 @@ TEST(ExtrudePayload, RefusalsInOrder) {
   const std::string noDistance = "a side that stops at an object or sweeps through all has no distance";
   expectOutcomes({
       {feature("extrude", P + R"("distance": 1110, "direction": "oneSide", "extent": "distance")" + newBody), "", ""},
-      {feature("extrude", P + R"("distance": 1100)" + newBody), "dimension 1100 is driven by more than one thing", "1100"},
+      {feature("extrude", P + R"("distance": 1100)" + newBody), "dimension 1100 is driven by more than one thing",
+       "1100"},
       {feature("extrude", P + R"("distance": 1110, "direction": "OneSide")" + newBody),
        "'direction' must be oneSide, twoSides or symmetric", "\"OneSide\""},
       {feature("extrude", P + R"("distance": 1110, "extent": "far")" + newBody),
        "'extent' must be distance, toObject or all", "\"far\""},
       {feature("extrude", P + R"("distance": 1110, "extent2": "away")" + newBody),
        "'extent2' must be distance, toObject or all", "\"away\""},
-      {feature("extrude", P + R"("distance": 1110, "extent2": "all")" + cut), "only a two-sided extrude has a second side",
-       "\"all\""},
+      {feature("extrude", P + R"("distance": 1110, "extent2": "all")" + cut),
+       "only a two-sided extrude has a second side", "\"all\""},
       {feature("extrude", P + R"("direction": "symmetric", "extent": "all", "extent2": "all")" + cut),
        "only a two-sided extrude has a second side", "\"all\""},
       {feature("extrude", P + R"("direction": "symmetric", "extent": "all")" + cut),
@@ -124,12 +124,14 @@ TEST(ExtrudePayload, RefusalsInOrder) {
       {feature("extrude", P + R"("distance": 1110, "extent": "all")" + cut), noDistance, "1110"},
       {feature("extrude", P + R"("op": "newBody")"), "the extrude names no distance", ""},
       {feature("extrude", P + R"("direction": "symmetric")" + newBody), "the extrude names no distance", ""},
-      {feature("extrude", P + R"("direction": "twoSides", "distance2": 1111)" + newBody), "side 1 names no distance", ""},
+      {feature("extrude", P + R"("direction": "twoSides", "distance2": 1111)" + newBody), "side 1 names no distance",
+       ""},
       {feature("extrude", P + R"("distance": 1110, "direction": "twoSides")" + newBody),
        "a two-sided extrude names a distance for each side", ""},
       {feature("extrude", P + R"("distance": 1110, "direction": "twoSides", "distance2": 1110)" + newBody),
        "dimension 1110 is driven by more than one thing", "1110" + newBody},
-      {feature("extrude", P + R"("distance": 1110, "direction": "twoSides", "distance2": 1111, "extent2": "all")" + cut),
+      {feature("extrude",
+               P + R"("distance": 1110, "direction": "twoSides", "distance2": 1111, "extent2": "all")" + cut),
        noDistance, "1111"},
       {feature("extrude", P + R"("distance": 1110, "distance2": 1111)" + newBody),
        "only a two-sided extrude has a second distance", "1111"},
@@ -142,7 +144,8 @@ TEST(ExtrudePayload, RefusalsInOrder) {
        "", ""},
       {feature("extrude", P + R"("direction": "twoSides", "extent": "toObject", "to": )" + face(2100, 0) +
                               R"(, "distance2": 1111, "to2": )" + face(2100, 1) + newBody),
-       "only a side that stops at an object names one", "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"faceIndex\", \"selectorIndex\": 1"},
+       "only a side that stops at an object names one",
+       "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"faceIndex\", \"selectorIndex\": 1"},
       {feature("extrude", P + R"("direction": "twoSides", "distance": 1110, "extent2": "toObject")" + newBody),
        "an extrude that stops at an object names it", ""},
       {feature("extrude", P + R"("extent": "toObject", "to": )" + face(2200, 0) + newBody),
@@ -153,7 +156,8 @@ TEST(ExtrudePayload, RefusalsInOrder) {
        "only a one-sided extrude through all bodies is reversed", "true"},
       {feature("extrude", P + R"("extent": "all", "reversed": true)" + cut), "", ""},
       {feature("extrude", P + R"("distance": 1110, "reversed": false)" + newBody), "", ""},
-      {feature("extrude", P + R"("distance": 1110, "op": "cut")"), "a join or cut names at least one target", "\"cut\""},
+      {feature("extrude", P + R"("distance": 1110, "op": "cut")"), "a join or cut names at least one target",
+       "\"cut\""},
       {feature("extrude", P + R"("distance": 1110, "op": "newBody", "targets": [)" + body(2100) + "]"),
        "a new-body extrude carries no targets", "["},
       {feature("extrude", P + R"("distance": 1110, "op": "join", "targets": [)" + body(2000) + "]"),
@@ -163,7 +167,8 @@ TEST(ExtrudePayload, RefusalsInOrder) {
 }
 
 TEST(ExtrudePayload, DefaultsAndWrittenForm) {
-  const auto p = payloadOf<doc::ExtrudePayload>(feature("extrude", profiles() + R"(, "distance": 1110, "op": "newBody")"));
+  const auto p =
+      payloadOf<doc::ExtrudePayload>(feature("extrude", profiles() + R"(, "distance": 1110, "op": "newBody")"));
   EXPECT_EQ(p.direction, doc::ExtrudeDirection::oneSide);
   EXPECT_EQ(p.extent, doc::ExtrudeExtent::distance);
   EXPECT_EQ(p.distance, 1110u);
@@ -198,8 +203,10 @@ TEST(RevolveAndSweepPayloads, RefusalsInOrder) {
       {feature("sweep", P + R"("path": )" + entity(4990) + op), "", ""},
       {feature("sweep", P.substr(0, P.size() - 2) + op), "a sweep has no path", ""},
       {feature("sweep", P + R"("path": )" + body(2100) + op), "a sweep's path is a sketch-entity reference", "{"},
-      {feature("sweep", P + R"("path": )" + entity(2013) + op), "a sweep's path must be a sketch line, arc or cubic", "{"},
-      {feature("sweep", P + R"("path": )" + entity(2006) + op), "a sweep's path must be a sketch line, arc or cubic", "{"},
+      {feature("sweep", P + R"("path": )" + entity(2013) + op), "a sweep's path must be a sketch line, arc or cubic",
+       "{"},
+      {feature("sweep", P + R"("path": )" + entity(2006) + op), "a sweep's path must be a sketch line, arc or cubic",
+       "{"},
       {feature("sweep", P + R"("path": )" + entity(2012) + op),
        "a sweep's path must be in a different sketch from its profile", "{"},
       {feature("sweep", P + R"("path": )" + entity(3010) + R"(, "op": "newBody", "targets": [)" + body(2100) + "]"),
@@ -218,8 +225,7 @@ TEST(RevolveAndSweepPayloads, SketchAnchorsLieEarlierInTheOwnPart) {
   EXPECT_EQ(outcome(text), refusal(text, "a feature references 3010, which comes later in the timeline",
                                    "{\"anchorKind\": \"sketchEntity\", \"anchor\": 3010"));
   // The same for a plane along a path and a circular pattern's axis; the first member naming it.
-  const std::string pathPlane =
-      feature("plane", R"("path": )" + entity(3010) + R"(, "position": 1120)", 2060);
+  const std::string pathPlane = feature("plane", R"("path": )" + entity(3010) + R"(, "position": 1120)", 2060);
   text = documentWith(sketchFeature() + ", " + pathPlane + ", " + sweep + ", " + secondSketch);
   EXPECT_EQ(outcome(text), refusal(text, "a feature references 3010, which comes later in the timeline",
                                    "{\"anchorKind\": \"sketchEntity\", \"anchor\": 3010"));
@@ -252,11 +258,12 @@ TEST(ThreadPayload, RefusalsInOrder) {
       {thread("[" + face(2100, 3) + ", " + face(2101, 3) + "]"), "a thread names the same face twice",
        "{\"anchorKind\": \"feature\", \"anchor\": 2101"},
       {thread("[" + face(2100, 3) + ", " + face(2100, 4) + ", " + face(2100, 3) + "]"),
-       "a thread names the same face twice", "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"faceIndex\", \"selectorIndex\": 3}]"},
+       "a thread names the same face twice",
+       "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"faceIndex\", \"selectorIndex\": 3}]"},
       {thread("[" + face(2100, 2) + "]", R"(, "offset": 1100)"), "dimension 1100 is driven by more than one thing",
        "1100"},
-      {thread("[" + face(2100, 2) + "]", R"(, "pitch": 2010)"), "a thread's pitch wants a dimension, but 2010 is a sketch line",
-       "2010"},
+      {thread("[" + face(2100, 2) + "]", R"(, "pitch": 2010)"),
+       "a thread's pitch wants a dimension, but 2010 is a sketch line", "2010"},
   });
 }
 
@@ -305,12 +312,15 @@ TEST(BevelPayload, RefusalsInOrderForBothKinds) {
     });
   }
   // A size stored under the old name.
-  EXPECT_EQ(payloadOf<doc::BevelPayload>(feature("chamfer", R"("edges": [)" + edge(2100, 1) + R"(], "radius": 1111)")).size,
-            1111u);
+  EXPECT_EQ(
+      payloadOf<doc::BevelPayload>(feature("chamfer", R"("edges": [)" + edge(2100, 1) + R"(], "radius": 1111)")).size,
+      1111u);
 }
 
 TEST(ShellCombineRemovePayloads, RefusalsInOrder) {
-  auto shell = [](const std::string& faces) { return feature("shell", R"("faces": )" + faces + R"(, "thickness": 1110)"); };
+  auto shell = [](const std::string& faces) {
+    return feature("shell", R"("faces": )" + faces + R"(, "thickness": 1110)");
+  };
   auto combine = [](const std::string& op, const std::string& bodies) {
     return feature("combine", R"("op": ")" + op + "\"" + bodies);
   };
@@ -373,12 +383,13 @@ TEST(TransformPayload, RefusalsInOrder) {
 TEST(PatternAndMirrorPayloads, RefusalsInOrder) {
   const std::string steps =
       R"(, "stepX": 1111, "stepY": 1112, "stepZ": 1113, "countV": 1114, "stepVX": 1115, "stepVY": 1116)";
-  auto grid = [&steps](const std::string& seeds, const std::string& more = "", const std::string& last = R"(, "stepVZ": 1117)") {
+  auto grid = [&steps](const std::string& seeds, const std::string& more = "",
+                       const std::string& last = R"(, "stepVZ": 1117)") {
     return feature("pattern", R"("seeds": )" + seeds + more + R"(, "count": 1110)" + steps + last);
   };
   auto ring = [](const std::string& axis, const std::string& more = "") {
-    return feature("pattern", R"("seeds": [)" + body(2100) + R"(], "count": 1110, "axis": )" + axis +
-                                  R"(, "angle": 1111)" + more);
+    return feature("pattern",
+                   R"("seeds": [)" + body(2100) + R"(], "count": 1110, "axis": )" + axis + R"(, "angle": 1111)" + more);
   };
   auto mirror = [](const std::string& seeds, const std::string& rest) {
     return feature("mirror", R"("seeds": )" + seeds + rest);
@@ -388,8 +399,8 @@ TEST(PatternAndMirrorPayloads, RefusalsInOrder) {
   expectOutcomes({
       {grid(box), "", ""},
       {grid("[" + body(2100) + ", " + body(2102) + "]", R"(, "targets": [)" + body(2101) + ", " + body(2101) + "]"), "",
-       ""},  // repeated targets pass
-      {grid("[" + body(4990) + "]"), "", ""},  // a seed nothing declares
+       ""},                                                         // repeated targets pass
+      {grid("[" + body(4990) + "]"), "", ""},                       // a seed nothing declares
       {grid(box, R"(, "targets": [)" + body(2000) + "]"), "", ""},  // targets take no body test
       {grid(box, "", ""), "'stepVZ' is missing", ""},
       {ring(entity(2010)), "", ""},
@@ -449,17 +460,21 @@ TEST(PlaneCanvasImportPayloads, RefusalsInOrder) {
       {feature("plane", sixDims), "'parent' is missing", ""},
       {feature("plane", R"("parent": 4901, )" + sixDims),
        "a plane's parent must be a datum plane of its own part, earlier in the timeline", "4901"},
-      {feature("plane", R"("parent": 2300, )" + sixDims) + ", " + feature("plane", R"("parent": 1, "offsetX": 1120, )"
-       R"("offsetY": 1121, "offsetZ": 1122, "rotateX": 1123, "rotateY": 1124, "rotateZ": 1125)", 2300),
+      {feature("plane", R"("parent": 2300, )" + sixDims) + ", " +
+           feature("plane",
+                   R"("parent": 1, "offsetX": 1120, )"
+                   R"("offsetY": 1121, "offsetZ": 1122, "rotateX": 1123, "rotateY": 1124, "rotateZ": 1125)",
+                   2300),
        "a plane's parent must be a datum plane of its own part, earlier in the timeline", "2300, \"offsetX\""},
-      {feature("plane", R"("parent": 1, "offsetX": 1110, "offsetY": 1111, "offsetZ": 1112, "rotateX": 1113, "rotateZ": 1115)"),
+      {feature("plane",
+               R"("parent": 1, "offsetX": 1110, "offsetY": 1111, "offsetZ": 1112, "rotateX": 1113, "rotateZ": 1115)"),
        "'rotateY' is missing", ""},
       {feature("plane", R"("path": )" + entity(2010) + R"(, "reversed": true, "position": 1110)"), "", ""},
       {feature("plane", R"("path": )" + entity(2012) + R"(, "between": 7, "position": 1110)"), "", ""},
       {feature("plane", R"("path": )" + entity(2013) + R"(, "position": 1110)"),
        "a plane's path must be a sketch line, arc or cubic", "{"},
-      {feature("plane", R"("path": )" + plane(1) + R"(, "position": 1110)"), "a plane's path is a sketch-entity reference",
-       "{"},
+      {feature("plane", R"("path": )" + plane(1) + R"(, "position": 1110)"),
+       "a plane's path is a sketch-entity reference", "{"},
       {feature("plane", R"("path": )" + entity(2010)), "'position' is missing", ""},
       {feature("plane", R"("between": [)" + plane(1) + ", " + face(2100, 0) + "]"), "", ""},
       {feature("plane", R"("between": [)" + plane(1) + ", " + plane(2) + ", " + plane(3) + "]"),
@@ -493,12 +508,13 @@ TEST(PlaneCanvasImportPayloads, RefusalsInOrder) {
       {import("import", std::string(64, 'A')), "an import names its geometry by a content digest", "\"AAA"},
       {import("import", shape, R"(, "source": ")" + std::string(64, 'C') + "\""),
        "an import names its source by a content digest", "\"CCC"},
-      {import("import", shape, R"(, "file": ")" + name256 + "\""), "an import's file name is longer than 255 characters",
-       "\"nnn"},
+      {import("import", shape, R"(, "file": ")" + name256 + "\""),
+       "an import's file name is longer than 255 characters", "\"nnn"},
       {import("paste", shape, R"(, "file": "dir/x.step")"), "an import's file name is a name, not a path", "\"dir"},
   });
   // What is read, and what is left out when written back.
-  const auto along = payloadOf<doc::PlanePayload>(feature("plane", R"("path": )" + entity(2014) + R"(, "position": 1110)"));
+  const auto along =
+      payloadOf<doc::PlanePayload>(feature("plane", R"("path": )" + entity(2014) + R"(, "position": 1110)"));
   EXPECT_EQ(along.kind, doc::PlaneKind::alongPath);
   EXPECT_EQ(along.pathSketch, 2000u);
   EXPECT_EQ(along.parent, kOriginPlaneXY);
