@@ -1,0 +1,148 @@
+// Dragging a sketch point: moves re-solve the sketch in place without commands, so a drag
+// floods neither the history nor the event queue; its end submits the final positions as one
+// undoable command, applied to the positions from before the drag.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capi/engine.h"
+#include "sketch/solve.h"
+
+namespace dulko::capi {
+
+namespace {
+
+constexpr const char* kAgentLock =
+    "the document is in AI mode: an agent session owns it and manual edits are refused — switch back to manual "
+    "mode to edit by hand";
+
+// The dragged sketch; null when the feature is gone or is no longer a sketch.
+doc::Sketch* draggedSketch(DkEngine& engine) {
+  doc::Feature* feature = engine.document.findFeature(engine.drag.sketch);
+  return feature != nullptr ? feature->sketch() : nullptr;
+}
+
+// Puts the snapshot back; points added since are left, points removed since are skipped.
+void restore(const DragState& drag, doc::Sketch& sketch) {
+  std::vector<doc::SketchPoint>& points = sketch.points;
+  for (std::size_t i = 0; i < drag.pointIds.size(); ++i) {
+    // Points keep their places unless another command removed some; look further only then.
+    auto at = i < points.size() && points[i].id == drag.pointIds[i]
+                  ? points.begin() + static_cast<std::ptrdiff_t>(i)
+                  : std::find_if(points.begin(), points.end(),
+                                 [&](const doc::SketchPoint& p) { return p.id == drag.pointIds[i]; });
+    if (at == points.end()) continue;
+    at->u = drag.positions[2 * i];
+    at->v = drag.positions[2 * i + 1];
+  }
+}
+
+int begin(DkEngine& engine, Id sketchId, Id pointId) {
+  if (engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
+  engine.lastError.clear();
+  if (engine.document.mode == doc::DocumentMode::ai && !engine.scriptSession) {
+    engine.lastError = kAgentLock;
+    return DK_STATUS_DOCUMENT_LOCKED;
+  }
+  if (refusedAsRolledBack(engine, nullptr)) return DK_STATUS_ROLLED_BACK;
+  const doc::Feature* feature = engine.document.feature(sketchId);
+  const doc::Sketch* sketch = feature != nullptr ? feature->sketch() : nullptr;
+  if (sketch == nullptr) return DK_STATUS_NOT_FOUND;
+  bool found = false;
+  for (const doc::SketchPoint& point : sketch->points) found = found || point.id == pointId;
+  if (!found) return DK_STATUS_NOT_FOUND;
+
+  // The snapshot is built aside so that running out of memory leaves no half-begun drag.
+  DragState drag;
+  drag.sketch = sketchId;
+  drag.point = pointId;
+  drag.pointIds.reserve(sketch->points.size());
+  drag.positions.reserve(2 * sketch->points.size());
+  for (const doc::SketchPoint& point : sketch->points) {
+    drag.pointIds.push_back(point.id);
+    drag.positions.push_back(point.u);
+    drag.positions.push_back(point.v);
+  }
+  drag.active = true;
+  engine.drag = std::move(drag);
+  return DK_STATUS_OK;
+}
+
+int move(DkEngine& engine, double u, double v) {
+  if (!engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
+  doc::Sketch* sketch = draggedSketch(engine);
+  if (sketch == nullptr) return DK_STATUS_NOT_FOUND;
+  engine.lastError.clear();
+  auto dragged = sketch::dragSolve(*sketch, engine.document.symbols, engine.drag.point, u, v);
+  if (!dragged) {
+    engine.lastError = dragged.error->message;
+    return statusFor(*dragged.error);
+  }
+  return DK_STATUS_OK;
+}
+
+int cancel(DkEngine& engine) {
+  if (!engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
+  engine.drag.active = false;
+  if (doc::Sketch* sketch = draggedSketch(engine)) restore(engine.drag, *sketch);
+  return DK_STATUS_OK;
+}
+
+int end(DkEngine& engine) {
+  if (!engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
+  engine.drag.active = false;
+  doc::Sketch* sketch = draggedSketch(engine);
+  if (sketch == nullptr) return DK_STATUS_NOT_FOUND;
+  std::vector<Id> ids;
+  std::vector<double> coordinates;
+  ids.reserve(sketch->points.size());
+  coordinates.reserve(2 * sketch->points.size());
+  for (const doc::SketchPoint& point : sketch->points) {
+    ids.push_back(point.id);
+    coordinates.push_back(point.u);
+    coordinates.push_back(point.v);
+  }
+  // Exact comparison: a point moved back to where it stood is no edit.
+  if (ids == engine.drag.pointIds && coordinates == engine.drag.positions) return DK_STATUS_OK;
+  restore(engine.drag, *sketch);
+  // Only another command can have emptied the sketch; there is nothing left to position.
+  if (ids.empty()) return DK_STATUS_NOT_FOUND;
+  DkCommand* command = dk_cmd_sketch_set_positions(engine.drag.sketch, ids.data(), coordinates.data(),
+                                                   static_cast<std::uint32_t>(ids.size()));
+  if (command == nullptr) return DK_STATUS_OUT_OF_MEMORY;
+  return dk_engine_submit(&engine, command, nullptr);
+}
+
+template <class Step>
+int guarded(DkEngine* engine, Step&& step) noexcept {
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  try {
+    return step(*engine);
+  } catch (...) {
+    return DK_STATUS_INTERNAL;
+  }
+}
+
+}  // namespace
+
+}  // namespace dulko::capi
+
+extern "C" {
+
+namespace capi = dulko::capi;
+
+DkStatus dk_engine_drag_begin(DkEngine* engine, uint64_t sketch, uint64_t point) {
+  return capi::guarded(engine, [&](DkEngine& e) { return capi::begin(e, sketch, point); });
+}
+
+DkStatus dk_engine_drag_move(DkEngine* engine, double u, double v) {
+  return capi::guarded(engine, [&](DkEngine& e) { return capi::move(e, u, v); });
+}
+
+DkStatus dk_engine_drag_cancel(DkEngine* engine) { return capi::guarded(engine, capi::cancel); }
+
+DkStatus dk_engine_drag_end(DkEngine* engine) { return capi::guarded(engine, capi::end); }
+
+}  // extern "C"

@@ -1,0 +1,61 @@
+// Loading a document from its JSON text and saving it as such.
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "capi/engine.h"
+#include "serial/document_json.h"
+
+namespace dulko::capi {
+
+namespace {
+
+int load(DkEngine& engine, const char* text) {
+  engine.lastError.clear();
+  auto loaded = serial::readDocument(std::string_view(text));
+  if (!loaded) {
+    engine.lastError = errorDetail(*loaded.error);
+    return statusFor(*loaded.error);
+  }
+  auto replaced = engine.document.load(std::move(*loaded));
+  if (!replaced) {
+    // The document kept its content, so its bodies, meshes and exports stay valid as they are.
+    engine.lastError = errorDetail(*replaced.error);
+    return statusFor(*replaced.error);
+  }
+  // The drag's snapshot belongs to the document that is gone.
+  engine.drag.active = false;
+  engine.cache.clear();
+  engine.lastPumpBodies.clear();
+  for (DkEvent* event : engine.events) delete event;
+  engine.events.clear();
+  engine.push(DK_EVENT_HISTORY, 0, 0);
+  ++engine.generation;
+  return DK_STATUS_OK;
+}
+
+}  // namespace
+
+}  // namespace dulko::capi
+
+extern "C" {
+
+DkStatus dk_engine_load(DkEngine* engine, const char* text) {
+  if (engine == nullptr || text == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  try {
+    return dulko::capi::load(*engine, text);
+  } catch (...) {
+    return DK_STATUS_INTERNAL;
+  }
+}
+
+DkStatus dk_engine_save(DkEngine* engine, char* buffer, size_t capacity, size_t* length) {
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  try {
+    return dulko::capi::copyOut(dulko::serial::writeDocument(engine->document), buffer, capacity, length);
+  } catch (...) {
+    return DK_STATUS_INTERNAL;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,136 @@
+// Previews of pattern, mirror, fillet, chamfer and sweep commands not submitted yet: the document
+// checks the arguments and places the copies, the regeneration builds the mesh from the current
+// cache, and the caller gets a mesh handle of its own. Nothing in the engine changes.
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capi/engine.h"
+#include "rebuild/rebuild.h"
+
+namespace dulko::capi {
+
+namespace {
+
+using MeshResult = Result<rebuild::MeshPtr, Error>;
+
+// Hands a built preview to the caller as a new handle with one reference.
+int handOut(MeshResult built, DkMesh** out) {
+  if (!built) return statusFor(*built.error);
+  DkMesh* mesh = newMesh(std::move(*built.value), kNoId);
+  if (mesh == nullptr) return DK_STATUS_INTERNAL;
+  *out = mesh;
+  return DK_STATUS_OK;
+}
+
+// Runs one preview: the arguments are checked by the caller, anything thrown is "internal".
+template <class Build>
+int preview(DkEngine* engine, DkMesh** out, Build&& build) noexcept {
+  if (engine == nullptr || out == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  try {
+    return build(*engine);
+  } catch (...) {
+    return DK_STATUS_INTERNAL;
+  }
+}
+
+bool seedsOk(const std::uint64_t* seeds, std::uint32_t count) { return seeds != nullptr || count == 0; }
+
+std::vector<Id> seedList(const std::uint64_t* seeds, std::uint32_t count) {
+  return count == 0 ? std::vector<Id>{} : std::vector<Id>(seeds, seeds + count);
+}
+
+// The seeds at the placements, or the refusal of the placements.
+int patternAt(DkEngine& engine, const std::vector<Id>& seeds, bool bodies, Result<std::vector<Frame>, Error> placed,
+              DkMesh** out) {
+  if (!placed) return statusFor(*placed.error);
+  return handOut(rebuild::patternPreview(engine.document, engine.cache, seeds, bodies, *placed, engine.deflection),
+                 out);
+}
+
+// A fillet or chamfer shows one size: every text must be the first one, byte for byte.
+int bevel(DkEngine* engine, std::uint64_t body, const std::uint32_t* edges, const char* const* sizes,
+          std::uint32_t count, bool chamfer, DkMesh** out) {
+  if (count == 0 || edges == nullptr || sizes == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (sizes[i] == nullptr || std::strcmp(sizes[i], sizes[0]) != 0) return DK_STATUS_INVALID_ARGUMENT;
+  }
+  return preview(engine, out, [&](DkEngine& e) {
+    const std::vector<std::uint32_t> numbers(edges, edges + count);
+    auto size = e.document.bevelPreview(body, numbers, sizes[0], chamfer);
+    if (!size) return statusFor(*size.error);
+    return handOut(rebuild::bevelPreview(e.document, e.cache, body, numbers, *size, chamfer, e.deflection), out);
+  });
+}
+
+}  // namespace
+
+}  // namespace dulko::capi
+
+extern "C" {
+
+namespace capi = dulko::capi;
+
+DkStatus dk_engine_pattern_preview_grid(DkEngine* engine, const uint64_t* seeds, uint32_t seedCount, int32_t bodies,
+                                        const char* count, const char* stepX, const char* stepY, const char* stepZ,
+                                        const char* countV, const char* stepVX, const char* stepVY,
+                                        const char* stepVZ, DkMesh** out) {
+  for (const char* text : {count, stepX, stepY, stepZ, countV, stepVX, stepVY, stepVZ}) {
+    if (text == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  }
+  if (!capi::seedsOk(seeds, seedCount)) return DK_STATUS_INVALID_ARGUMENT;
+  return capi::preview(engine, out, [&](DkEngine& e) {
+    const std::vector<dulko::Id> list = capi::seedList(seeds, seedCount);
+    return capi::patternAt(
+        e, list, bodies != 0,
+        e.document.patternPreviewGrid(list, bodies != 0, count, stepX, stepY, stepZ, countV, stepVX, stepVY, stepVZ),
+        out);
+  });
+}
+
+DkStatus dk_engine_pattern_preview_circular(DkEngine* engine, const uint64_t* seeds, uint32_t seedCount,
+                                            int32_t bodies, const char* count, const char* angle, DkRef axis,
+                                            DkMesh** out) {
+  if (count == nullptr || angle == nullptr || !capi::seedsOk(seeds, seedCount)) return DK_STATUS_INVALID_ARGUMENT;
+  return capi::preview(engine, out, [&](DkEngine& e) {
+    const std::vector<dulko::Id> list = capi::seedList(seeds, seedCount);
+    return capi::patternAt(e, list, bodies != 0,
+                           e.document.patternPreviewCircular(list, bodies != 0, count, capi::refFor(axis), angle), out);
+  });
+}
+
+DkStatus dk_engine_mirror_preview(DkEngine* engine, const uint64_t* seeds, uint32_t seedCount, int32_t bodies,
+                                  DkRef plane, DkMesh** out) {
+  if (!capi::seedsOk(seeds, seedCount)) return DK_STATUS_INVALID_ARGUMENT;
+  return capi::preview(engine, out, [&](DkEngine& e) {
+    const std::vector<dulko::Id> list = capi::seedList(seeds, seedCount);
+    return capi::patternAt(e, list, bodies != 0, e.document.mirrorPreview(list, bodies != 0, capi::refFor(plane)),
+                           out);
+  });
+}
+
+DkStatus dk_engine_fillet_preview(DkEngine* engine, uint64_t body, const uint32_t* edges, const char* const* radii,
+                                  uint32_t count, DkMesh** out) {
+  return capi::bevel(engine, body, edges, radii, count, false, out);
+}
+
+DkStatus dk_engine_chamfer_preview(DkEngine* engine, uint64_t body, const uint32_t* edges,
+                                   const char* const* distances, uint32_t count, DkMesh** out) {
+  return capi::bevel(engine, body, edges, distances, count, true, out);
+}
+
+DkStatus dk_engine_sweep_preview(DkEngine* engine, const DkRef* profiles, uint32_t count, DkRef path, DkMesh** out) {
+  if (profiles == nullptr && count != 0) return DK_STATUS_INVALID_ARGUMENT;
+  return capi::preview(engine, out, [&](DkEngine& e) {
+    std::vector<dulko::doc::Ref> refs;
+    refs.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) refs.push_back(capi::refFor(profiles[i]));
+    const dulko::doc::Ref along = capi::refFor(path);
+    auto checked = e.document.checkSweep(refs, along);
+    if (!checked) return capi::statusFor(*checked.error);
+    return capi::handOut(dulko::rebuild::sweepPreview(e.document, e.cache, refs, along, e.deflection), out);
+  });
+}
+
+}  // extern "C"

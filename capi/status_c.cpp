@@ -1,0 +1,124 @@
+// Statuses and their names, the names of feature and relation states, and the copy-out
+// conventions every function that hands out text, bytes or asset ids follows.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "capi/engine.h"
+
+namespace dulko::capi {
+
+namespace {
+
+// Indexed by status.
+constexpr std::array<const char*, 29> kStatusNames = {
+    "ok",
+    "invalid-argument",
+    "not-found",
+    "out-of-memory",
+    "expr-syntax",
+    "expr-unknown-name",
+    "expr-unknown-function",
+    "expr-argument-count",
+    "expr-unit-mismatch",
+    "expr-divide-by-zero",
+    "expr-domain",
+    "expr-cycle",
+    "name-in-use",
+    "name-invalid",
+    "still-referenced",
+    "lost-reference",
+    "invalid-plane",
+    "wrong-feature-kind",
+    "document-invalid",
+    "document-version",
+    "solver-unsupported",
+    "solver-degenerate",
+    "solver-inconsistent",
+    "solver-failed",
+    "nothing-to-undo",
+    "nothing-to-redo",
+    "internal",
+    "document-locked",
+    "rolled-back",
+};
+
+// Indexed by ErrorCode; the public order of the expression statuses differs from the internal one.
+constexpr std::array<int, 24> kStatusOfCode = {
+    DK_STATUS_EXPR_SYNTAX,         DK_STATUS_EXPR_UNKNOWN_NAME,   DK_STATUS_EXPR_UNIT_MISMATCH,
+    DK_STATUS_EXPR_CYCLE,          DK_STATUS_EXPR_DIVIDE_BY_ZERO, DK_STATUS_EXPR_DOMAIN,
+    DK_STATUS_EXPR_UNKNOWN_FUNCTION, DK_STATUS_EXPR_ARGUMENT_COUNT, DK_STATUS_NAME_IN_USE,
+    DK_STATUS_NAME_INVALID,        DK_STATUS_NOT_FOUND,           DK_STATUS_INVALID_ARGUMENT,
+    DK_STATUS_STILL_REFERENCED,    DK_STATUS_LOST_REFERENCE,      DK_STATUS_INVALID_PLANE,
+    DK_STATUS_WRONG_FEATURE_KIND,  DK_STATUS_INVALID_ARGUMENT,    DK_STATUS_INVALID_ARGUMENT,
+    DK_STATUS_DOCUMENT_INVALID,    DK_STATUS_DOCUMENT_VERSION,    DK_STATUS_SOLVER_UNSUPPORTED,
+    DK_STATUS_SOLVER_DEGENERATE,   DK_STATUS_SOLVER_INCONSISTENT, DK_STATUS_SOLVER_FAILED,
+};
+
+constexpr std::array<const char*, 7> kFeatureStateNames = {"ok",         "stale",  "failed",     "blocked",
+                                                           "suppressed", "warned", "rolled_back"};
+constexpr std::array<const char*, 3> kRelationStateNames = {"ok", "failed", "suppressed"};
+
+template <std::size_t N>
+const char* nameAt(const std::array<const char*, N>& names, int value) {
+  return value >= 0 && static_cast<std::size_t>(value) < N ? names[static_cast<std::size_t>(value)] : "unknown";
+}
+
+}  // namespace
+
+int statusFor(ErrorCode code) noexcept {
+  const auto index = static_cast<std::uint32_t>(code);
+  return index < kStatusOfCode.size() ? kStatusOfCode[index] : DK_STATUS_INTERNAL;
+}
+
+std::string errorDetail(const Error& error) {
+  if (error.position < 0) return error.message;
+  return error.message + " (at byte " + std::to_string(error.position) + ")";
+}
+
+int copyOut(std::string_view text, char* buffer, std::size_t capacity, std::size_t* length) noexcept {
+  if (length != nullptr) *length = text.size();
+  if (buffer == nullptr) return DK_STATUS_OK;
+  if (capacity == 0) return DK_STATUS_INVALID_ARGUMENT;
+  const std::size_t n = std::min(text.size(), capacity - 1);
+  if (n > 0) std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return text.size() >= capacity ? DK_STATUS_INVALID_ARGUMENT : DK_STATUS_OK;
+}
+
+int copyBytesOut(std::string_view bytes, void* buffer, std::size_t capacity, std::size_t* length) noexcept {
+  if (length != nullptr) *length = bytes.size();
+  if (buffer == nullptr || capacity == 0) return DK_STATUS_OK;
+  if (capacity < bytes.size()) return DK_STATUS_INVALID_ARGUMENT;
+  if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+  return DK_STATUS_OK;
+}
+
+void copyId(std::string_view id, char* out) noexcept {
+  // Anything but a digest (a damaged file can carry any text) is written as the empty text, so
+  // a slot never receives more than 65 bytes.
+  std::size_t n = 0;
+  if (id.size() == 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+      })) {
+    n = id.size();
+    std::memcpy(out, id.data(), n);
+  }
+  out[n] = '\0';
+}
+
+}  // namespace dulko::capi
+
+extern "C" {
+
+const char* dk_status_name(int status) { return dulko::capi::nameAt(dulko::capi::kStatusNames, status); }
+
+const char* dk_feature_state_name(int state) {
+  return dulko::capi::nameAt(dulko::capi::kFeatureStateNames, state);
+}
+
+const char* dk_relation_state_name(int state) {
+  return dulko::capi::nameAt(dulko::capi::kRelationStateNames, state);
+}
+
+}  // extern "C"
