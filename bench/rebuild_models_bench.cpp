@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,26 +54,48 @@ namespace {
 using namespace dulko;
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// A moment by the wall clock and by the process's CPU clock (all threads, the kernel's mesh
+// workers included), which other programs on a busy machine disturb far less.
+struct Stamp {
+  Clock::time_point wall;
+  double cpu = 0;
+  static Stamp now() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return {Clock::now(), static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec)};
+  }
+};
 
-// Engine and baseline times of every iteration. Besides the ratio of the means it reports the
-// ratio of the fastest runs, which a busy machine disturbs least.
+struct Span {
+  double wall = 0;
+  double cpu = 0;
+};
+
+Span between(const Stamp& a, const Stamp& b) {
+  return {std::chrono::duration<double>(b.wall - a.wall).count(), b.cpu - a.cpu};
+}
+
+// Engine and baseline times of every iteration: the ratio of the mean wall times, of the
+// fastest wall times, and of the CPU times.
 struct Timings {
-  double engine = 0, bare = 0;
+  Span engine, bare;
   double fastestEngine = 1e300, fastestBare = 1e300;
-  void add(double e, double b) {
-    engine += e;
-    bare += b;
-    fastestEngine = std::min(fastestEngine, e);
-    fastestBare = std::min(fastestBare, b);
+  void add(Span e, Span b) {
+    engine.wall += e.wall;
+    engine.cpu += e.cpu;
+    bare.wall += b.wall;
+    bare.cpu += b.cpu;
+    fastestEngine = std::min(fastestEngine, e.wall);
+    fastestBare = std::min(fastestBare, b.wall);
   }
   void report(benchmark::State& state, const char* engineName, const char* bareName) const {
     const double n = static_cast<double>(state.iterations());
-    if (n == 0 || bare <= 0) return;
-    state.counters[engineName] = engine / n * 1e3;
-    state.counters[bareName] = bare / n * 1e3;
-    state.counters["ratio"] = engine / bare;
+    if (n == 0 || bare.wall <= 0 || bare.cpu <= 0) return;
+    state.counters[engineName] = engine.wall / n * 1e3;
+    state.counters[bareName] = bare.wall / n * 1e3;
+    state.counters["ratio"] = engine.wall / bare.wall;
     state.counters["ratio_fastest"] = fastestEngine / fastestBare;
+    state.counters["ratio_cpu"] = engine.cpu / bare.cpu;
   }
 };
 
@@ -316,12 +339,12 @@ void BM_PlateLoadPump(benchmark::State& state) {
   if (m.failed) return state.SkipWithError("the plate did not build");
   Timings t;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const Stamp t0 = Stamp::now();
     m.pumpAfterLoad();
-    const auto t1 = Clock::now();
+    const Stamp t1 = Stamp::now();
     TopoDS_Shape b = barePlate();
-    const auto t2 = Clock::now();
-    t.add(seconds(t0, t1), seconds(t1, t2));
+    const Stamp t2 = Stamp::now();
+    t.add(between(t0, t1), between(t1, t2));
     benchmark::DoNotOptimize(b);
   }
   if (m.failed) return state.SkipWithError("the plate did not rebuild");
@@ -373,12 +396,12 @@ void BM_ChainLoadPump(benchmark::State& state) {
   if (m.failed) return state.SkipWithError("the chain did not build");
   Timings t;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const Stamp t0 = Stamp::now();
     m.pumpAfterLoad();
-    const auto t1 = Clock::now();
+    const Stamp t1 = Stamp::now();
     TopoDS_Shape b = bareChain(n, 5, nullptr);
-    const auto t2 = Clock::now();
-    t.add(seconds(t0, t1), seconds(t1, t2));
+    const Stamp t2 = Stamp::now();
+    t.add(between(t0, t1), between(t1, t2));
     benchmark::DoNotOptimize(b);
   }
   if (m.failed) return state.SkipWithError("the chain did not rebuild");
@@ -398,13 +421,13 @@ void BM_ChainEditLastPad(benchmark::State& state) {
   for (auto _ : state) {
     seven = !seven;
     m.setLast(seven ? "7" : "5");
-    const auto t0 = Clock::now();
+    const Stamp t0 = Stamp::now();
     m.pump();
-    const auto t1 = Clock::now();
+    const Stamp t1 = Stamp::now();
     TopoDS_Shape b = BRepAlgoAPI_Fuse(kept, prism(rectFace(0, 0, 5.0 * (n - 1), 10, 10), seven ? 7 : 5)).Shape();
     mesh(b);
-    const auto t2 = Clock::now();
-    t.add(seconds(t0, t1), seconds(t1, t2));
+    const Stamp t2 = Stamp::now();
+    t.add(between(t0, t1), between(t1, t2));
     benchmark::DoNotOptimize(b);
   }
   if (m.failed) return state.SkipWithError("the edit did not rebuild");
@@ -431,11 +454,11 @@ struct Moved : Engine {
     join = extrude({profile(t, 0)}, "8", doc::ExtrudeOp::join, {pad});
     pumpAfterLoad();
   }
-  double pumpJoin() {
+  Span pumpJoin() {
     d.dirtyFeatures = {join};
-    const auto t0 = Clock::now();
+    const Stamp t0 = Stamp::now();
     pump();
-    return seconds(t0, Clock::now());
+    return between(t0, Stamp::now());
   }
 };
 
@@ -444,7 +467,7 @@ void BM_JoinOntoMovedPad(benchmark::State& state) {
   if (moved.failed || still.failed) return state.SkipWithError("the models did not build");
   Timings t;
   for (auto _ : state) {
-    const double e = moved.pumpJoin();
+    const Span e = moved.pumpJoin();
     t.add(e, still.pumpJoin());
   }
   if (moved.failed || still.failed) return state.SkipWithError("the joins did not rebuild");

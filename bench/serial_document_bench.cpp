@@ -1,11 +1,11 @@
 // The document file on large documents: writing symbols chained against id order (the written
 // order must not cost one walk of the table per symbol), and writing and reading documents of many
-// sketches and of many features of every kind. Each figure pairs two sizes timed in the same loop,
-// and reading is set against parsing the same text alone.
+// sketches and of many features of every kind. Each figure pairs two sizes timed in the same loop
+// (in processor time), and reading is set against parsing the same text alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +18,6 @@ namespace {
 
 using namespace dulko;
 using namespace dulko::serial;
-using Clock = std::chrono::steady_clock;
 
 // Symbols s0 .. s(n-1) where each uses the next: every symbol must be written after one with a
 // larger id, the order a walk of ascending ids meets last.
@@ -261,11 +260,18 @@ std::unique_ptr<doc::Document> everyKind(int count) {
   return d;
 }
 
+// Processor time of this thread, so that other work on a shared machine does not tilt a ratio.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 template <class F>
 double seconds(F&& f) {
-  const auto t0 = Clock::now();
+  const double t0 = threadSeconds();
   f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return threadSeconds() - t0;
 }
 
 void BM_WriteChainedSymbols(benchmark::State& state) {
@@ -343,8 +349,8 @@ void BM_EveryKind(benchmark::State& state) {
   state.counters["KB"] = static_cast<double>(largeText.size()) / 1e3;
 }
 
-BENCHMARK(BM_WriteChainedSymbols)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sketches)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EveryKind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteChainedSymbols)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Sketches)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EveryKind)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

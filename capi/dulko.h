@@ -582,6 +582,254 @@ DK_API DkStatus dk_engine_drag_move(DkEngine* engine, double u, double v);
 DK_API DkStatus dk_engine_drag_cancel(DkEngine* engine);
 DK_API DkStatus dk_engine_drag_end(DkEngine* engine);
 
+/* --- Expression and document queries ------------------------------------------------------ */
+/* Queries read the document as it stands and change nothing. A NULL engine gives 1 (0 from
+ * functions returning a count or an id); an unknown id 2; every out-pointer may be NULL; nothing
+ * is written on failure. Texts use the copy-out rule of dk_engine_save. A frame is four optional
+ * arrays of three doubles: origin, u axis, v axis, normal, in world millimetres. */
+
+/* Units: 0 number, 1 ratio, 2 length, 3 angle. */
+DK_API DkStatus dk_engine_expression_text(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity,
+                                          size_t* length);
+DK_API DkStatus dk_engine_name(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity, size_t* length);
+/* Evaluated now; an unknown id is an unknown name (5). */
+DK_API DkStatus dk_engine_value(DkEngine* engine, uint64_t symbol, double* value, uint32_t* unit);
+/* The text must not be NULL; a unit above 3 is taken as length; a bare number fits any unit. */
+DK_API DkStatus dk_engine_evaluate(DkEngine* engine, const char* expression, uint32_t unit, double* value);
+/* The parameter or dimension with exactly this name; 0 for none. */
+DK_API uint64_t dk_engine_find(DkEngine* engine, const char* name);
+/* Parameters (dimensions excluded) in ascending id order. */
+DK_API uint32_t dk_engine_parameter_count(DkEngine* engine);
+DK_API uint64_t dk_engine_parameter_at(DkEngine* engine, uint32_t index);
+
+DK_API uint32_t dk_engine_feature_count(DkEngine* engine);
+DK_API uint64_t dk_engine_feature_at(DkEngine* engine, uint32_t index);
+DK_API DkStatus dk_engine_feature_kind(DkEngine* engine, uint64_t feature, int32_t* kind);
+DK_API DkStatus dk_engine_feature_state(DkEngine* engine, uint64_t feature, int32_t* state);
+DK_API DkStatus dk_engine_feature_failure(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity,
+                                          size_t* length);
+/* The name a rename gave; empty when never renamed. */
+DK_API DkStatus dk_engine_feature_name(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity,
+                                       size_t* length);
+DK_API DkStatus dk_engine_feature_part(DkEngine* engine, uint64_t feature, uint64_t* part);
+/* The bodies of the last pump. */
+DK_API uint32_t dk_engine_body_count(DkEngine* engine);
+DK_API uint64_t dk_engine_body_at(DkEngine* engine, uint32_t index);
+DK_API DkStatus dk_engine_body_name(DkEngine* engine, uint64_t body, char* buffer, size_t capacity, size_t* length);
+/* Colour 0xRRGGBB and the material's name. */
+DK_API DkStatus dk_engine_body_material(DkEngine* engine, uint64_t body, uint32_t* rgb, char* buffer,
+                                        size_t capacity, size_t* length);
+
+DK_API uint32_t dk_engine_part_count(DkEngine* engine);
+DK_API uint64_t dk_engine_part_at(DkEngine* engine, uint32_t index);
+DK_API uint64_t dk_engine_active_part(DkEngine* engine);
+/* planes: XY, XZ, YZ; frame: offset x, y, z and rotate x, y, z dimension ids (0 without a frame). */
+DK_API DkStatus dk_engine_part_info(DkEngine* engine, uint64_t part, int32_t* active, uint64_t* planes,
+                                    uint64_t* frame);
+DK_API DkStatus dk_engine_part_name(DkEngine* engine, uint64_t part, char* buffer, size_t capacity, size_t* length);
+/* Where the part lies in the world: the frame of the mate placing it, else its own frame. */
+DK_API DkStatus dk_engine_part_frame(DkEngine* engine, uint64_t part, double* origin, double* u, double* v,
+                                     double* normal);
+/* The mate that places the part; 0 when none. */
+DK_API uint64_t dk_engine_part_relation(DkEngine* engine, uint64_t part);
+/* The feature the part is rolled back to; 0 when none. */
+DK_API DkStatus dk_engine_part_rollback(DkEngine* engine, uint64_t part, uint64_t* feature);
+/* Rolls the part back to the feature (0 clears). A view, not an edit: no undo step, no event. */
+DK_API DkStatus dk_engine_set_part_rollback(DkEngine* engine, uint64_t part, uint64_t feature);
+
+DK_API uint32_t dk_engine_relation_count(DkEngine* engine);
+DK_API uint64_t dk_engine_relation_at(DkEngine* engine, uint32_t index);
+DK_API DkStatus dk_engine_relation_info(DkEngine* engine, uint64_t relation, uint64_t* movedBody,
+                                        uint32_t* movedFace, uint64_t* fixedBody, uint32_t* fixedFace,
+                                        uint64_t* movedPart, uint64_t* fixedPart, int32_t* flipped,
+                                        uint64_t* offset);
+/* DkRelationState: suppressed wins over failed. */
+DK_API DkStatus dk_engine_relation_state(DkEngine* engine, uint64_t relation, int32_t* state);
+DK_API DkStatus dk_engine_relation_failure(DkEngine* engine, uint64_t relation, char* buffer, size_t capacity,
+                                           size_t* length);
+
+DK_API DkStatus dk_engine_plane_frame(DkEngine* engine, uint64_t plane, double* origin, double* u, double* v,
+                                      double* normal);
+DK_API DkStatus dk_engine_sketch_frame(DkEngine* engine, uint64_t sketch, double* origin, double* u, double* v,
+                                       double* normal);
+/* The host face; body 0 and face 0 for a sketch on a plane. */
+DK_API DkStatus dk_engine_sketch_face(DkEngine* engine, uint64_t sketch, uint64_t* body, uint32_t* face);
+/* Checks the reference against the document and gives the id it is anchored on. */
+DK_API DkStatus dk_engine_resolve(DkEngine* engine, DkRef ref, uint64_t* id);
+/* The sketch an editing session has open (0 clears); what follows it is rolled back. A view,
+ * not an edit: no undo step, no event. */
+DK_API DkStatus dk_engine_set_sketch_scope(DkEngine* engine, uint64_t sketch);
+DK_API DkStatus dk_engine_sketch_scope(DkEngine* engine, uint64_t* sketch);
+
+/* --- Feature-kind queries ----------------------------------------------------------------- */
+/* A feature's arguments read back. As the document queries, and a feature of another kind
+ * gives 17. Boolean operations 0 new body, 1 join, 2 cut, 3 intersect. Asset ids go into
+ * 65-byte buffers. */
+
+DK_API DkStatus dk_engine_plane_info(DkEngine* engine, uint64_t feature, uint64_t* parent, uint64_t* placement);
+DK_API DkStatus dk_engine_plane_path_info(DkEngine* engine, uint64_t feature, DkRef* path, uint32_t* reversed,
+                                          uint64_t* position);
+DK_API DkStatus dk_engine_plane_between_info(DkEngine* engine, uint64_t feature, DkRef* a, DkRef* b);
+/* direction 0 one side, 1 two sides, 2 symmetric. */
+DK_API DkStatus dk_engine_extrude_info(DkEngine* engine, uint64_t feature, int32_t* profileCount, int32_t* direction,
+                                       uint64_t* distance, uint64_t* distance2, uint32_t* op, uint32_t* targetCount);
+/* Side 0, or side 1 of a two-sided extrude; the target is zero unless the side runs to an object. */
+DK_API DkStatus dk_engine_extrude_extent(DkEngine* engine, uint64_t feature, uint32_t side, int32_t* extent,
+                                         DkRef* target, uint32_t* reversed);
+DK_API DkStatus dk_engine_revolve_info(DkEngine* engine, uint64_t feature, uint32_t* profileCount, DkRef* axis,
+                                       uint64_t* angle, int32_t* op, int32_t* targetCount);
+DK_API DkStatus dk_engine_sweep_info(DkEngine* engine, uint64_t feature, int32_t* profileCount, DkRef* path,
+                                     int32_t* op, int32_t* targetCount);
+/* Fillet or chamfer: the body, the radius or distance, the edge count. */
+DK_API DkStatus dk_engine_bevel_info(DkEngine* engine, uint64_t feature, uint64_t* body, uint64_t* size,
+                                     int32_t* edgeCount);
+DK_API DkStatus dk_engine_shell_info(DkEngine* engine, uint64_t feature, uint64_t* body, uint64_t* thickness,
+                                     int32_t* faceCount);
+DK_API DkStatus dk_engine_thread_info(DkEngine* engine, uint64_t feature, uint64_t* body, uint64_t* pitch,
+                                      uint64_t* length, uint64_t* offset, int32_t* leftHanded, uint32_t* reversed,
+                                      uint32_t* faceCount);
+/* Move or copy; placement: offset x, y, z and rotate x, y, z dimension ids. */
+DK_API DkStatus dk_engine_transform_info(DkEngine* engine, uint64_t feature, uint64_t* body, uint64_t* placement);
+/* The axis is zero for a grid pattern. */
+DK_API DkStatus dk_engine_pattern_info(DkEngine* engine, uint64_t feature, uint32_t* seedCount, uint64_t* count,
+                                       uint64_t* steps, uint64_t* countV, uint64_t* stepsV, DkRef* axis,
+                                       uint64_t* angle, int32_t* bodies);
+DK_API DkStatus dk_engine_mirror_info(DkEngine* engine, uint64_t feature, int32_t* seedCount, DkRef* plane,
+                                      int32_t* bodies, int32_t* op);
+DK_API DkStatus dk_engine_combine_info(DkEngine* engine, uint64_t feature, int32_t* op, int32_t* bodyCount);
+DK_API DkStatus dk_engine_remove_info(DkEngine* engine, uint64_t feature, int32_t* bodyCount);
+/* Import or paste: the solid's asset id and the source STEP file's (empty when none). */
+DK_API DkStatus dk_engine_import_info(DkEngine* engine, uint64_t feature, char* shape, char* source);
+/* The plane is 0 for a canvas on a face, the face zero for a canvas on a plane. */
+DK_API DkStatus dk_engine_canvas_info(DkEngine* engine, uint64_t feature, char* image, uint64_t* plane, DkRef* face,
+                                      uint64_t* offsetU, uint64_t* offsetV, uint64_t* angle, uint64_t* width,
+                                      uint64_t* opacity);
+DK_API DkStatus dk_engine_import_file(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity,
+                                      size_t* length);
+DK_API DkStatus dk_engine_canvas_file(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity,
+                                      size_t* length);
+/* Where the canvas lies now, with its width and opacity: 2 when suppressed, 15 when it failed or
+ * is blocked, 28 when rolled back. */
+DK_API DkStatus dk_engine_canvas_frame(DkEngine* engine, uint64_t feature, double* origin, double* u, double* v,
+                                       double* normal, double* width, double* opacity);
+/* Elements by index; the zero value for anything that does not answer. */
+DK_API DkRef dk_engine_feature_profile_at(DkEngine* engine, uint64_t feature, uint32_t index);
+DK_API DkRef dk_engine_feature_edge_at(DkEngine* engine, uint64_t feature, uint32_t index);
+DK_API DkRef dk_engine_feature_face_at(DkEngine* engine, uint64_t feature, uint32_t index);
+DK_API uint64_t dk_engine_feature_target_at(DkEngine* engine, uint64_t feature, uint32_t index);
+DK_API uint64_t dk_engine_pattern_seed_at(DkEngine* engine, uint64_t feature, uint32_t index);
+DK_API uint64_t dk_engine_mirror_seed_at(DkEngine* engine, uint64_t feature, uint32_t index);
+
+/* --- Sketch queries, fonts and sketch previews -------------------------------------------- */
+/* As the document queries; an id that is not a sketch gives 2. Coordinates are sketch
+ * millimetres; flags 0 or 1. Datum points and lines (origin, axes) are not listed. */
+
+/* A straight segment (kind 0) or an arc (kind 1, counter-clockwise from -> to about the centre). */
+typedef struct DkPreviewSegment {
+  uint32_t kind;
+  double fromU, fromV;
+  double toU, toV;
+  double centreU, centreV;
+} DkPreviewSegment;
+
+/* Segments of a region outline. */
+typedef int32_t DkSegmentKind;
+enum { DK_SEGMENT_LINE = 0, DK_SEGMENT_ARC = 1, DK_SEGMENT_CIRCLE = 2, DK_SEGMENT_CUBIC = 3 };
+
+DK_API DkStatus dk_engine_sketch_plane(DkEngine* engine, uint64_t sketch, uint64_t* plane);
+DK_API DkStatus dk_engine_sketch_origin(DkEngine* engine, uint64_t sketch, uint64_t* point);
+/* which: 0 horizontal, 1 vertical. */
+DK_API DkStatus dk_engine_sketch_axis(DkEngine* engine, uint64_t sketch, uint32_t which, uint64_t* line);
+
+DK_API DkStatus dk_engine_sketch_point_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+DK_API DkStatus dk_engine_sketch_point_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id, double* u,
+                                          double* v, int32_t* construction);
+DK_API DkStatus dk_engine_sketch_line_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+DK_API DkStatus dk_engine_sketch_line_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
+                                         uint64_t* start, uint64_t* end, int32_t* construction);
+DK_API DkStatus dk_engine_sketch_circle_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+/* The radius follows its dimension's current value. */
+DK_API DkStatus dk_engine_sketch_circle_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
+                                           uint64_t* centre, double* radius, uint64_t* radiusDimension,
+                                           int32_t* construction);
+DK_API DkStatus dk_engine_sketch_arc_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+DK_API DkStatus dk_engine_sketch_arc_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
+                                        uint64_t* centre, uint64_t* start, uint64_t* end, int32_t* construction);
+DK_API DkStatus dk_engine_sketch_cubic_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+DK_API DkStatus dk_engine_sketch_cubic_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
+                                          uint64_t* start, uint64_t* control1, uint64_t* control2, uint64_t* end,
+                                          int32_t* construction);
+DK_API DkStatus dk_engine_sketch_text_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+/* align 0 left, 1 centre, 2 right. */
+DK_API DkStatus dk_engine_sketch_text_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
+                                         uint64_t* anchor, uint64_t* height, uint64_t* angle, int32_t* align,
+                                         int32_t* bold, uint32_t* glyphCount, int32_t* construction);
+DK_API DkStatus dk_engine_sketch_constraint_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+/* kind: 0 horizontal, 1 vertical, 2 tangent, 3 equal, 4 coincident, 5 parallel,
+ * 6 perpendicular, 7 collinear, 8 midpoint, 9 symmetric, 10 fixed. Unused entities are 0. */
+DK_API DkStatus dk_engine_sketch_constraint_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
+                                               int32_t* kind, uint64_t* a, uint64_t* b, uint64_t* c);
+DK_API DkStatus dk_engine_sketch_distance_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+DK_API DkStatus dk_engine_sketch_distance_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* dimension,
+                                             uint64_t* a, uint64_t* b);
+DK_API DkStatus dk_engine_sketch_angle_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+DK_API DkStatus dk_engine_sketch_angle_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* dimension,
+                                          uint64_t* a, uint64_t* b);
+DK_API DkStatus dk_engine_sketch_text_string(DkEngine* engine, uint64_t sketch, uint64_t text, char* buffer,
+                                             size_t capacity, size_t* length);
+DK_API DkStatus dk_engine_sketch_text_font(DkEngine* engine, uint64_t sketch, uint64_t text, char* buffer,
+                                           size_t capacity, size_t* length);
+DK_API DkStatus dk_engine_sketch_text_glyph_at(DkEngine* engine, uint64_t sketch, uint64_t text, uint32_t index,
+                                               uint64_t* glyph);
+
+/* The built-in font families, in a fixed order. */
+DK_API DkStatus dk_engine_font_count(uint32_t* count);
+DK_API DkStatus dk_engine_font_id(uint32_t index, char* buffer, size_t capacity, size_t* length);
+DK_API DkStatus dk_engine_font_family(uint32_t index, char* buffer, size_t capacity, size_t* length);
+DK_API DkStatus dk_engine_font_has_bold(uint32_t index, int32_t* bold);
+
+/* The last solve: degrees of freedom (-1 unknown), the constraints and dimensions in conflict,
+ * and the entities still free (points, then circles with a free radius). */
+DK_API DkStatus dk_engine_sketch_dof(DkEngine* engine, uint64_t sketch, int32_t* dof);
+DK_API DkStatus dk_engine_sketch_conflict_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+DK_API DkStatus dk_engine_sketch_conflict_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id);
+DK_API DkStatus dk_engine_sketch_free_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+DK_API DkStatus dk_engine_sketch_free_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id);
+
+/* Closed regions, numbered as profile references number them. Loop 0 is the outer loop, loop k
+ * the k-th hole. */
+DK_API DkStatus dk_engine_sketch_region_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
+DK_API DkStatus dk_engine_sketch_region_entity_count(DkEngine* engine, uint64_t sketch, uint32_t region,
+                                                     uint32_t* count);
+DK_API DkStatus dk_engine_sketch_region_entity_at(DkEngine* engine, uint64_t sketch, uint32_t region,
+                                                  uint32_t index, uint64_t* id);
+/* A glyph region's text and glyph index; 0 and 0 for a region bounded by curves. */
+DK_API DkStatus dk_engine_sketch_region_text(DkEngine* engine, uint64_t sketch, uint32_t region, uint64_t* text,
+                                             int32_t* glyph);
+DK_API DkStatus dk_engine_sketch_region_loop_count(DkEngine* engine, uint64_t sketch, uint32_t region,
+                                                   int32_t* count);
+DK_API DkStatus dk_engine_sketch_region_segment_count(DkEngine* engine, uint64_t sketch, uint32_t region,
+                                                      uint32_t loop, int32_t* count);
+DK_API DkStatus dk_engine_sketch_region_segment_at(DkEngine* engine, uint64_t sketch, uint32_t region, uint32_t loop,
+                                                   uint32_t segment, int32_t* kind, double* startU, double* startV,
+                                                   double* endU, double* endV, double* centreU, double* centreV,
+                                                   double* radius, uint32_t* ccw);
+/* The control points of a cubic segment; zeros for any other. */
+DK_API DkStatus dk_engine_sketch_region_segment_controls_at(DkEngine* engine, uint64_t sketch, uint32_t region,
+                                                            uint32_t loop, uint32_t segment, double* control1U,
+                                                            double* control1V, double* control2U,
+                                                            double* control2V);
+
+/* What trimming the curve at the pick would remove; a refusal's message is the last error. */
+DK_API DkStatus dk_engine_sketch_trim_preview(DkEngine* engine, uint64_t sketch, uint64_t curve,
+                                              DkPreviewSegment* out, double u, double v);
+/* Where an offset of the chain of lines and arcs towards the pick would lie, one segment per
+ * curve in chain order. `count` receives the number of curves; an array with a smaller capacity
+ * gets nothing and 1. */
+DK_API DkStatus dk_engine_sketch_offset_preview(DkEngine* engine, uint64_t sketch, const uint64_t* ids,
+                                                uint32_t idCount, const char* distance, DkPreviewSegment* out,
+                                                uint32_t capacity, uint32_t* count, double u, double v);
+
 #ifdef __cplusplus
 }
 #endif

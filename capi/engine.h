@@ -87,6 +87,19 @@ struct DragState {
   std::vector<double> positions;  // u, v per point
 };
 
+// The document's parameter ids in ascending order, kept while the history, the symbol count,
+// the id counter and the engine's generation (which a load raises) stand where they stood: a
+// symbol is only added, removed or restored by a command, its undo or redo, or a load.
+struct ParameterList {
+  std::vector<Id> ids;
+  bool filled = false;
+  std::uint64_t generation = 0;
+  std::uint64_t serial = 0;
+  std::uint64_t cursor = 0;
+  std::size_t symbols = 0;
+  std::uint64_t nextId = 0;
+};
+
 }  // namespace dulko::capi
 
 struct DkEngine {
@@ -105,6 +118,7 @@ struct DkEngine {
   dulko::capi::StepCache stepCache;
   dulko::capi::DragState drag;
   bool scriptSession = false;  // a script runs inside the engine: the agent lock is lifted
+  dulko::capi::ParameterList parameters;  // parameter queries walk the table once per change
   // Test seam: called by a pump that does work right before it regenerates.
   void (*beforeRegenerate)(DkEngine&) = nullptr;
 

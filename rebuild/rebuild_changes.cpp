@@ -52,8 +52,6 @@ void Walk::buildBevel(doc::Feature& feature) {
   finish(feature, FeatureOutput{{}, {{body, std::move(*made), nullptr}}, {}});
 }
 
-// The faces of a shell or thread, found in the first face's body. Empty when the feature has
-// failed.
 std::optional<std::vector<std::uint32_t>> Walk::matchFaceList(doc::Feature& feature, const geom::ShapePtr& shape,
                                                               const std::vector<doc::Ref>& refs, const char* inexact) {
   std::vector<std::uint32_t> faces;

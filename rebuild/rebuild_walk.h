@@ -83,7 +83,8 @@ class Walk {
                                             const Frame* witness, const char* inexact);
   std::optional<doc::FaceMatch> matchEdgeIn(doc::Feature& feature, const geom::ShapePtr& shape, const doc::Ref& ref,
                                             const Frame* witness, const char* inexact);
-
+  // The ordinals of a shell's or thread's faces in that body, each witnessed where the reference
+  // carries a witness. Empty when the feature has failed.
   std::optional<std::vector<std::uint32_t>> matchFaceList(doc::Feature& feature, const geom::ShapePtr& shape,
                                                          const std::vector<doc::Ref>& refs, const char* inexact);
 

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers shared by the document, feature-kind and sketch queries: the NULL-engine and
+// exception guards, optional out-pointers and frames.
+#include <cstdint>
+#include <cstring>
+
+#include "capi/engine.h"
+#include "doc/feature.h"
+#include "geom/types.h"
+
+namespace dulko::capi {
+
+// Writes `value` when the caller asked for it.
+template <class T, class V>
+void put(T* out, V value) {
+  if (out != nullptr) *out = static_cast<T>(value);
+}
+
+inline void put3(double* out, const double (&v)[3]) {
+  if (out != nullptr) std::memcpy(out, v, sizeof v);
+}
+
+inline void putFrame(const Frame& frame, double* origin, double* u, double* v, double* normal) {
+  put3(origin, frame.origin);
+  put3(u, frame.u);
+  put3(v, frame.v);
+  put3(normal, frame.normal);
+}
+
+// A status query: 1 for a NULL engine, 26 for anything thrown.
+template <class Query>
+int guardedQuery(DkEngine* engine, Query&& query) noexcept {
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  try {
+    return query(*engine);
+  } catch (...) {
+    return DK_STATUS_INTERNAL;
+  }
+}
+
+// A query returning a count, an id or a record: `zero` for a NULL engine or anything thrown.
+template <class T, class Query>
+T guardedValue(DkEngine* engine, T zero, Query&& query) noexcept {
+  if (engine == nullptr) return zero;
+  try {
+    return query(*engine);
+  } catch (...) {
+    return zero;
+  }
+}
+
+}  // namespace dulko::capi
