@@ -28,9 +28,9 @@ bool isCurveSlot(Slot s) { return s == Slot::sketchLine || s == Slot::sketchArc 
 
 // Messages of a list of picks on one body (thread and shell faces, bevel edges).
 struct PickWords {
-  std::string missing;   // the member is absent or not an array
-  std::string wrongPick; // an element does not select the right kind of subshape
-  std::string noBody;    // an element fails the body test
+  std::string missing;    // the member is absent or not an array
+  std::string wrongPick;  // an element does not select the right kind of subshape
+  std::string noBody;     // an element fails the body test
   std::string empty;
   std::string twoBodies;
   std::string twice;
@@ -195,7 +195,8 @@ bool Reader::readExtrude(const JsonValue& o, doc::ExtrudePayload& p) {
     fail(twoSides ? kNoDistanceAtObject : "only a two-sided extrude has a second distance", offsetOf(o, "distance2"));
     return false;
   }
-  const std::tuple<const char*, ExtrudeExtent, doc::Ref*> sides[] = {{"to", p.extent, &p.to}, {"to2", p.extent2, &p.to2}};
+  const std::tuple<const char*, ExtrudeExtent, doc::Ref*> sides[] = {{"to", p.extent, &p.to},
+                                                                     {"to2", p.extent2, &p.to2}};
   for (const auto& [name, extent, to] : sides) {
     if (extent == ExtrudeExtent::toObject) {
       if (!requiredRef(*this, o, name, "an extrude that stops at an object names it", *to)) return false;
@@ -276,9 +277,9 @@ bool Reader::readThread(const JsonValue& o, doc::ThreadPayload& p) {
 bool Reader::readBevel(const JsonValue& o, doc::BevelPayload& p, bool chamfer) {
   const std::string a = chamfer ? "a chamfer" : "a fillet";
   const std::string verb = chamfer ? " bevels" : " rounds";
-  const PickWords words = {a + " names the edges it" + verb, a + verb + " edges", a + verb + " edges of a body",
-                           a + verb + " at least one edge", a + verb + " edges of one body",
-                           a + " names the same edge twice"};
+  const PickWords words = {a + " names the edges it" + verb, a + verb + " edges",
+                           a + verb + " edges of a body",    a + verb + " at least one edge",
+                           a + verb + " edges of one body",  a + " names the same edge twice"};
   if (!readPicks(*this, o, "edges", Selector::edgeIndex, words, p.edges)) return false;
   if (const JsonValue* flats = o.member("flats")) {
     if (flats->kind != JsonKind::array) {
@@ -346,10 +347,10 @@ bool Reader::readRemove(const JsonValue& o, doc::RemovePayload& p) {
   for (const JsonValue& item : list->items) {
     doc::Ref ref;
     if (!readRef(item, ref, false)) return false;
-    const char* refusal = ref.selector != Selector::whole    ? "a remove names whole bodies"
-                          : !passesBodyTest(ref.anchor)      ? "a remove names bodies"
+    const char* refusal = ref.selector != Selector::whole   ? "a remove names whole bodies"
+                          : !passesBodyTest(ref.anchor)     ? "a remove names bodies"
                           : !seen.insert(ref.anchor).second ? "a remove lists a body twice"
-                                                             : nullptr;
+                                                            : nullptr;
     if (refusal != nullptr) {
       fail(refusal, item.offset);
       return false;

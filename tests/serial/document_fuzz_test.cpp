@@ -82,7 +82,7 @@ TEST(DocumentFuzz, RandomChangesAreRefusedInPlaceOrWrittenBackStably) {
   const std::vector<std::string> pieces = {"0", "1", "4", "1024", "9007199254740992", "-1", "2.5", "true", "\"\"",
                                            "\"sketch\"", "[]", "{}", "null", "\"d3\"", "\"Part 2\"", "1e400"};
   int loaded = 0, refused = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     std::string text = texts[random() % texts.size()];
     const int changes = 1 + static_cast<int>(random() % 3);
     for (int c = 0; c < changes; ++c) {

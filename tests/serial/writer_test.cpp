@@ -71,9 +71,9 @@ TEST(MemberWriters, NumberText) {
   }
 }
 
-using DecimalCommaLocale = ::dulko::test_support::DecimalCommaLocale;
+using WriterDecimalCommaLocale = ::dulko::test_support::DecimalCommaLocale;
 
-TEST_F(DecimalCommaLocale, NumbersKeepThePoint) {
+TEST_F(WriterDecimalCommaLocale, NumbersKeepThePoint) {
   EXPECT_EQ(numberText(0.1), "0.10000000000000001");
   EXPECT_EQ(numberText(2.5), "2.5");
   EXPECT_EQ(numberText(-1234567.25), "-1234567.25");
