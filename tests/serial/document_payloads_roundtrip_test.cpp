@@ -121,7 +121,7 @@ struct EveryKind : FeatureDoc {
     stepped.steps = {NameStep{NameStepKind::copy, copy, 0, 0}};
     FaceIdentity hollowed = front;
     hollowed.steps = {NameStep{NameStepKind::shell, shell, 0, 0}};
-    copied.faces = {face(true, stepped, {0, 0, 1}, {3, 4, 10}), face(true, hollowed, {0, -1, 0}, {5, 0, 6})};
+    copied.faces = {oracleFace(true, stepped, {0, 0, 1}, {3, 4, 10}), oracleFace(true, hollowed, {0, -1, 0}, {5, 0, 6})};
     apply(d, onBody(CommandKind::CreateShell, copy, {0, 1}, {"0.5"}));
     apply(d, seedsCommand(CommandKind::CreatePatternGrid, {box, fillet, chamfer}, false,
                           {"2", "20", "0", "0", "3", "0", "20", "0"}));
