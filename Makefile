@@ -19,15 +19,11 @@ demo: build
 	  --stl $(DEMO)/plate.stl --step $(DEMO)/plate.step > $(DEMO)/plate.report; \
 	  status=$$?; cat $(DEMO)/plate.report; exit $$status
 
-# Leaks are errors; only the kernel's own one-time set-up is suppressed (see the file).
+# Leaks are errors; the sanitizers' options come with each test (cmake/Dulko.cmake).
 test-sanitize: setup
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDULKO_SANITIZE=ON -DDULKO_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && \
-	  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/sanitize/lsan.supp:print_suppressions=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 setup:
 	bash scripts/setup.sh

@@ -3,7 +3,8 @@
 find_program(DULKO_CCACHE ccache)
 if(DULKO_CCACHE)
   # Precompiled headers need these allowances, or ccache never hits.
-  set(_launcher "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${DULKO_CCACHE}")
+  # Paths are taken relative to the checkout, so that another clone of it hits the same entries.
+  set(_launcher "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};${DULKO_CCACHE}")
   set(CMAKE_C_COMPILER_LAUNCHER "${_launcher}")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${_launcher}")
 endif()
@@ -11,10 +12,28 @@ endif()
 add_library(dulko_options INTERFACE)
 target_compile_options(dulko_options INTERFACE -Wall -Wextra)
 target_include_directories(dulko_options INTERFACE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+# Test programs are built without optimisation: they run in moments, and optimising their many
+# template instantiations took most of the build. Sanitized code elsewhere takes -O1, which builds
+# much faster than -O2 and still runs well.
+set(_test_program "$<BOOL:$<TARGET_PROPERTY:DULKO_TEST_PROGRAM>>")
 if(DULKO_SANITIZE)
-  # -O1: sanitized code builds much faster and still runs well.
-  target_compile_options(dulko_options INTERFACE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(dulko_options INTERFACE "$<IF:${_test_program},-O0,-O1>"
+                         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(dulko_options INTERFACE -fsanitize=address,undefined)
+
+  # The sanitizers' run-time options for every test. Leaks are errors; only the kernel's own
+  # one-time set-up is suppressed (see the file).
+  set(_asan "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1")
+  set(_others
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/sanitize/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(DULKO_SANITIZE_ENV "ASAN_OPTIONS=${_asan}" ${_others})
+  # The suppressed set-up belongs to the STEP writer, and only the slow unwinder sees through the
+  # kernel (built without frame pointers) to the frames they name: it makes every allocation
+  # several times dearer, so only runs that write STEP take it.
+  set(DULKO_SANITIZE_STEP_ENV "ASAN_OPTIONS=${_asan}:fast_unwind_on_malloc=0:malloc_context_size=16" ${_others})
+else()
+  target_compile_options(dulko_options INTERFACE "$<${_test_program}:-O0>")
 endif()
 
 # The OpenCASCADE toolkits the geometry layer uses.
@@ -37,23 +56,54 @@ function(dulko_library name)
   endif()
 endfunction()
 
-# dulko_test(<name> [DEPS <targets>...]): one GoogleTest program from the *.cpp of the
-# calling folder, registered with ctest.
+# dulko_test_environment(<test> [WRITES_STEP]): what a test run needs: the reader program of this
+# build (imports run it) and, when sanitized, the sanitizers' options; WRITES_STEP for runs that
+# write STEP files.
+function(dulko_test_environment test)
+  cmake_parse_arguments(ARG "WRITES_STEP" "" "" ${ARGN})
+  set(_env)
+  if(TARGET dulko_reader)
+    list(APPEND _env "DULKO_READER=$<TARGET_FILE:dulko_reader>")
+  endif()
+  if(DULKO_SANITIZE AND ARG_WRITES_STEP)
+    list(APPEND _env ${DULKO_SANITIZE_STEP_ENV})
+  elseif(DULKO_SANITIZE)
+    list(APPEND _env ${DULKO_SANITIZE_ENV})
+  endif()
+  if(_env)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${_env}")
+  endif()
+endfunction()
+
+# dulko_test(<name> [DEPS <targets>...] [WRITES_STEP <gtest filter>]): one GoogleTest program from
+# the *.cpp of the calling folder, registered with ctest. WRITES_STEP names the tests that write
+# STEP files ("*" for all); in the sanitized build they run as a ctest of their own, <name>_step.
 function(dulko_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "WRITES_STEP" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT _srcs)
     return()
   endif()
   add_executable(test_${name} ${_srcs})
+  set_target_properties(test_${name} PROPERTIES DULKO_TEST_PROGRAM ON)
   target_link_libraries(test_${name} PRIVATE dulko_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND test_${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   if(TARGET dulko_reader)
-    # Imports run the reader program of this build.
     add_dependencies(test_${name} dulko_reader)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "DULKO_READER=$<TARGET_FILE:dulko_reader>")
   endif()
+  if(DULKO_SANITIZE AND ARG_WRITES_STEP STREQUAL "*")
+    add_test(NAME ${name} COMMAND test_${name})
+    dulko_test_environment(${name} WRITES_STEP)
+  elseif(DULKO_SANITIZE AND ARG_WRITES_STEP)
+    add_test(NAME ${name} COMMAND test_${name} --gtest_filter=-${ARG_WRITES_STEP})
+    add_test(NAME ${name}_step COMMAND test_${name} --gtest_filter=${ARG_WRITES_STEP})
+    dulko_test_environment(${name})
+    dulko_test_environment(${name}_step WRITES_STEP)
+    set_tests_properties(${name}_step PROPERTIES TIMEOUT 900)
+  else()
+    add_test(NAME ${name} COMMAND test_${name})
+    dulko_test_environment(${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
 
 # dulko_benchmark(<name> <source> [DEPS <targets>...]): one Google Benchmark program.

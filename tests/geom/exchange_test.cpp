@@ -229,7 +229,7 @@ TEST(Exchange, TwoThreadsImportAtOnce) {
   for (std::size_t c : counts) EXPECT_EQ(c, 2u);
 }
 
-TEST(Exchange, BrepRoundTripKeepsShapeAndNamesFaces) {
+TEST(BrepExchange, RoundTripKeepsShapeAndNamesFaces) {
   ShapePtr box = boxAt(1, 2, 3, 10, 20, 30);
   auto text = writeBrep(box);
   ASSERT_TRUE(text.ok());
@@ -252,7 +252,7 @@ TEST(Exchange, BrepRoundTripKeepsShapeAndNamesFaces) {
   EXPECT_TRUE((*unnamed)->names.empty());
 }
 
-TEST(Exchange, BrepOfMeshedBodyCarriesNoMesh) {
+TEST(BrepExchange, MeshedBodyCarriesNoMesh) {
   ShapePtr cylinder = cylinderAt(0, 5, 10);
   std::string before = *writeBrep(cylinder);
   BRepMesh_IncrementalMesh mesh(cylinder->shape, 0.01);
@@ -260,7 +260,7 @@ TEST(Exchange, BrepOfMeshedBodyCarriesNoMesh) {
   EXPECT_NE(before.find("Triangulations 0"), std::string::npos);
 }
 
-TEST(Exchange, BrepRefusals) {
+TEST(BrepExchange, Refusals) {
   auto empty = readBrep("", 1);
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(*empty.error, (Error{ErrorCode::InvalidArgument, "the stored shape is empty", -1}));
@@ -282,7 +282,7 @@ TEST(Exchange, BrepRefusals) {
   EXPECT_EQ(*nobody.error, (Error{ErrorCode::LostReference, "no shape to write", -1}));
 }
 
-TEST(Exchange, TruncatedAndMangledBrepNeverCrashesOrHangs) {
+TEST(BrepExchange, TruncatedAndMangledNeverCrashesOrHangs) {
   // The kernel's reader loops forever on some truncated texts and crashes on some damaged ones.
   std::string text = *writeBrep(cylinderAt(0, 5, 10));
   std::set<std::string> messages = {"the stored shape could not be read back",
@@ -345,7 +345,7 @@ TEST(Exchange, ImportWhileOtherThreadsAllocate) {
   for (auto& t : threads) t.join();
 }
 
-TEST(Exchange, ReaderHoldsItsMemoryLimit) {
+TEST(Isolation, ReaderHoldsItsMemoryLimit) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's shadow memory leaves no room for an address-space limit";
 #else
