@@ -75,17 +75,22 @@ function(dulko_test_environment test)
   endif()
 endfunction()
 
-# dulko_test(<name> [DEPS <targets>...] [WRITES_STEP <gtest filter>]): one GoogleTest program from
-# the *.cpp of the calling folder, registered with ctest. WRITES_STEP names the tests that write
-# STEP files ("*" for all); in the sanitized build they run as a ctest of their own, <name>_step.
+# dulko_test(<name> [UNITY] [DEPS <targets>...] [WRITES_STEP <gtest filter>]): one GoogleTest
+# program from the *.cpp of the calling folder, registered with ctest. UNITY compiles its sources
+# eight to a unit: they share their heavy template instantiations, which otherwise took most of
+# the build (their file-local names must then differ). WRITES_STEP names the tests that write STEP
+# files ("*" for all); in the sanitized build they run as a ctest of their own, <name>_step.
 function(dulko_test name)
-  cmake_parse_arguments(ARG "" "WRITES_STEP" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "WRITES_STEP" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT _srcs)
     return()
   endif()
   add_executable(test_${name} ${_srcs})
   set_target_properties(test_${name} PROPERTIES DULKO_TEST_PROGRAM ON)
+  if(ARG_UNITY)
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_link_libraries(test_${name} PRIVATE dulko_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   if(TARGET dulko_reader)
     add_dependencies(test_${name} dulko_reader)

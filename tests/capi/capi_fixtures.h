@@ -20,6 +20,11 @@
 
 namespace dulko::capi::testing {
 
+// The refusal of a manual edit while an agent session owns the document.
+inline constexpr const char* kAgentLock =
+    "the document is in AI mode: an agent session owns it and manual edits are refused — switch back to manual "
+    "mode to edit by hand";
+
 inline DkCommand* wrap(doc::Command command) {
   auto* handle = new DkCommand{};
   static_cast<doc::Command&>(*handle) = std::move(command);

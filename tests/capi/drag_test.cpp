@@ -10,10 +10,6 @@ namespace {
 
 using doc::testing::addPoint;
 
-constexpr const char* kAgentLock =
-    "the document is in AI mode: an agent session owns it and manual edits are refused — switch back to manual "
-    "mode to edit by hand";
-
 struct Placed {
   Id id;
   double u, v;

@@ -17,10 +17,6 @@ using doc::testing::addPoint;
 using doc::testing::onPart;
 using doc::testing::sketchOn;
 
-constexpr const char* kAgentLock =
-    "the document is in AI mode: an agent session owns it and manual edits are refused — switch back to manual "
-    "mode to edit by hand";
-
 Command named(CommandKind kind, Id subject, std::string name) {
   Command c(kind);
   c.subject = subject;

@@ -13,10 +13,10 @@ namespace {
 using testing::FeatureDoc;
 using testing::mustApply;
 using testing::onBody;
+using testing::invalid;
 using testing::refused;
 using testing::roundTrip;
 
-Error invalid(const std::string& message) { return makeError(ErrorCode::InvalidArgument, message); }
 Error wrongKind(const std::string& message) { return makeError(ErrorCode::WrongFeatureKind, message); }
 
 Command accepting(CommandKind kind, Id feature) {

@@ -14,6 +14,15 @@
 
 namespace dulko::doc::testing {
 
+// The error a plain refusal carries.
+inline Error invalid(const std::string& message) { return makeError(ErrorCode::InvalidArgument, message); }
+
+// A refusal with exactly this code and message, at no position.
+inline void expectError(const Result<Done, Error>& r, ErrorCode code, const std::string& message) {
+  ASSERT_FALSE(r.ok()) << "expected: " << message;
+  EXPECT_EQ(*r.error, makeError(code, message));
+}
+
 inline Command createParameter(std::string name, std::string expression, expr::Unit unit = expr::Unit::Length) {
   Command c(CommandKind::CreateParameter);
   c.name = std::move(name);

@@ -13,7 +13,7 @@ using expr::Unit;
 using testing::DocBuilder;
 using Ids = std::vector<Id>;
 
-Ref faceOf(Id body, std::uint32_t index) {
+Ref faceRef(Id body, std::uint32_t index) {
   Ref r = wholeFeatureRef(body);
   r.selector = Selector::faceIndex;
   r.selectorIndex = index;
@@ -41,7 +41,7 @@ class Marking : public ::testing::Test {
     boss = b.extrude({DocBuilder::profile(base, 0)});
     onFace = b.sketch();
     b.sk(onFace).plane = kNoId;
-    b.sk(onFace).face = faceOf(boss, 2);
+    b.sk(onFace).face = faceRef(boss, 2);
     join = b.extrude({DocBuilder::profile(onFace, 0)}, ExtrudeOp::join, {boss});
     fillet = b.feature(FeatureKind::fillet, BevelPayload{{wholeFeatureRef(boss)}, {b.mint()}, kNoId});
     part2 = b.part();
@@ -51,8 +51,8 @@ class Marking : public ::testing::Test {
     d.activePart = kDefaultPartId;
     Relation m;
     m.id = mate = b.mint();
-    m.moved = faceOf(lid, 0);
-    m.fixed = faceOf(boss, 1);
+    m.moved = faceRef(lid, 0);
+    m.fixed = faceRef(boss, 1);
     d.relations.push_back(m);
   }
 
@@ -132,7 +132,7 @@ TEST_F(Marking, LaterFeaturesOnTheBodyOnly) {
   const Id later = b.extrude({DocBuilder::profile(base, 1)}, ExtrudeOp::cut, {boss});
   EXPECT_EQ(markedBy(fillet), (Ids{fillet, sketch2, lid, later}));
   // A mate whose two faces lie on one part adds nothing.
-  d.relations[0].moved = faceOf(join, 0);
+  d.relations[0].moved = faceRef(join, 0);
   EXPECT_EQ(markedBy(fillet), (Ids{fillet, later}));
 }
 

@@ -16,16 +16,10 @@ using expr::Unit;
 using testing::createDimension;
 using testing::createParameter;
 using testing::DocBuilder;
+using testing::expectError;
 using testing::ModelState;
 using testing::mustApply;
 using testing::onSymbol;
-
-void expectError(const Result<Done, Error>& r, ErrorCode code, const std::string& message) {
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error->code, code);
-  EXPECT_EQ(r.error->message, message);
-  EXPECT_EQ(r.error->position, -1);
-}
 
 TEST(History, ApplyUndoApplyDropsTheRedoRecords) {
   Document d;

@@ -17,10 +17,10 @@ using testing::mateCommand;
 using testing::mustApply;
 using testing::onRelation;
 using testing::PartsDoc;
+using testing::invalid;
 using testing::refused;
 using testing::roundTrip;
 
-Error invalid(const std::string& message) { return makeError(ErrorCode::InvalidArgument, message); }
 
 TEST(CreateMate, RefusalsInOrder) {
   PartsDoc t(2);

@@ -4,6 +4,7 @@
 // apply-undo-redo round trip that compares the model whole.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "doc_fixtures.h"
 
 namespace dulko::doc::testing {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 inline Command sketchOn(Id plane) {
   Command c(CommandKind::CreateSketch);

@@ -15,9 +15,6 @@ namespace {
 
 using namespace testing;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 TEST(SketchCreate, MintsSixIdsAndANameAndComesBackTheSameOnRedo) {
   Document d;
   const Applied first = roundTrip(d, sketchOn(kOriginPlaneXY));

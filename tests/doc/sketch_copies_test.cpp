@@ -14,9 +14,6 @@ namespace {
 
 using namespace testing;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 TEST(SketchMirror, ALineFromTheOriginGetsAnOrdinaryCopyOfItsDatumEnd) {
   SketchDoc t;
   const Id p = t.point(5, 5);

@@ -16,9 +16,6 @@ namespace {
 
 using namespace testing;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 // A corner P = (0, 0) with L0 to (10, 0) listed first and L1 to (0, 10); ids 1030 to 1034.
 struct Corner : SketchDoc {
   Id p, f0, f1, l0, l1;

@@ -16,8 +16,6 @@ namespace {
 
 using namespace testing;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 TEST(SketchPolygon, AHexagonByItsCornerStandsOnItsConstructionCircleWithEqualSides) {
   SketchDoc t;
   const Applied applied = solvedRoundTrip(t.d, polygon(t.sk, 6, 0, 0, 10, 0, true));

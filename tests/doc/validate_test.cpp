@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd_fixtures.h"
 #include "doc/document.h"
 #include "doc_fixtures.h"
 
@@ -10,6 +11,7 @@ namespace dulko::doc {
 namespace {
 
 using testing::DocBuilder;
+using testing::expectError;
 
 Ref edgePick(Id body, Id makerA, Id makerB) {
   Ref r = wholeFeatureRef(body);
@@ -19,11 +21,6 @@ Ref edgePick(Id body, Id makerA, Id makerB) {
   r.edge.b.maker = makerB;
   r.edge.b.role = FaceRole::endCap;
   return r;
-}
-
-void expectError(const Result<Done, Error>& r, ErrorCode code, const std::string& message) {
-  ASSERT_FALSE(r.ok()) << "expected: " << message;
-  EXPECT_EQ(*r.error, makeError(code, message));
 }
 
 void expectOk(const Result<Done, Error>& r) { EXPECT_TRUE(r.ok()) << r.error->message; }

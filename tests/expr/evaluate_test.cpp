@@ -15,7 +15,10 @@ namespace {
 using testing::FakeSymbols;
 using testing::shape;
 
-constexpr Unit N = Unit::Number, R = Unit::Ratio, L = Unit::Length, A = Unit::Angle;
+using testing::A;
+using testing::L;
+using testing::N;
+using testing::R;
 
 TEST(Units, NamesAndAssignability) {
   EXPECT_STREQ(unitName(N), "number");

@@ -8,6 +8,9 @@
 
 namespace dulko::expr::testing {
 
+// Short names of the units, for tables of cases.
+inline constexpr Unit N = Unit::Number, R = Unit::Ratio, L = Unit::Length, A = Unit::Angle;
+
 // The tree as a prefix form, e.g. "(+ 2 (* 3 4))", so shapes compare as text.
 inline std::string shape(const Ast& ast, std::uint32_t index) {
   const Node& n = ast.nodes[index];

@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include "expr/symbol_table.h"
+#include "expr_test_util.h"
 
 namespace dulko::expr {
 
@@ -34,7 +35,9 @@ namespace {
 
 using In = SymbolTableInternals;
 
-constexpr Unit N = Unit::Number, L = Unit::Length, A = Unit::Angle;
+using testing::A;
+using testing::L;
+using testing::N;
 
 std::uint64_t add(SymbolTable& t, const std::string& name, std::string_view text, Unit unit = N) {
   auto id = t.addParameter(name, text, unit);

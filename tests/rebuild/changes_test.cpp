@@ -3,8 +3,7 @@
 // extrude's reach and the bodies an extrusion would meet.
 #include <gtest/gtest.h>
 
-#include <numbers>
-
+#include "core/constants.h"
 #include "geom/exchange.h"
 #include "tests/rebuild/model_fixtures.h"
 
@@ -19,8 +18,6 @@ using testing::boxShape;
 using testing::DocBuilder;
 using testing::meshBodies;
 using testing::Model;
-
-constexpr double kPi = std::numbers::pi;
 
 bool vertical(const double* p) { return std::abs(p[2] - 5) < 1e-6; }
 bool onTop(const double* p) { return std::abs(p[2] - 10) < 1e-6; }

@@ -3,8 +3,7 @@
 // refusals, and the meshing of each body once per pump in the state the walk leaves it.
 #include <gtest/gtest.h>
 
-#include <numbers>
-
+#include "core/constants.h"
 #include "tests/rebuild/model_fixtures.h"
 
 namespace dulko::rebuild {
@@ -15,8 +14,6 @@ using doc::FeatureState;
 using testing::DocBuilder;
 using testing::meshBodies;
 using testing::Model;
-
-constexpr double kPi = std::numbers::pi;
 
 TEST(RebuildSolids, ANewBodyPadComesLastUnderItsOwnId) {
   Model m;

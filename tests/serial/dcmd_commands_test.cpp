@@ -45,13 +45,13 @@ PlaneSideClause faceSide(ProfileClause face) {
   return s;
 }
 
-struct Case {
+struct CommandCase {
   std::string line;
   std::function<void(CommandStatement&)> expect;  // applied to a fresh record
 };
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> kCases = {
+const std::vector<CommandCase>& commandCases() {
+  static const std::vector<CommandCase> kCases = {
       // Parameters and dimensions.
       {R"(param "wall thickness" deg = "2 * pi" -> $p)",
        [](auto& c) {
@@ -377,7 +377,7 @@ const std::vector<Case>& cases() {
 }
 
 TEST(DcmdCommands, LinesGiveTheirRecords) {
-  for (const Case& test : cases()) {
+  for (const CommandCase& test : commandCases()) {
     const Statement s = testing::readOne(test.line);
     CommandStatement expected;
     test.expect(expected);
@@ -391,7 +391,7 @@ TEST(DcmdCommands, LinesGiveTheirRecords) {
 
 TEST(DcmdCommands, EveryKindHasALineForm) {
   std::set<int> seen;
-  for (const Case& test : cases()) seen.insert(static_cast<int>(testing::readOne(test.line).command.kind));
+  for (const CommandCase& test : commandCases()) seen.insert(static_cast<int>(testing::readOne(test.line).command.kind));
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(doc::kCommandKindCount));
 }
 

@@ -15,13 +15,13 @@ using testing::id;
 using testing::named;
 using D = DirectiveKind;
 
-struct Case {
+struct DirectiveCase {
   std::string line;
   std::function<void(Directive&)> expect;  // applied to a fresh record
 };
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> kCases = {
+const std::vector<DirectiveCase>& directiveCases() {
+  static const std::vector<DirectiveCase> kCases = {
       {"!pump", [](auto& d) { d.kind = D::Pump; }},
       {"!undo", [](auto& d) { d.kind = D::Undo; }},
       {"!redo", [](auto& d) { d.kind = D::Redo; }},
@@ -113,7 +113,7 @@ const std::vector<Case>& cases() {
 }
 
 TEST(DcmdDirectives, LinesGiveTheirRecords) {
-  for (const Case& test : cases()) {
+  for (const DirectiveCase& test : directiveCases()) {
     const Statement s = testing::readOne(test.line);
     Directive expected;
     test.expect(expected);
@@ -125,7 +125,7 @@ TEST(DcmdDirectives, LinesGiveTheirRecords) {
 
 TEST(DcmdDirectives, EveryKindHasALineForm) {
   std::set<int> seen = {static_cast<int>(D::Load)};  // the block form has tests of its own
-  for (const Case& test : cases()) seen.insert(static_cast<int>(testing::readOne(test.line).directive.kind));
+  for (const DirectiveCase& test : directiveCases()) seen.insert(static_cast<int>(testing::readOne(test.line).directive.kind));
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kDirectiveKindCount));
 }
 

@@ -10,15 +10,15 @@
 namespace dulko::serial {
 namespace {
 
-struct Case {
+struct ErrorCase {
   std::string text;  // a whole script, or one line read under a header (line 2)
   std::string message;
   std::int32_t line;
   std::int32_t column;
 };
 
-void expectFailures(const std::vector<Case>& cases, bool underHeader) {
-  for (const Case& c : cases) {
+void expectFailures(const std::vector<ErrorCase>& cases, bool underHeader) {
+  for (const ErrorCase& c : cases) {
     const std::string text = underHeader ? "dcmd 1\n" + c.text : c.text;
     EXPECT_EQ(testing::failureOf(text), (ParseError{c.message, c.line, c.column})) << c.text;
   }

@@ -28,14 +28,14 @@ Command make(K kind, const std::function<void(Command&)>& fill) {
 }
 
 // References as the command constructors build them.
-doc::Ref profile(Id sketch, std::uint32_t region) {
+doc::Ref profileRef(Id sketch, std::uint32_t region) {
   doc::Ref r = doc::wholeFeatureRef(sketch);
   r.selector = doc::Selector::profileIndex;
   r.selectorIndex = region;
   return r;
 }
 
-doc::Ref face(Id body, std::uint32_t index) {
+doc::Ref faceRef(Id body, std::uint32_t index) {
   doc::Ref r = doc::wholeFeatureRef(body);
   r.selector = doc::Selector::faceIndex;
   r.selectorIndex = index;
@@ -166,9 +166,9 @@ std::vector<Row> rows() {
        false},
       {"delete sketch 1030 1034", make(K::SketchDelete, [](Command& c) { c.subject = 1030; c.entity = 1034; })},
       {"extrude profile(1030, 0) distance \"10\"",
-       make(K::CreateExtrude, [](Command& c) { c.refs = {profile(1030, 0)}; c.expression = "10"; })},
+       make(K::CreateExtrude, [](Command& c) { c.refs = {profileRef(1030, 0)}; c.expression = "10"; })},
       {"extrude profile(1030, 0) profile(1030, 2) both \"5\" all cut 1040 1041", make(K::CreateExtrude, [](Command& c) {
-         c.refs = {profile(1030, 0), profile(1030, 2)};
+         c.refs = {profileRef(1030, 0), profileRef(1030, 2)};
          c.direction = doc::ExtrudeDirection::twoSides;
          c.expression = "5";
          c.extent2 = doc::ExtrudeExtent::all;
@@ -176,41 +176,41 @@ std::vector<Row> rows() {
          c.ids = {1040, 1041};
        })},
       {"extrude profile(1030, 1) both to XY to face(1040, 3)", make(K::CreateExtrude, [](Command& c) {
-         c.refs = {profile(1030, 1)};
+         c.refs = {profileRef(1030, 1)};
          c.direction = doc::ExtrudeDirection::twoSides;
          c.extent = doc::ExtrudeExtent::toObject;
          c.to = doc::planeRef(1);
          c.extent2 = doc::ExtrudeExtent::toObject;
-         c.to2 = face(1040, 3);
+         c.to2 = faceRef(1040, 3);
        })},
       {"extrude profile(1030, 0) symmetric \"2 * w\" join 1040", make(K::CreateExtrude, [](Command& c) {
-         c.refs = {profile(1030, 0)};
+         c.refs = {profileRef(1030, 0)};
          c.direction = doc::ExtrudeDirection::symmetric;
          c.expression = "2 * w";
          c.op = doc::ExtrudeOp::join;
          c.ids = {1040};
        })},
       {"extrude profile(1030, 0) to 1045 intersect 1040", make(K::CreateExtrude, [](Command& c) {
-         c.refs = {profile(1030, 0)};
+         c.refs = {profileRef(1030, 0)};
          c.extent = doc::ExtrudeExtent::toObject;
          c.to = doc::planeRef(1045);
          c.op = doc::ExtrudeOp::intersect;
          c.ids = {1040};
        })},
       {"extrude profile(1030, 0) all reversed", make(K::CreateExtrude, [](Command& c) {
-         c.refs = {profile(1030, 0)};
+         c.refs = {profileRef(1030, 0)};
          c.extent = doc::ExtrudeExtent::all;
          c.reversed = true;
        })},
       {"extrude profile(1030, 0) to XZ reversed", make(K::CreateExtrude, [](Command& c) {
-         c.refs = {profile(1030, 0)};
+         c.refs = {profileRef(1030, 0)};
          c.extent = doc::ExtrudeExtent::toObject;
          c.to = doc::planeRef(2);
          c.reversed = true;
        }),
        false},
       {"extrude profile(1030, 0) distance \"10\"", make(K::CreateExtrude, [](Command& c) {
-         c.refs = {profile(1030, 0)};
+         c.refs = {profileRef(1030, 0)};
          c.expression = "10";
          c.reversed = true;
        }),
@@ -224,12 +224,12 @@ std::vector<Row> rows() {
        }),
        false},
       {"revolve profile(1030, 0) axis 1034 angle \"360\"", make(K::CreateRevolve, [](Command& c) {
-         c.refs = {profile(1030, 0)};
+         c.refs = {profileRef(1030, 0)};
          c.axis = doc::sketchEntityRef(1034);
          c.expression = "360";
        })},
       {"revolve profile(1030, 0) axis 1034 angle \"90\" join 1040", make(K::CreateRevolve, [](Command& c) {
-         c.refs = {profile(1030, 0)};
+         c.refs = {profileRef(1030, 0)};
          c.axis = doc::sketchEntityRef(1034);
          c.expression = "90";
          c.op = doc::ExtrudeOp::join;
@@ -269,12 +269,12 @@ std::vector<Row> rows() {
       {"activate part 1050", make(K::ActivatePart, [](Command& c) { c.subject = 1050; })},
       {"frame part 1050 offset \"0\" \"0\" \"5\" rotate \"0\" \"0\" \"90\"",
        make(K::SetPartFrame, [](Command& c) { c.subject = 1050; c.expressions = kSix; })},
-      {"sketch on face(1040, 5)", make(K::CreateSketchOnFace, [](Command& c) { c.refs = {face(1040, 5)}; })},
+      {"sketch on face(1040, 5)", make(K::CreateSketchOnFace, [](Command& c) { c.refs = {faceRef(1040, 5)}; })},
       {"sketch on face(0, 0)", Command(K::CreateSketchOnFace), false},
       {"accept face 1040", make(K::AcceptFace, [](Command& c) { c.subject = 1040; })},
       {"set sketch 1030 on YZ", make(K::SetSketchPlane, [](Command& c) { c.subject = 1030; c.plane = 3; })},
       {"set sketch 1030 on face(1040, 2)",
-       make(K::SetSketchFace, [](Command& c) { c.subject = 1030; c.refs = {face(1040, 2)}; })},
+       make(K::SetSketchFace, [](Command& c) { c.subject = 1030; c.refs = {faceRef(1040, 2)}; })},
       {"fillet edge(1040, 3) radius \"1\" edge(1040, 7) radius \"2 mm\"", make(K::CreateFillet, [](Command& c) {
          c.subject = 1040;
          c.ids = {3, 7};
@@ -316,7 +316,7 @@ std::vector<Row> rows() {
          c.number = 5;
        })},
       {"project 1030 face(1040, 1) face(1041, 2)",
-       make(K::SketchProject, [](Command& c) { c.subject = 1030; c.refs = {face(1040, 1), face(1041, 2)}; })},
+       make(K::SketchProject, [](Command& c) { c.subject = 1030; c.refs = {faceRef(1040, 1), faceRef(1041, 2)}; })},
       {"pattern 1030 grid 3 step (10, 0) by 2 step (0, 5) 1034 1035", make(K::SketchPatternGrid, [](Command& c) {
          c.subject = 1030;
          c.count = 3;
@@ -402,7 +402,7 @@ std::vector<Row> rows() {
        })},
       {"import asset \"abc\"", make(K::CreateImport, [](Command& c) { c.asset = "abc"; })},
       {"mate face(1040, 1) at (1, 2.5, -3) to face(1041, 0) flipped", make(K::CreateMate, [](Command& c) {
-         c.refs = {face(1040, 1), face(1041, 0)};
+         c.refs = {faceRef(1040, 1), faceRef(1041, 0)};
          c.hasMovedAt = true;
          c.movedAt[0] = 1;
          c.movedAt[1] = 2.5;
@@ -410,11 +410,11 @@ std::vector<Row> rows() {
          c.flag = true;
        })},
       {"mate face(1040, 1) to face(1041, 0) at (0.10000000000000001, 0, 0)", make(K::CreateMate, [](Command& c) {
-         c.refs = {face(1040, 1), face(1041, 0)};
+         c.refs = {faceRef(1040, 1), faceRef(1041, 0)};
          c.hasFixedAt = true;
          c.fixedAt[0] = 0.1;
        })},
-      {"mate", make(K::CreateMate, [](Command& c) { c.refs = {face(1040, 1)}; }), false},
+      {"mate", make(K::CreateMate, [](Command& c) { c.refs = {faceRef(1040, 1)}; }), false},
       {"delete relation 1060", make(K::DeleteRelation, [](Command& c) { c.subject = 1060; })},
       {"suppress relation 1060 off", make(K::SetRelationSuppressed, [](Command& c) { c.subject = 1060; })},
       {"material 1040 = \"Steel\" rgb ff8000", make(K::SetBodyMaterial, [](Command& c) {
@@ -434,7 +434,7 @@ std::vector<Row> rows() {
       {"rename feature 1040 = \"Boss\"", make(K::RenameFeature, [](Command& c) { c.subject = 1040; c.name = "Boss"; })},
       {"duplicate part 1050", make(K::DuplicatePart, [](Command& c) { c.subject = 1050; })},
       {"sweep profile(1030, 0) path 1036 cut 1040", make(K::CreateSweep, [](Command& c) {
-         c.refs = {profile(1030, 0)};
+         c.refs = {profileRef(1030, 0)};
          c.path = doc::sketchEntityRef(1036);
          c.op = doc::ExtrudeOp::cut;
          c.ids = {1040};
@@ -459,7 +459,7 @@ std::vector<Row> rows() {
        }),
        false},
       {"plane between XY and face(1040, 4)",
-       make(K::CreatePlaneBetween, [](Command& c) { c.refs = {doc::planeRef(1), face(1040, 4)}; })},
+       make(K::CreatePlaneBetween, [](Command& c) { c.refs = {doc::planeRef(1), faceRef(1040, 4)}; })},
       {"plane between XZ", make(K::CreatePlaneBetween, [](Command& c) { c.refs = {doc::planeRef(2)}; }), false},
       {"plane between ", Command(K::CreatePlaneBetween), false},
       {"mirror body 1040 1041 about XZ join", make(K::CreateMirror, [](Command& c) {
@@ -469,7 +469,7 @@ std::vector<Row> rows() {
          c.op = doc::ExtrudeOp::join;
        })},
       {"mirror 1042 about face(1040, 1)",
-       make(K::CreateMirror, [](Command& c) { c.ids = {1042}; c.refs = {face(1040, 1)}; })},
+       make(K::CreateMirror, [](Command& c) { c.ids = {1042}; c.refs = {faceRef(1040, 1)}; })},
       {"mirror 1042 about XY", make(K::CreateMirror, [](Command& c) {
          c.ids = {1042};
          c.refs = {doc::planeRef(1)};
@@ -487,7 +487,7 @@ std::vector<Row> rows() {
       {"canvas asset \"img\" on face(1040, 3) at \"1\" \"2\" angle \"3\" width \"4\" opacity \"0.5\"",
        make(K::CreateCanvas, [](Command& c) {
          c.asset = "img";
-         c.refs = {face(1040, 3)};
+         c.refs = {faceRef(1040, 3)};
          c.expressions = {"1", "2", "3", "4", "0.5"};
        })},
       {"# unknown command", make(K::CreateCanvas, [](Command& c) { c.asset = "img"; c.plane = 1; }), false},
@@ -712,13 +712,13 @@ TEST(CommandWriter, PlaneTermsAndSides) {
     return write(make(K::CreatePlaneBetween, [&](Command& c) { c.refs = {a, b}; }));
   };
   // Only a face selector makes a face clause; any other reference is the plane term of its anchor.
-  EXPECT_EQ(between(face(1040, 4), doc::planeRef(3)), "plane between face(1040, 4) and YZ");
-  EXPECT_EQ(between(profile(1040, 4), doc::wholeFeatureRef(1045)), "plane between 1040 and 1045");
-  doc::Ref edge = face(1040, 9);
+  EXPECT_EQ(between(faceRef(1040, 4), doc::planeRef(3)), "plane between face(1040, 4) and YZ");
+  EXPECT_EQ(between(profileRef(1040, 4), doc::wholeFeatureRef(1045)), "plane between 1040 and 1045");
+  doc::Ref edge = faceRef(1040, 9);
   edge.selector = doc::Selector::edgeIndex;
   EXPECT_EQ(between(doc::planeRef(2), edge), "plane between XZ and 1040");
   // Three sides: the third is not written.
-  EXPECT_EQ(write(make(K::CreatePlaneBetween, [&](Command& c) { c.refs = {face(1, 2), face(3, 4), face(5, 6)}; })),
+  EXPECT_EQ(write(make(K::CreatePlaneBetween, [&](Command& c) { c.refs = {faceRef(1, 2), faceRef(3, 4), faceRef(5, 6)}; })),
             "plane between face(1, 2) and face(3, 4)");
 }
 

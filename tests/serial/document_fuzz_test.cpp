@@ -39,7 +39,7 @@ std::vector<std::string> corpus() {
   return texts;
 }
 
-int fuzzOne(const std::string& bytes) {
+int fuzzDocument(const std::string& bytes) {
   return dulkoReadDocumentFuzz(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -65,7 +65,7 @@ TEST(DocumentFuzz, SeedCorpusReadsAndWritesBack) {
   const std::vector<std::string> texts = corpus();
   EXPECT_GE(texts.size(), 5u);
   for (const std::string& text : texts) {
-    EXPECT_EQ(fuzzOne(text), 0);
+    EXPECT_EQ(fuzzDocument(text), 0);
     // The seeds are written documents: they come back byte for byte.
     auto read = readDocument(text);
     ASSERT_TRUE(read);
@@ -102,7 +102,7 @@ TEST(DocumentFuzz, RandomChangesAreRefusedInPlaceOrWrittenBackStably) {
           break;
       }
     }
-    ASSERT_EQ(fuzzOne(text), 0);
+    ASSERT_EQ(fuzzDocument(text), 0);
     if (writesBackStably(text)) {
       ++loaded;
     } else {

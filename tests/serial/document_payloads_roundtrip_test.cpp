@@ -23,7 +23,7 @@ using doc::ExtrudeOp;
 using doc::FeatureKind;
 
 // Writes, reads and loads; the second text must be the first and every payload must come back.
-std::string roundTrip(const Document& d) {
+std::string payloadRoundTrip(const Document& d) {
   const std::string text = writeDocument(d);
   auto read = readDocument(text);
   EXPECT_TRUE(read) << (read ? "" : read.error->message + " @ " + std::to_string(read.error->position)) << "\n" << text;
@@ -174,7 +174,7 @@ TEST(PayloadRoundTrip, EveryKindInEveryFormTheCommandsMake) {
   std::vector<bool> kinds(18, false);
   for (const doc::Feature& f : t.d.features) kinds[static_cast<std::size_t>(f.kind)] = true;
   EXPECT_EQ(kinds, std::vector<bool>(18, true));
-  const std::string text = roundTrip(t.d);
+  const std::string text = payloadRoundTrip(t.d);
   for (const char* member : {"\"direction\": \"symmetric\"",
                              "\"direction\": \"twoSides\"",
                              "\"extent\": \"all\"",

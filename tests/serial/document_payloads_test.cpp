@@ -63,21 +63,21 @@ std::string ref(const std::string& anchorKind, Id anchor, const std::string& sel
          selector + R"(", "selectorIndex": )" + std::to_string(index) + "}";
 }
 std::string body(Id id) { return ref("feature", id, "whole"); }
-std::string face(Id id, int index) { return ref("feature", id, "faceIndex", index); }
+std::string faceText(Id id, int index) { return ref("feature", id, "faceIndex", index); }
 std::string edge(Id id, int index) { return ref("feature", id, "edgeIndex", index); }
 std::string entity(Id id) { return ref("sketchEntity", id, "whole"); }
 std::string plane(Id id) { return ref("plane", id, "whole"); }
 std::string profiles(int index = 3) { return R"("profiles": [)" + ref("feature", 2000, "profileIndex", index) + "]"; }
 
-struct Case {
+struct PayloadCase {
   std::string feature;
   std::string message;  // empty: the document reads
   std::string marker;   // the last such text of the feature is where the refusal is reported; empty: the feature
 };
 
 // The refusal of each case at its place, or "ok".
-void expectOutcomes(const std::vector<Case>& cases, const std::string& before = baseFeatures()) {
-  for (const Case& c : cases) {
+void expectOutcomes(const std::vector<PayloadCase>& cases, const std::string& before = baseFeatures()) {
+  for (const PayloadCase& c : cases) {
     const std::string text = documentWith(before + ", " + c.feature);
     std::string want = "ok";
     if (!c.message.empty()) {
@@ -136,19 +136,19 @@ TEST(ExtrudePayload, RefusalsInOrder) {
       {feature("extrude", P + R"("distance": 1110, "distance2": 1111)" + newBody),
        "only a two-sided extrude has a second distance", "1111"},
       {feature("extrude", P + R"("extent": "toObject")" + newBody), "an extrude that stops at an object names it", ""},
-      {feature("extrude", P + R"("distance": 1110, "to": )" + face(2100, 0) + newBody),
+      {feature("extrude", P + R"("distance": 1110, "to": )" + faceText(2100, 0) + newBody),
        "only a side that stops at an object names one", "{\"anchorKind\""},
       // Side 1 stops at a face, side 2 runs a distance: "to2" is one member too many.
-      {feature("extrude", P + R"("direction": "twoSides", "extent": "toObject", "to": )" + face(2100, 0) +
+      {feature("extrude", P + R"("direction": "twoSides", "extent": "toObject", "to": )" + faceText(2100, 0) +
                               R"(, "distance2": 1111)" + newBody),
        "", ""},
-      {feature("extrude", P + R"("direction": "twoSides", "extent": "toObject", "to": )" + face(2100, 0) +
-                              R"(, "distance2": 1111, "to2": )" + face(2100, 1) + newBody),
+      {feature("extrude", P + R"("direction": "twoSides", "extent": "toObject", "to": )" + faceText(2100, 0) +
+                              R"(, "distance2": 1111, "to2": )" + faceText(2100, 1) + newBody),
        "only a side that stops at an object names one",
        "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"faceIndex\", \"selectorIndex\": 1"},
       {feature("extrude", P + R"("direction": "twoSides", "distance": 1110, "extent2": "toObject")" + newBody),
        "an extrude that stops at an object names it", ""},
-      {feature("extrude", P + R"("extent": "toObject", "to": )" + face(2200, 0) + newBody),
+      {feature("extrude", P + R"("extent": "toObject", "to": )" + faceText(2200, 0) + newBody),
        "a feature references 2200, which comes later in the timeline", "2200, \"selector\""},
       {feature("extrude", P + R"("distance": 1110, "reversed": true)" + newBody),
        "only a one-sided extrude through all bodies is reversed", "true"},
@@ -244,25 +244,25 @@ TEST(ThreadPayload, RefusalsInOrder) {
     return feature("thread", R"("faces": )" + faces + rest);
   };
   expectOutcomes({
-      {thread("[" + face(2100, 2) + ", " + face(2100, 3) + "]",
+      {thread("[" + faceText(2100, 2) + ", " + faceText(2100, 3) + "]",
               R"(, "pitch": 1110, "length": 1111, "offset": 1112, "leftHanded": true, "reversed": true)"),
        "", ""},
-      {thread("[" + face(2100, 2) + "]"), "", ""},  // sizes unset
+      {thread("[" + faceText(2100, 2) + "]"), "", ""},  // sizes unset
       {feature("thread", R"("pitch": 1110)"), "a thread names the faces it rides", ""},
       {thread("{}"), "a thread names the faces it rides", "{}"},
       {thread("[" + edge(2100, 2) + "]"), "a thread rides faces", "{"},
-      {thread("[" + face(2000, 2) + "]"), "a thread rides faces of a body", "{"},
+      {thread("[" + faceText(2000, 2) + "]"), "a thread rides faces of a body", "{"},
       {thread("[]"), "a thread rides at least one face", "[]"},
-      {thread("[" + face(2100, 5) + ", " + face(2101, 3) + "]"), "a thread rides faces of one body",
+      {thread("[" + faceText(2100, 5) + ", " + faceText(2101, 3) + "]"), "a thread rides faces of one body",
        "{\"anchorKind\": \"feature\", \"anchor\": 2101"},
-      {thread("[" + face(2100, 3) + ", " + face(2101, 3) + "]"), "a thread names the same face twice",
+      {thread("[" + faceText(2100, 3) + ", " + faceText(2101, 3) + "]"), "a thread names the same face twice",
        "{\"anchorKind\": \"feature\", \"anchor\": 2101"},
-      {thread("[" + face(2100, 3) + ", " + face(2100, 4) + ", " + face(2100, 3) + "]"),
+      {thread("[" + faceText(2100, 3) + ", " + faceText(2100, 4) + ", " + faceText(2100, 3) + "]"),
        "a thread names the same face twice",
        "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"faceIndex\", \"selectorIndex\": 3}]"},
-      {thread("[" + face(2100, 2) + "]", R"(, "offset": 1100)"), "dimension 1100 is driven by more than one thing",
+      {thread("[" + faceText(2100, 2) + "]", R"(, "offset": 1100)"), "dimension 1100 is driven by more than one thing",
        "1100"},
-      {thread("[" + face(2100, 2) + "]", R"(, "pitch": 2010)"),
+      {thread("[" + faceText(2100, 2) + "]", R"(, "pitch": 2010)"),
        "a thread's pitch wants a dimension, but 2010 is a sketch line", "2010"},
   });
 }
@@ -283,7 +283,7 @@ TEST(BevelPayload, RefusalsInOrderForBothKinds) {
         {bevel(one), "", ""},
         {feature(kind, R"("size": 1110)"), a + " names the edges it" + verb, ""},
         {bevel(R"("e")"), a + " names the edges it" + verb, "\"e\""},
-        {bevel("[" + face(2100, 1) + "]"), a + verb + " edges", "{"},
+        {bevel("[" + faceText(2100, 1) + "]"), a + verb + " edges", "{"},
         {bevel("[" + edge(2000, 1) + "]"), a + verb + " edges of a body", "{"},
         {bevel("[]"), a + verb + " at least one edge", "[]"},
         {bevel("[" + edge(2100, 4) + ", " + edge(2101, 7) + "]"), a + verb + " edges of one body",
@@ -327,21 +327,21 @@ TEST(ShellCombineRemovePayloads, RefusalsInOrder) {
   const std::string twoBodies = R"(, "bodies": [)" + body(2100) + ", " + body(2101) + "]";
   auto remove = [](const std::string& bodies) { return feature("remove", R"("bodies": )" + bodies); };
   expectOutcomes({
-      {shell("[" + face(2100, 0) + ", " + face(2100, 1) + "]"), "", ""},
+      {shell("[" + faceText(2100, 0) + ", " + faceText(2100, 1) + "]"), "", ""},
       {feature("shell", R"("thickness": 1110)"), "a shell names the faces it removes", ""},
       {shell("[" + edge(2100, 0) + "]"), "a shell removes faces", "{"},
-      {shell("[" + face(2000, 0) + "]"), "a shell removes faces of a body", "{"},
+      {shell("[" + faceText(2000, 0) + "]"), "a shell removes faces of a body", "{"},
       {shell("[]"), "a shell removes at least one face", "[]"},
-      {shell("[" + face(2100, 0) + ", " + face(2101, 1) + "]"), "a shell removes faces of one body",
+      {shell("[" + faceText(2100, 0) + ", " + faceText(2101, 1) + "]"), "a shell removes faces of one body",
        "{\"anchorKind\": \"feature\", \"anchor\": 2101"},
-      {shell("[" + face(2100, 0) + ", " + face(2100, 0) + "]"), "a shell names the same face twice",
+      {shell("[" + faceText(2100, 0) + ", " + faceText(2100, 0) + "]"), "a shell names the same face twice",
        "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"faceIndex\", \"selectorIndex\": 0}]"},
       {combine("join", twoBodies), "", ""},
       {combine("intersect", twoBodies), "", ""},
       {combine("merge", twoBodies), "'merge' is not a body operation", "\"merge\""},
       {combine("newBody", R"(, "bodies": 7)"), "a combine folds bodies together; it cannot make a new one",
        "\"newBody\""},
-      {combine("join", R"(, "bodies": [)" + face(2100, 0) + "]"), "a combine target is a whole-feature reference", "{"},
+      {combine("join", R"(, "bodies": [)" + faceText(2100, 0) + "]"), "a combine target is a whole-feature reference", "{"},
       {combine("join", R"(, "bodies": [)" + body(2000) + "]"), "a combine target must be a body", "{"},
       {combine("join", R"(, "bodies": [)" + body(2100) + ", " + body(2100) + "]"), "a combine target is listed twice",
        "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"whole\", \"selectorIndex\": 0}]"},
@@ -351,7 +351,7 @@ TEST(ShellCombineRemovePayloads, RefusalsInOrder) {
       {feature("remove", R"("label": "x")"), "a remove names the bodies it takes away", ""},
       {remove("{}"), "a remove names the bodies it takes away", "{}"},
       {remove("[]"), "a remove names the bodies it takes away", "[]"},
-      {remove("[" + face(2100, 0) + "]"), "a remove names whole bodies", "{"},
+      {remove("[" + faceText(2100, 0) + "]"), "a remove names whole bodies", "{"},
       {remove("[" + body(2000) + "]"), "a remove names bodies", "{"},
       {remove("[" + body(2100) + ", " + body(2100) + "]"), "a remove lists a body twice",
        "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"whole\", \"selectorIndex\": 0}]"},
@@ -369,7 +369,7 @@ TEST(TransformPayload, RefusalsInOrder) {
     expectOutcomes({
         {transform("[" + body(2100) + "]"), "", ""},
         {feature(kind, dims.substr(2)), a + " names the body it transforms", ""},
-        {transform("[" + face(2100, 0) + "]"), a + " names a whole body", "{"},
+        {transform("[" + faceText(2100, 0) + "]"), a + " names a whole body", "{"},
         {transform("[" + body(2000) + "]"), a + " names a body", "{"},
         {transform("[" + body(2100) + ", " + body(2101) + "]"), a + " takes one body", "["},
         {transform("[]"), a + " takes one body", "[]"},
@@ -408,7 +408,7 @@ TEST(PatternAndMirrorPayloads, RefusalsInOrder) {
       {ring(plane(1)), "a circular pattern's axis is a line in a sketch", "{\"anchorKind\": \"plane\""},
       {feature("pattern", R"("count": 1110)"), "a pattern names the features it repeats", ""},
       {grid("{}"), "a pattern names the features it repeats", "{}"},
-      {grid("[" + face(2100, 0) + "]"), "a pattern names whole features", "{"},
+      {grid("[" + faceText(2100, 0) + "]"), "a pattern names whole features", "{"},
       {grid("[" + body(2000) + "]"), "a pattern repeats an extrude, a revolve, a sweep, a fillet or a chamfer", "{"},
       {grid("[" + body(2102) + "]", R"(, "bodies": true)"), "a body pattern repeats bodies", "{"},
       {grid("[" + body(2100) + "]", R"(, "bodies": true, "mintsBody": true)"), "", ""},
@@ -416,10 +416,10 @@ TEST(PatternAndMirrorPayloads, RefusalsInOrder) {
        "{\"anchorKind\": \"feature\", \"anchor\": 2100, \"selector\": \"whole\", \"selectorIndex\": 0}]"},
       {grid("[]"), "a pattern repeats at least one feature", "[]"},
       {grid(box, R"(, "targets": 3)"), "a pattern's targets are a list", "3, \"count\""},
-      {grid(box, R"(, "targets": [)" + face(2101, 0) + "]"), "a pattern folds into whole bodies",
+      {grid(box, R"(, "targets": [)" + faceText(2101, 0) + "]"), "a pattern folds into whole bodies",
        "{\"anchorKind\": \"feature\", \"anchor\": 2101"},
       {mirror(box, aboutYZ), "", ""},
-      {mirror(box, R"(, "plane": )" + face(2100, 0) + R"(, "op": "join")"), "", ""},
+      {mirror(box, R"(, "plane": )" + faceText(2100, 0) + R"(, "op": "join")"), "", ""},
       {mirror(box, aboutYZ + R"(, "op": "newBody")"), "", ""},
       {mirror(box, ""), "a mirror names the plane it stands about", ""},
       {mirror("[]", ""), "a pattern repeats at least one feature", "[]"},
@@ -476,7 +476,7 @@ TEST(PlaneCanvasImportPayloads, RefusalsInOrder) {
       {feature("plane", R"("path": )" + plane(1) + R"(, "position": 1110)"),
        "a plane's path is a sketch-entity reference", "{"},
       {feature("plane", R"("path": )" + entity(2010)), "'position' is missing", ""},
-      {feature("plane", R"("between": [)" + plane(1) + ", " + face(2100, 0) + "]"), "", ""},
+      {feature("plane", R"("between": [)" + plane(1) + ", " + faceText(2100, 0) + "]"), "", ""},
       {feature("plane", R"("between": [)" + plane(1) + ", " + plane(2) + ", " + plane(3) + "]"),
        "a midplane stands between exactly two references", "["},
       {feature("plane", R"("between": 2)"), "a midplane stands between exactly two references", "2}"},
@@ -486,7 +486,7 @@ TEST(PlaneCanvasImportPayloads, RefusalsInOrder) {
       {feature("plane", R"("between": [)" + plane(1) + ", " + edge(2100, 0) + "]"),
        "a midplane's side is a plane or a body face", "{\"anchorKind\": \"feature\""},
       {canvas(R"(, "file": "photo.png", "plane": 1)"), "", ""},
-      {canvas(R"(, "file": "", "face": )" + face(2100, 0)), "", ""},
+      {canvas(R"(, "file": "", "face": )" + faceText(2100, 0)), "", ""},
       {canvas(R"(, "file": ")" + name255 + R"(", "plane": 2)"), "", ""},
       {canvas(R"(, "file": ")" + name256 + R"(", "plane": 2)"), "a canvas's file name is longer than 255 characters",
        "\"nnn"},
@@ -494,10 +494,10 @@ TEST(PlaneCanvasImportPayloads, RefusalsInOrder) {
       {canvas(R"(, "file": "a\\b.png", "plane": 2)"), "a canvas's file name is a name, not a path", "\"a\\\\b"},
       {feature("canvas", R"("image": ")" + std::string(64, 'B') + R"(", "plane": 1)" + fiveDims),
        "a canvas names its image by a content digest", "\"BBB"},
-      {canvas(R"(, "plane": 1, "face": )" + face(2100, 0)), "a canvas sits on a plane or on a face — exactly one", ""},
+      {canvas(R"(, "plane": 1, "face": )" + faceText(2100, 0)), "a canvas sits on a plane or on a face — exactly one", ""},
       {canvas(""), "a canvas sits on a plane or on a face — exactly one", ""},
       {canvas(R"(, "face": )" + edge(2100, 0)), "a canvas's host is a face reference", "{"},
-      {canvas(R"(, "face": )" + face(2000, 0)), "a canvas's host face must belong to a body", "{"},
+      {canvas(R"(, "face": )" + faceText(2000, 0)), "a canvas's host face must belong to a body", "{"},
       {canvas(R"(, "plane": 4902)"), "a canvas must sit on a datum plane of its own part, earlier in the timeline",
        "4902"},
       {canvas(R"(, "plane": 1)", ""), "'opacity' is missing", ""},

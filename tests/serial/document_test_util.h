@@ -8,8 +8,16 @@
 #include <string_view>
 
 #include "serial/document_json.h"
+#include "serial/json.h"
 
 namespace dulko::serial::testing {
+
+// The value of well-formed JSON text (a failed expectation otherwise).
+inline JsonValue parsed(const std::string& text) {
+  auto r = parseJson(text);
+  EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error->message);
+  return r.ok() ? std::move(*r) : JsonValue{};
+}
 
 // A document text of the given top-level members after "format", "version" 44 and "nextId" 5000.
 inline std::string docText(std::string_view members) {

@@ -26,7 +26,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::string seedDocument() { return readFile(std::filesystem::path(DULKO_JSON_CORPUS_DIR) / "document.json"); }
 
-int fuzzOne(const std::string& bytes) {
+int fuzzJson(const std::string& bytes) {
   return LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -34,7 +34,7 @@ TEST(JsonFuzz, SeedCorpusReplays) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(DULKO_JSON_CORPUS_DIR)) {
     const std::string bytes = readFile(entry.path());
-    EXPECT_EQ(fuzzOne(bytes), 0) << entry.path();
+    EXPECT_EQ(fuzzJson(bytes), 0) << entry.path();
     ++files;
   }
   EXPECT_GE(files, 5);
@@ -71,7 +71,7 @@ TEST(JsonFuzz, RandomByteChangesNeverCrash) {
         default: mutated.insert(at, 1, interesting[random() % interesting.size()]); break;
       }
     }
-    ASSERT_EQ(fuzzOne(mutated), 0);
+    ASSERT_EQ(fuzzJson(mutated), 0);
     refused += parseJson(mutated).ok() ? 0 : 1;
   }
   EXPECT_GT(refused, 1000);  // the changes do reach the reader's refusals

@@ -5,16 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "document_test_util.h"
 #include "serial/document_json_reader.h"
 
 namespace dulko::serial {
 namespace {
 
-JsonValue parsed(const std::string& text) {
-  auto r = parseJson(text);
-  EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error->message);
-  return r.ok() ? std::move(*r) : JsonValue{};
-}
+using testing::parsed;
 
 // The refusal held by the reader, as "message @ position".
 std::string held(const Reader& r) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "document_test_util.h"
 #include "serial/document_json_reader.h"
 #include "serial/document_json_refs.h"
 
@@ -16,6 +17,7 @@ using doc::AnchorKind;
 using doc::EdgeWitnessSide;
 using doc::Ref;
 using doc::Selector;
+using testing::parsed;
 
 // A reader in the middle of a document of part 4 with nextId 4096: origin planes 1 to 3;
 // dimension 1024 and parameter 1025; features 1030 and 1031 read in part 4, 1032 read in part 1100,
@@ -35,12 +37,6 @@ Reader documentReader() {
   r.datumPlaneParts = {{1041, kDefaultPartId}};
   r.currentPart = kDefaultPartId;
   return r;
-}
-
-JsonValue parsed(const std::string& text) {
-  auto r = parseJson(text);
-  EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error->message);
-  return r.ok() ? std::move(*r) : JsonValue{};
 }
 
 // "ok", or the refusal as "message @ position".
