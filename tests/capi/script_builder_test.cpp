@@ -12,6 +12,7 @@
 
 #include "capi/script_builder.h"
 #include "tests/capi/body_fixtures.h"
+#include "tests/common/script_clauses.h"
 
 namespace dulko::facade {
 namespace {
@@ -25,38 +26,14 @@ using serial::InputKind;
 using serial::PlaneSideClause;
 using serial::ProfileClause;
 using serial::SymbolRef;
+using test_support::clause;
+using test_support::faceSide;
+using test_support::facing;
+using test_support::planeSide;
 using K = CommandKind;
 
 SymbolRef named(const std::string& name) { return SymbolRef{name, 0}; }
 SymbolRef idRef(std::uint64_t id) { return SymbolRef{"", id}; }
-
-ProfileClause clause(SymbolRef symbol, std::uint32_t ordinal) {
-  ProfileClause c;
-  c.symbol = std::move(symbol);
-  c.ordinal = ordinal;
-  return c;
-}
-
-ProfileClause facing(SymbolRef symbol, double x, double y, double z) {
-  ProfileClause c;
-  c.symbol = std::move(symbol);
-  c.byFacing = true;
-  c.facing = {x, y, z};
-  return c;
-}
-
-PlaneSideClause planeSide(SymbolRef plane) {
-  PlaneSideClause s;
-  s.plane = std::move(plane);
-  return s;
-}
-
-PlaneSideClause faceSide(ProfileClause face) {
-  PlaneSideClause s;
-  s.isFace = true;
-  s.face = std::move(face);
-  return s;
-}
 
 using Owned = std::unique_ptr<DkCommand, decltype(&dk_cmd_free)>;
 Owned own(DkCommand* c) { return Owned(c, &dk_cmd_free); }

@@ -10,6 +10,7 @@
 #include "document_test_util.h"
 #include "serial/document_json.h"
 #include "serial/document_json_reader.h"
+#include "tests/doc/doc_fixtures.h"
 
 namespace dulko::serial {
 namespace {
@@ -321,14 +322,7 @@ struct BodyDoc {
   BodyDoc() {
     auto dim = [this](const char* text) { return *d.symbols.addDimension(text, expr::Unit::Length); };
     auto add = [this](FeatureKind kind, doc::Payload payload) {
-      doc::Feature f;
-      f.id = d.nextId++;
-      f.kind = kind;
-      f.name = d.mintFeatureName(kind);
-      f.part = d.activePart;
-      f.payload = std::move(payload);
-      d.features.push_back(std::move(f));
-      return d.features.back().id;
+      return doc::testing::DocBuilder{d}.feature(kind, std::move(payload));
     };
     doc::Sketch s;
     s.plane = 1;
