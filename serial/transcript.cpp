@@ -253,11 +253,16 @@ void extrudeSide(Numbers& n, std::uint8_t extent, const std::string& expression,
   }
 }
 
+// The body operation and the bodies it works on.
+void bodyOperation(Numbers& n, const CommandStatement& s, doc::Command& c) {
+  c.op = opOf(s.op);
+  c.ids = n.ids(s.bodies);
+}
+
 // The profiles and the body operation of extrude, revolve and sweep.
 void profilesAndTargets(Numbers& n, const CommandStatement& s, doc::Command& c) {
   for (const ProfileClause& p : s.profiles) c.refs.push_back(n.profile(p));
-  c.op = opOf(s.op);
-  c.ids = n.ids(s.bodies);
+  bodyOperation(n, s, c);
 }
 
 // The six offset and rotate expressions of plane, part frame, move and copy: all six or none.
@@ -326,10 +331,7 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
       c.expression = s.expression;
       c.axis = doc::sketchEntityRef(n.id(s.axis));
       break;
-    case CommandKind::CreateCombine:
-      c.op = opOf(s.op);
-      c.ids = n.ids(s.bodies);
-      break;
+    case CommandKind::CreateCombine: bodyOperation(n, s, c); break;
     case CommandKind::SketchMirror:
     case CommandKind::SketchPatternGrid:
     case CommandKind::SketchPatternRing:

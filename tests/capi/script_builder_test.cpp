@@ -200,6 +200,14 @@ void bindNames(ScriptBuilder& b) {
   b.faces["f"] = FaceBinding{300, 4};
 }
 
+// A statement of `kind` with the members `fill` sets.
+CommandStatement statementOf(K kind, const std::function<void(CommandStatement&)>& fill) {
+  CommandStatement s;
+  s.kind = kind;
+  fill(s);
+  return s;
+}
+
 const std::vector<KindCase>& kindCases() {
   static const std::uint64_t seedsAB[] = {11, 12};
   static const std::uint64_t just300[] = {300};
@@ -431,10 +439,7 @@ TEST(ScriptBuilderBuild, EveryKindCallsItsConstructor) {
   for (const KindCase& c : kindCases()) {
     ScriptBuilder b;
     bindNames(b);
-    CommandStatement s;
-    s.kind = c.kind;
-    c.fill(s);
-    auto built = own(b.build(s));
+    auto built = own(b.build(statementOf(c.kind, c.fill)));
     auto expected = own(c.expected());
     const int kind = static_cast<int>(c.kind);
     ASSERT_NE(built, nullptr) << kind << ": " << b.error;
@@ -487,10 +492,7 @@ TEST(ScriptBuilderBuild, SmallRulesOfTheTable) {
   for (const Case& c : cases) {
     ScriptBuilder b;
     bindNames(b);
-    CommandStatement s;
-    s.kind = c.kind;
-    c.fill(s);
-    auto built = own(b.build(s));
+    auto built = own(b.build(statementOf(c.kind, c.fill)));
     auto expected = own(c.expected());
     ASSERT_NE(built, nullptr) << c.what << ": " << b.error;
     EXPECT_TRUE(record(built) == record(expected)) << c.what;
@@ -566,10 +568,7 @@ TEST(ScriptBuilderBuild, RefusalsAndWhichFailureWins) {
     ScriptBuilder b;
     bindNames(b);
     b.error = "stale";
-    CommandStatement s;
-    s.kind = c.kind;
-    c.fill(s);
-    DkCommand* built = b.build(s);
+    DkCommand* built = b.build(statementOf(c.kind, c.fill));
     EXPECT_EQ(built, nullptr) << c.what;
     dk_cmd_free(built);
     EXPECT_EQ(b.error, c.error) << c.what;

@@ -188,14 +188,10 @@ TEST(BevelPreview, RoundsTheBuiltBodyOrSaysItIsNotBuilt) {
 
 TEST(SweepPreview, ShowsTheSweepsSolidAndRefusesAClosedPath) {
   Model m;
-  Id s = m.sketch();
-  m.circle(s, 0, 0, 2);
-  Id path = m.sketch(kOriginPlaneXZ);
-  Id p0 = m.point(path, 0, 0);
-  Id p1 = m.point(path, 0, 30);
-  Id line = m.line(path, p0, p1);
+  const Model::SweepParts parts = m.sweepParts();
+  const Id line = parts.line;
   m.pump();
-  const std::vector<doc::Ref> profiles{DocBuilder::profile(s, 0)};
+  const std::vector<doc::Ref> profiles{DocBuilder::profile(parts.profileSketch, 0)};
   auto mesh = sweepPreview(m.d, m.cache, profiles, doc::sketchEntityRef(line), geom::Deflection{});
   ASSERT_TRUE(mesh.ok()) << mesh.error->message;
   EXPECT_NEAR(testing::meshVolume(**mesh), std::numbers::pi * 4 * 30, 0.02 * std::numbers::pi * 4 * 30);
@@ -205,9 +201,7 @@ TEST(SweepPreview, ShowsTheSweepsSolidAndRefusesAClosedPath) {
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error->message, "nothing to tessellate");
 
-  Id p2 = m.point(path, 20, 0);
-  m.line(path, p1, p2);
-  m.line(path, p2, p0);
+  m.closePath(parts);
   m.pump();
   auto closed = sweepPreview(m.d, m.cache, profiles, doc::sketchEntityRef(line), geom::Deflection{});
   ASSERT_FALSE(closed.ok());

@@ -324,6 +324,15 @@ struct BodyDoc {
     auto add = [this](FeatureKind kind, doc::Payload payload) {
       return doc::testing::DocBuilder{d}.feature(kind, std::move(payload));
     };
+    // A placement `x` along x and `z` along z, every other member 0.
+    auto place = [&dim](auto& p, const char* x, const char* z) {
+      p.offsetX = dim(x);
+      p.offsetY = dim("0");
+      p.offsetZ = dim(z);
+      p.rotateX = dim("0");
+      p.rotateY = dim("0");
+      p.rotateZ = dim("0");
+    };
     doc::Sketch s;
     s.plane = 1;
     s.origin = d.nextId++;
@@ -339,28 +348,13 @@ struct BodyDoc {
     extrude = add(FeatureKind::extrude, e);
     doc::TransformPayload t;
     t.bodies = {doc::wholeFeatureRef(extrude)};
-    t.offsetX = dim("1");
-    t.offsetY = dim("0");
-    t.offsetZ = dim("0");
-    t.rotateX = dim("0");
-    t.rotateY = dim("0");
-    t.rotateZ = dim("0");
+    place(t, "1", "0");
     copy = add(FeatureKind::copy, t);
     doc::TransformPayload m = t;
-    m.offsetX = dim("1");
-    m.offsetY = dim("0");
-    m.offsetZ = dim("0");
-    m.rotateX = dim("0");
-    m.rotateY = dim("0");
-    m.rotateZ = dim("0");
+    place(m, "1", "0");
     move = add(FeatureKind::move, m);
     doc::PlanePayload p;
-    p.offsetX = dim("0");
-    p.offsetY = dim("0");
-    p.offsetZ = dim("5");
-    p.rotateX = dim("0");
-    p.rotateY = dim("0");
-    p.rotateZ = dim("0");
+    place(p, "0", "5");
     plane = add(FeatureKind::plane, p);
     doc::ImportPayload i;
     i.shape = std::string(64, 'a');
