@@ -7,11 +7,13 @@
 #include <numbers>
 
 #include "rebuild/preview_mesh.h"
+#include "tests/geom/core_fixtures.h"
 #include "tests/rebuild/model_fixtures.h"
 
 namespace dulko::rebuild {
 namespace {
 
+using geom::testing::shifted;
 using testing::DocBuilder;
 using testing::Model;
 
@@ -23,14 +25,6 @@ MeshData triangle() {
   m.indices = {0, 1, 2};
   m.lines = {0, 1};
   return m;
-}
-
-Frame shifted(double x, double y, double z) {
-  Frame f;
-  f.origin[0] = x;
-  f.origin[1] = y;
-  f.origin[2] = z;
-  return f;
 }
 
 // The reflection across the plane x = 1.
