@@ -3,22 +3,15 @@
 // about ten times the smaller. The baseline is the bare pass over the same text: splitting it
 // into lines and copying each line, which every reader has to do at least.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "bench/linear_growth.h"
 #include "serial/dcmd_parser.h"
 
 namespace {
-
-// glibc raises its mmap threshold after the first free of a large block (up to 32 MiB), so in a
-// loop the 15 MiB of records of the smaller script come from reused heap pages while the 150 MiB of
-// the larger are mapped and zeroed afresh each time. Pinning the threshold gives both sizes fresh
-// pages, as a single run of the tool has.
-const bool kFreshPages = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
 
 // One line of every command kind and a few of the other statements.
 constexpr const char* kLines[] = {
@@ -161,27 +154,13 @@ BENCHMARK(BM_DcmdParse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // 10,000 (at most 11 for a linear reader), "overBaseline" the cost of the larger parse over the
 // bare pass on the same text.
 void BM_DcmdGrowth(benchmark::State& state) {
+  // The records of the smaller script take some 15 MiB, those of the larger some 150 MiB.
   const std::string small = makeScript(10000);
   const std::string large = makeScript(100000);
-  using Clock = std::chrono::steady_clock;
-  double smallTime = 0.0;
-  double largeTime = 0.0;
-  double baseTime = 0.0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    benchmark::DoNotOptimize(dulko::serial::parse(small));
-    auto t1 = Clock::now();
-    benchmark::DoNotOptimize(dulko::serial::parse(large));
-    auto t2 = Clock::now();
-    benchmark::DoNotOptimize(splitLines(large));
-    auto t3 = Clock::now();
-    smallTime += std::chrono::duration<double>(t1 - t0).count();
-    largeTime += std::chrono::duration<double>(t2 - t1).count();
-    baseTime += std::chrono::duration<double>(t3 - t2).count();
-  }
-  if (!kFreshPages) state.SkipWithError("the allocator's mmap threshold could not be pinned");
-  state.counters["growth"] = largeTime / smallTime;
-  state.counters["overBaseline"] = largeTime / baseTime;
+  dulko::bench::reportGrowth(
+      state, [&] { benchmark::DoNotOptimize(dulko::serial::parse(small)); },
+      [&] { benchmark::DoNotOptimize(dulko::serial::parse(large)); },
+      [&] { benchmark::DoNotOptimize(splitLines(large)); });
 }
 BENCHMARK(BM_DcmdGrowth)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -3,13 +3,12 @@
 // about ten times the smaller. The baseline is the bare cost of the same output: copying the
 // finished lines into a list and joining them into one text.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/linear_growth.h"
 #include "serial/dcmd_parser.h"
 #include "serial/dcmd_writer.h"
 #include "serial/transcript.h"
@@ -17,12 +16,6 @@
 namespace {
 
 using dulko::doc::Command;
-
-// glibc raises its mmap threshold after the first free of a large block, so in a loop the text and
-// line list of the smaller run come from reused heap pages while those of the larger are mapped
-// and zeroed afresh each time. Pinning the threshold gives both sizes fresh pages, as a single
-// recording has.
-const bool kFreshPages = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
 
 // One line of every command kind, read back into the commands the benchmark writes.
 constexpr const char* kLines[] = {
@@ -172,26 +165,11 @@ BENCHMARK(BM_DcmdTranscriptText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMill
 // "growth" is the cost of 100,000 over 10,000 (at most 11 for a linear writer), "overBaseline" the
 // cost of the larger over the bare copy of its lines.
 void BM_DcmdWriteGrowth(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const auto largeLines = record(100000).lines;
-  double smallTime = 0.0;
-  double largeTime = 0.0;
-  double baseTime = 0.0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    benchmark::DoNotOptimize(record(10000).text());
-    auto t1 = Clock::now();
-    benchmark::DoNotOptimize(record(100000).text());
-    auto t2 = Clock::now();
-    benchmark::DoNotOptimize(copyLines(largeLines));
-    auto t3 = Clock::now();
-    smallTime += std::chrono::duration<double>(t1 - t0).count();
-    largeTime += std::chrono::duration<double>(t2 - t1).count();
-    baseTime += std::chrono::duration<double>(t3 - t2).count();
-  }
-  if (!kFreshPages) state.SkipWithError("the allocator's mmap threshold could not be pinned");
-  state.counters["growth"] = largeTime / smallTime;
-  state.counters["overBaseline"] = largeTime / baseTime;
+  dulko::bench::reportGrowth(
+      state, [] { benchmark::DoNotOptimize(record(10000).text()); },
+      [] { benchmark::DoNotOptimize(record(100000).text()); },
+      [&] { benchmark::DoNotOptimize(copyLines(largeLines)); });
 }
 BENCHMARK(BM_DcmdWriteGrowth)->Unit(benchmark::kMillisecond)->Iterations(10);
 

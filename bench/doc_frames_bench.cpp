@@ -12,20 +12,14 @@
 
 #include "doc/document.h"
 #include "doc/frames.h"
+#include "tests/doc/doc_fixtures.h"
 
 namespace {
 
 using namespace dulko;
 
 Id addFeature(doc::Document& d, doc::FeatureKind kind, doc::Payload payload) {
-  doc::Feature f;
-  f.id = d.nextId++;
-  f.kind = kind;
-  f.name = d.mintFeatureName(kind);
-  f.part = d.activePart;
-  f.payload = std::move(payload);
-  d.features.push_back(std::move(f));
-  return d.features.back().id;
+  return doc::testing::DocBuilder{d}.feature(kind, std::move(payload));
 }
 
 Id dimension(doc::Document& d, const std::string& text, expr::Unit unit) { return *d.symbols.addDimension(text, unit); }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -78,6 +79,35 @@ void report(benchmark::State& state, double engine, double bare) {
   state.counters["ratio"] = engine / bare;
 }
 
+// The first pump after a load against `bare`, the kernel calls that make the same bodies, timed
+// in turn in each iteration and reported with the volume `measure` finds in what `bare` made;
+// false (the run skipped) when the model was refused.
+template <class Bare, class Measure>
+bool timeLoadPump(benchmark::State& state, CommandModel& m, Bare bare, Measure measure) {
+  if (!m.refused.empty()) {
+    state.SkipWithError(m.refused.c_str());
+    return false;
+  }
+  double engine = 0, bareTime = 0, bareVolume = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    m.pumpAfterLoad();
+    const auto t1 = Clock::now();
+    const auto made = bare();
+    const auto t2 = Clock::now();
+    engine += seconds(t0, t1);
+    bareTime += seconds(t1, t2);
+    bareVolume = measure(made);
+  }
+  if (!m.refused.empty()) {
+    state.SkipWithError(m.refused.c_str());
+    return false;
+  }
+  report(state, engine, bareTime);
+  state.counters["bare_volume"] = bareVolume;
+  return true;
+}
+
 // --- plates ---
 
 // One block of the plates model up to its chamfer (`beforeChamfer` takes the body just before).
@@ -120,29 +150,22 @@ TopoDS_Shape chamferBoss(const TopoDS_Shape& body, double x0, double distance) {
 void BM_PlatesLoadPump(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   PlatesModel m(n);
-  if (!m.refused.empty()) return state.SkipWithError(m.refused.c_str());
-  double engine = 0, bare = 0;
-  double bareVolume = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    m.pumpAfterLoad();
-    const auto t1 = Clock::now();
-    bareVolume = 0;
-    for (int k = 0; k < n; ++k) {
-      TopoDS_Shape b = chamferBoss(barePlate(150.0 * k, nullptr), 150.0 * k, 1);
-      bareVolume += volume(b);
-    }
-    const auto t2 = Clock::now();
-    engine += seconds(t0, t1);
-    bare += seconds(t1, t2);
-  }
-  if (!m.refused.empty()) return state.SkipWithError(m.refused.c_str());
-  report(state, engine, bare);
+  const bool timed = timeLoadPump(
+      state, m,
+      [n] {
+        double total = 0;
+        for (int k = 0; k < n; ++k) {
+          TopoDS_Shape b = chamferBoss(barePlate(150.0 * k, nullptr), 150.0 * k, 1);
+          total += volume(b);
+        }
+        return total;
+      },
+      [](double total) { return total; });
+  if (!timed) return;
   state.counters["features"] = static_cast<double>(m.d.features.size());
   double engineTotal = 0;
   for (const auto& b : m.blocks) engineTotal += engineVolume(m, b.plate);
   state.counters["volume"] = engineTotal;
-  state.counters["bare_volume"] = bareVolume;
 }
 
 void BM_PlatesEditLastChamfer(benchmark::State& state) {
@@ -229,22 +252,10 @@ TopoDS_Shape bareHoles(bool oneCutPerHole) {
 
 void BM_Holes256LoadPump(benchmark::State& state) {
   Holes m;
-  if (!m.refused.empty()) return state.SkipWithError(m.refused.c_str());
-  double engine = 0, bare = 0, bareVolume = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    m.pumpAfterLoad();
-    const auto t1 = Clock::now();
-    TopoDS_Shape b = bareHoles(false);
-    const auto t2 = Clock::now();
-    engine += seconds(t0, t1);
-    bare += seconds(t1, t2);
-    bareVolume = volume(b);
+  if (!timeLoadPump(state, m, [] { return bareHoles(false); }, [](const TopoDS_Shape& b) { return volume(b); })) {
+    return;
   }
-  if (!m.refused.empty()) return state.SkipWithError(m.refused.c_str());
-  report(state, engine, bare);
   state.counters["volume"] = engineVolume(m, m.plate);
-  state.counters["bare_volume"] = bareVolume;
 }
 
 // For scale: the same holes cut one at a time, against one cut of the gathered copies.
@@ -313,24 +324,17 @@ double bareFillets(TopoDS_Shape* seed, TopoDS_Shape* copies) {
 
 void BM_Fillet64LoadPump(benchmark::State& state) {
   Fillets m;
-  if (!m.refused.empty()) return state.SkipWithError(m.refused.c_str());
-  double engine = 0, bare = 0, bareVolume = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    m.pumpAfterLoad();
-    const auto t1 = Clock::now();
-    TopoDS_Shape seed, copies;
-    bareFillets(&seed, &copies);
-    const auto t2 = Clock::now();
-    engine += seconds(t0, t1);
-    bare += seconds(t1, t2);
-    bareVolume = volume(seed) + volume(copies);
-  }
-  if (!m.refused.empty()) return state.SkipWithError(m.refused.c_str());
-  report(state, engine, bare);
+  const auto bare = [] {
+    std::pair<TopoDS_Shape, TopoDS_Shape> made;  // the seed and its copies
+    bareFillets(&made.first, &made.second);
+    return made;
+  };
+  const auto measure = [](const std::pair<TopoDS_Shape, TopoDS_Shape>& made) {
+    return volume(made.first) + volume(made.second);
+  };
+  if (!timeLoadPump(state, m, bare, measure)) return;
   state.counters["solids"] = static_cast<double>(geom::solidCount(m.cache.bodyShape(m.pattern)));
   state.counters["volume"] = engineVolume(m, m.pad) + engineVolume(m, m.pattern);
-  state.counters["bare_volume"] = bareVolume;
 }
 
 // --- preview-256 ---

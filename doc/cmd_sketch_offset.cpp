@@ -146,19 +146,36 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
     copies.emplace(original, id);
     return true;
   };
-  auto dimension = [&](const std::string& expression, Id& id) -> Result<Done, Error> {
+  // A distance between two points of the copy, driven by a new dimension.
+  auto distance = [&](const std::string& expression, Id a, Id b) -> Result<Done, Error> {
     auto dim = d.mintDimension(expression, expr::Unit::Length, replay, out);
     if (!dim) return *dim.error;
-    id = *dim;
-    made.push_back(id);
+    made.push_back(*dim);
+    work.distances.push_back({*dim, a, b});
     return Done{};
   };
   auto noId = [&fail, &noIdLeft]() { return fail(noIdLeft); };
+  auto constrain = [&](ConstraintKind kind, Id a, Id b) -> bool {
+    Id id = kNoId;
+    if (!mint(id)) return false;
+    work.constraints.push_back({id, kind, a, b, kNoId});
+    created.push_back(id);
+    return true;
+  };
 
   std::unordered_map<Id, std::size_t> stepOf;
   for (std::size_t k = 0; k < chain.steps.size(); ++k) stepOf.emplace(chain.steps[k].entity, k);
   std::vector<Id> stepCopy(chain.steps.size(), kNoId);
+  // The tangencies between neighbouring copies: their ids are minted in order with the copies,
+  // the constraints placed once every copy exists.
   std::vector<std::pair<Id, std::size_t>> joints;
+  auto joint = [&](std::size_t k) -> bool {
+    Id id = kNoId;
+    if (!mint(id)) return false;
+    joints.emplace_back(id, k);
+    created.push_back(id);
+    return true;
+  };
 
   for (Id entity : c.ids) {
     // The planner made every listed id a step, with its curve in the sketch.
@@ -179,22 +196,10 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
       }
       work.lines.push_back({copy, a, b, line->construction, false});
       created.push_back(copy);
-      if (corner.keepParallel) {
-        Id parallel = kNoId;
-        if (!mint(parallel)) return noId();
-        work.constraints.push_back({parallel, ConstraintKind::parallel, copy, line->id, kNoId});
-        created.push_back(parallel);
-      }
-      if (corner.tangentJoint) {
-        Id joint = kNoId;
-        if (!mint(joint)) return noId();
-        joints.emplace_back(joint, k);
-        created.push_back(joint);
-      }
+      if (corner.keepParallel && !constrain(ConstraintKind::parallel, copy, line->id)) return noId();
+      if (corner.tangentJoint && !joint(k)) return noId();
       if (corner.needsDimension) {
-        Id dim = kNoId;
-        if (auto ok = dimension(d.symbols.nameOf(*clearanceDimension), dim); !ok) return fail(*ok.error);
-        work.distances.push_back({dim, a, line->id});
+        if (auto ok = distance(d.symbols.nameOf(*clearanceDimension), a, line->id); !ok) return fail(*ok.error);
       }
     } else if (arc != nullptr) {
       Id centre = kNoId, start = kNoId, end = kNoId;
@@ -205,16 +210,8 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
       }
       work.arcs.push_back({copy, centre, start, end, arc->construction});
       created.push_back(copy);
-      Id concentric = kNoId;
-      if (!mint(concentric)) return noId();
-      work.constraints.push_back({concentric, ConstraintKind::coincident, centre, arc->centre, kNoId});
-      created.push_back(concentric);
-      if (corner.tangentJoint) {
-        Id joint = kNoId;
-        if (!mint(joint)) return noId();
-        joints.emplace_back(joint, k);
-        created.push_back(joint);
-      }
+      if (!constrain(ConstraintKind::coincident, centre, arc->centre)) return noId();
+      if (corner.tangentJoint && !joint(k)) return noId();
       if (corner.needsDimension) {
         std::string radius;
         for (const SketchDistance& x : s.distances) {
@@ -228,9 +225,7 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
         if (radius.empty()) radius = radiusText(placement.curves[k].originalRadius);
         radius += placement.curves[k].towardCentre ? " - " : " + ";
         radius += d.symbols.nameOf(*clearanceDimension);
-        Id dim = kNoId;
-        if (auto ok = dimension(radius, dim); !ok) return fail(*ok.error);
-        work.distances.push_back({dim, centre, start});
+        if (auto ok = distance(radius, centre, start); !ok) return fail(*ok.error);
       }
     }
     stepCopy[k] = copy;

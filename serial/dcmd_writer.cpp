@@ -72,13 +72,18 @@ std::string planeTerm(Id plane) {
   return out;
 }
 
-// "face(" body ", " ordinal ")".
-std::string faceClause(const doc::Ref& ref) {
-  std::string out = "face(";
+// `opening` ("face(", " profile(") then feature ", " ordinal ")".
+void appendPick(std::string& out, std::string_view opening, const doc::Ref& ref) {
+  out += opening;
   appendId(out, ref.anchor);
   out += ", ";
   appendId(out, ref.selectorIndex);
   out += ')';
+}
+
+std::string faceClause(const doc::Ref& ref) {
+  std::string out;
+  appendPick(out, "face(", ref);
   return out;
 }
 
@@ -88,13 +93,7 @@ std::string planeSideOf(const doc::Ref& ref) {
 
 std::string profileClauses(const std::vector<doc::Ref>& refs) {
   std::string out;
-  for (const doc::Ref& ref : refs) {
-    out += " profile(";
-    appendId(out, ref.anchor);
-    out += ", ";
-    appendId(out, ref.selectorIndex);
-    out += ')';
-  }
+  for (const doc::Ref& ref : refs) appendPick(out, " profile(", ref);
   return out;
 }
 
@@ -189,22 +188,8 @@ class Line {
     return *this;
   }
   // The first position of a drawing command, in the expression format.
-  Line& firstPoint(double x, double y) {
-    out_ += '(';
-    out_ += expr::formatNumber(x);
-    out_ += ", ";
-    out_ += expr::formatNumber(y);
-    out_ += ')';
-    return *this;
-  }
-  Line& point(double x, double y) {
-    out_ += '(';
-    out_ += preciseNumber(x);
-    out_ += ", ";
-    out_ += preciseNumber(y);
-    out_ += ')';
-    return *this;
-  }
+  Line& firstPoint(double x, double y) { return pair(expr::formatNumber(x), expr::formatNumber(y)); }
+  Line& point(double x, double y) { return pair(preciseNumber(x), preciseNumber(y)); }
   Line& precise(double x) {
     out_ += preciseNumber(x);
     return *this;
@@ -225,6 +210,15 @@ class Line {
   std::string take() { return std::move(out_); }
 
  private:
+  Line& pair(std::string_view x, std::string_view y) {
+    out_ += '(';
+    out_ += x;
+    out_ += ", ";
+    out_ += y;
+    out_ += ')';
+    return *this;
+  }
+
   std::string out_;
 };
 
@@ -319,15 +313,12 @@ std::string write(const doc::Command& c) {
           .id(c.entity2)
           .take();
     case CommandKind::SketchAddCircle:
-      return Line("circle ")
-          .id(c.subject)
-          .text(" at ")
-          .firstPoint(c.x, c.y)
-          .text(" radius ")
-          .quoted(c.expression)
-          .take();
-    case CommandKind::SketchAddCircleFree:
-      return Line("circle ").id(c.subject).text(" at ").firstPoint(c.x, c.y).text(" radius ").precise(c.number).take();
+    case CommandKind::SketchAddCircleFree: {
+      Line line("circle ");
+      line.id(c.subject).text(" at ").firstPoint(c.x, c.y).text(" radius ");
+      if (c.kind == CommandKind::SketchAddCircleFree) return line.precise(c.number).take();
+      return line.quoted(c.expression).take();
+    }
     case CommandKind::SketchAddRectangle:
       return Line("rect ")
           .id(c.subject)
@@ -391,9 +382,12 @@ std::string write(const doc::Command& c) {
     case CommandKind::AcceptProfile: return Line("accept profile ").id(c.subject).take();
     case CommandKind::CreateCombine: return Line("combine ").text(opWord(c.op)).ids(c.ids).take();
     case CommandKind::SketchFillet:
-      return Line("fillet ").id(c.subject).text(" at ").id(c.entity).text(" radius ").quoted(c.expression).take();
-    case CommandKind::SketchFilletFree:
-      return Line("fillet ").id(c.subject).text(" at ").id(c.entity).text(" radius ").precise(c.number).take();
+    case CommandKind::SketchFilletFree: {
+      Line line("fillet ");
+      line.id(c.subject).text(" at ").id(c.entity).text(" radius ");
+      if (c.kind == CommandKind::SketchFilletFree) return line.precise(c.number).take();
+      return line.quoted(c.expression).take();
+    }
     case CommandKind::SketchReverseArc: return Line("reverse ").id(c.subject).operand(c.entity).take();
     case CommandKind::SketchMirror: return Line("mirror ").id(c.subject).text(" over ").id(c.entity).ids(c.ids).take();
     case CommandKind::SketchTrim:
@@ -434,27 +428,12 @@ std::string write(const doc::Command& c) {
           .point(c.x2, c.y2)
           .take();
     case CommandKind::SketchAddSlot:
-      return Line("slot ")
-          .id(c.subject)
-          .text(" from ")
-          .firstPoint(c.x, c.y)
-          .text(" to ")
-          .point(c.x2, c.y2)
-          .text(" distance ")
-          .quoted(c.expression)
-          .text(" width ")
-          .quoted(c.expression2)
-          .take();
-    case CommandKind::SketchAddSlotFree:
-      return Line("slot ")
-          .id(c.subject)
-          .text(" from ")
-          .firstPoint(c.x, c.y)
-          .text(" to ")
-          .point(c.x2, c.y2)
-          .text(" width ")
-          .precise(c.number)
-          .take();
+    case CommandKind::SketchAddSlotFree: {
+      Line line("slot ");
+      line.id(c.subject).text(" from ").firstPoint(c.x, c.y).text(" to ").point(c.x2, c.y2);
+      if (c.kind == CommandKind::SketchAddSlotFree) return line.text(" width ").precise(c.number).take();
+      return line.text(" distance ").quoted(c.expression).text(" width ").quoted(c.expression2).take();
+    }
     case CommandKind::SketchProject: {
       Line line("project ");
       line.id(c.subject);

@@ -129,6 +129,11 @@ void addIds(std::vector<std::string>& m, std::initializer_list<std::pair<const c
   for (const auto& [name, id] : ids) add(m, idMember(name, id));
 }
 
+template <class Payload, std::size_t N>
+void addIds(std::vector<std::string>& m, const Payload& p, const IdMembers<Payload, N>& members) {
+  for (const auto& [name, member] : members) add(m, idMember(name, p.*member));
+}
+
 void addBodyOperation(std::vector<std::string>& m, doc::ExtrudeOp op, const std::vector<doc::Ref>& targets) {
   m.push_back(stringMember("op", doc::extrudeOpWord(op)));
   add(m, refsMember("targets", targets, false));
@@ -195,12 +200,7 @@ void writeRemoveMembers(const doc::RemovePayload& p, std::vector<std::string>& m
 
 void writeTransformMembers(const doc::TransformPayload& p, std::vector<std::string>& m) {
   m.push_back(refsMember("bodies", p.bodies, true));
-  addIds(m, {{"offsetX", p.offsetX},
-             {"offsetY", p.offsetY},
-             {"offsetZ", p.offsetZ},
-             {"rotateX", p.rotateX},
-             {"rotateY", p.rotateY},
-             {"rotateZ", p.rotateZ}});
+  addIds(m, p, kPlacementMembers<doc::TransformPayload>);
 }
 
 namespace {
@@ -223,13 +223,7 @@ void writePatternMembers(const doc::PatternPayload& p, std::vector<std::string>&
     add(m, idMember("angle", p.angle));
     return;
   }
-  addIds(m, {{"stepX", p.stepX},
-             {"stepY", p.stepY},
-             {"stepZ", p.stepZ},
-             {"countV", p.countV},
-             {"stepVX", p.stepVX},
-             {"stepVY", p.stepVY},
-             {"stepVZ", p.stepVZ}});
+  addIds(m, p, kGridStepMembers);
 }
 
 void writeMirrorMembers(const doc::MirrorPayload& p, std::vector<std::string>& m) {
@@ -250,12 +244,7 @@ void writePlaneMembers(const doc::PlanePayload& p, std::vector<std::string>& m) 
       return;
     default:
       m.push_back(intMember("parent", p.parent));
-      addIds(m, {{"offsetX", p.offsetX},
-                 {"offsetY", p.offsetY},
-                 {"offsetZ", p.offsetZ},
-                 {"rotateX", p.rotateX},
-                 {"rotateY", p.rotateY},
-                 {"rotateZ", p.rotateZ}});
+      addIds(m, p, kPlacementMembers<doc::PlanePayload>);
   }
 }
 
@@ -267,11 +256,7 @@ void writeCanvasMembers(const doc::CanvasPayload& p, std::vector<std::string>& m
   } else {
     m.push_back(intMember("plane", p.plane));
   }
-  addIds(m, {{"offsetU", p.offsetU},
-             {"offsetV", p.offsetV},
-             {"angle", p.angle},
-             {"width", p.width},
-             {"opacity", p.opacity}});
+  addIds(m, p, kCanvasMembers);
 }
 
 void writeImportMembers(const doc::ImportPayload& p, std::vector<std::string>& m) {

@@ -1,6 +1,8 @@
 #pragma once
 // The kind dispatch of feature payloads: one writer and one reader per payload record.
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "doc/feature.h"
@@ -9,6 +11,35 @@
 namespace dulko::serial {
 
 struct Reader;
+
+// Dimension members that the reader claims and the writer writes from one list, in file order.
+template <class Payload, std::size_t N>
+using IdMembers = std::array<std::pair<const char*, Id Payload::*>, N>;
+
+// The placement of an offset datum plane, a move or a copy.
+template <class Placed>
+inline constexpr IdMembers<Placed, 6> kPlacementMembers = {{{"offsetX", &Placed::offsetX},
+                                                             {"offsetY", &Placed::offsetY},
+                                                             {"offsetZ", &Placed::offsetZ},
+                                                             {"rotateX", &Placed::rotateX},
+                                                             {"rotateY", &Placed::rotateY},
+                                                             {"rotateZ", &Placed::rotateZ}}};
+
+// The steps and second count of a grid pattern.
+inline constexpr IdMembers<doc::PatternPayload, 7> kGridStepMembers = {{{"stepX", &doc::PatternPayload::stepX},
+                                                                        {"stepY", &doc::PatternPayload::stepY},
+                                                                        {"stepZ", &doc::PatternPayload::stepZ},
+                                                                        {"countV", &doc::PatternPayload::countV},
+                                                                        {"stepVX", &doc::PatternPayload::stepVX},
+                                                                        {"stepVY", &doc::PatternPayload::stepVY},
+                                                                        {"stepVZ", &doc::PatternPayload::stepVZ}}};
+
+// Where a canvas sits on its host and how it shows.
+inline constexpr IdMembers<doc::CanvasPayload, 5> kCanvasMembers = {{{"offsetU", &doc::CanvasPayload::offsetU},
+                                                                     {"offsetV", &doc::CanvasPayload::offsetV},
+                                                                     {"angle", &doc::CanvasPayload::angle},
+                                                                     {"width", &doc::CanvasPayload::width},
+                                                                     {"opacity", &doc::CanvasPayload::opacity}}};
 
 // Appends the payload members of the feature's kind, in file order.
 void writePayloadMembers(const doc::Feature& feature, std::vector<std::string>& members);

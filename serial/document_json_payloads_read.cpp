@@ -2,7 +2,6 @@
 // shells, combines, removes, moves and copies, patterns, mirrors, datum planes, canvases and
 // imports. Each rule refuses with its own message at the member or element it concerns.
 #include <cmath>
-#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -12,6 +11,7 @@
 
 #include "core/sha256.h"
 #include "serial/document_json.h"
+#include "serial/document_json_payloads.h"
 #include "serial/document_json_reader.h"
 
 namespace dulko::serial {
@@ -108,11 +108,33 @@ bool readPicks(Reader& r, const JsonValue& object, const char* name, Selector se
   return true;
 }
 
-bool claimAll(Reader& r, const JsonValue& object, std::initializer_list<std::pair<const char*, Id*>> members) {
-  for (const auto& [name, id] : members) {
-    if (!r.dimensionClaim(object, name, *id)) return false;
+template <class Payload, std::size_t N>
+bool claimAll(Reader& r, const JsonValue& object, Payload& p, const IdMembers<Payload, N>& members) {
+  for (const auto& [name, member] : members) {
+    if (!r.dimensionClaim(object, name, p.*member)) return false;
   }
   return true;
+}
+
+// A side a feature stands about: a datum plane of the part being read, earlier in the timeline,
+// or a body face. `wrongPlane` refuses any other plane, `neither` anything else.
+bool planeOrFace(Reader& r, const doc::Ref& ref, std::uint64_t at, const char* wrongPlane, const char* neither) {
+  if (ref.anchorKind == AnchorKind::plane) {
+    if (ref.selector == Selector::whole && r.planeLegalFor(ref.anchor, r.currentPart)) return true;
+    r.fail(wrongPlane, at);
+    return false;
+  }
+  if (isFaceRef(ref)) return true;
+  r.fail(neither, at);
+  return false;
+}
+
+// A required member naming stored content by its digest.
+bool wantDigest(Reader& r, const JsonValue& object, const char* name, std::string& out, const char* refusal) {
+  if (!r.wantString(object, name, out)) return false;
+  if (isDigest(out)) return true;
+  r.fail(refusal, Reader::offsetOf(object, name));
+  return false;
 }
 
 // A required reference member; `absent` is reported at the feature object.
@@ -387,13 +409,7 @@ bool Reader::readTransform(const JsonValue& o, doc::TransformPayload& p, bool co
     fail(subject + " takes one body", list->offset);
     return false;
   }
-  return claimAll(*this, o,
-                  {{"offsetX", &p.offsetX},
-                   {"offsetY", &p.offsetY},
-                   {"offsetZ", &p.offsetZ},
-                   {"rotateX", &p.rotateX},
-                   {"rotateY", &p.rotateY},
-                   {"rotateZ", &p.rotateZ}});
+  return claimAll(*this, o, p, kPlacementMembers<doc::TransformPayload>);
 }
 
 bool Reader::readPatternSeeds(const JsonValue& o, doc::PatternPayload& p, const char* what) {
@@ -463,14 +479,7 @@ bool Reader::readPattern(const JsonValue& o, doc::PatternPayload& p) {
     }
     return sketchAnchorInPart(p.axis, o, "axis") && dimensionClaim(o, "angle", p.angle);
   }
-  return claimAll(*this, o,
-                  {{"stepX", &p.stepX},
-                   {"stepY", &p.stepY},
-                   {"stepZ", &p.stepZ},
-                   {"countV", &p.countV},
-                   {"stepVX", &p.stepVX},
-                   {"stepVY", &p.stepVY},
-                   {"stepVZ", &p.stepVZ}});
+  return claimAll(*this, o, p, kGridStepMembers);
 }
 
 bool Reader::readMirror(const JsonValue& o, doc::MirrorPayload& p) {
@@ -481,13 +490,9 @@ bool Reader::readMirror(const JsonValue& o, doc::MirrorPayload& p) {
   p.mintsBody = seeds.mintsBody;
   p.bodies = seeds.bodies;
   if (!requiredRef(*this, o, "plane", "a mirror names the plane it stands about", p.plane)) return false;
-  if (p.plane.anchorKind == AnchorKind::plane) {
-    if (p.plane.selector != Selector::whole || !planeLegalFor(p.plane.anchor, currentPart)) {
-      fail("a mirror's plane must be a datum plane of its own part, earlier in the timeline", offsetOf(o, "plane"));
-      return false;
-    }
-  } else if (!isFaceRef(p.plane)) {
-    fail("a mirror stands about a plane or a body face", offsetOf(o, "plane"));
+  if (!planeOrFace(*this, p.plane, offsetOf(o, "plane"),
+                   "a mirror's plane must be a datum plane of its own part, earlier in the timeline",
+                   "a mirror stands about a plane or a body face")) {
     return false;
   }
   std::string word;
@@ -533,14 +538,10 @@ bool Reader::readPlane(const JsonValue& o, doc::PlanePayload& p) {
     for (std::size_t i = 0; i < 2; ++i) {
       const JsonValue& item = between->items[i];
       doc::Ref& side = p.between[i];
-      if (!readRef(item, side, false)) return false;
-      if (side.anchorKind == AnchorKind::plane) {
-        if (side.selector != Selector::whole || !planeLegalFor(side.anchor, currentPart)) {
-          fail("a midplane's plane side must be a datum plane of its own part, earlier in the timeline", item.offset);
-          return false;
-        }
-      } else if (!isFaceRef(side)) {
-        fail("a midplane's side is a plane or a body face", item.offset);
+      if (!readRef(item, side, false) ||
+          !planeOrFace(*this, side, item.offset,
+                       "a midplane's plane side must be a datum plane of its own part, earlier in the timeline",
+                       "a midplane's side is a plane or a body face")) {
         return false;
       }
     }
@@ -552,22 +553,14 @@ bool Reader::readPlane(const JsonValue& o, doc::PlanePayload& p) {
     fail("a plane's parent must be a datum plane of its own part, earlier in the timeline", offsetOf(o, "parent"));
     return false;
   }
-  return claimAll(*this, o,
-                  {{"offsetX", &p.offsetX},
-                   {"offsetY", &p.offsetY},
-                   {"offsetZ", &p.offsetZ},
-                   {"rotateX", &p.rotateX},
-                   {"rotateY", &p.rotateY},
-                   {"rotateZ", &p.rotateZ}});
+  return claimAll(*this, o, p, kPlacementMembers<doc::PlanePayload>);
 }
 
 bool Reader::readCanvas(const JsonValue& o, doc::CanvasPayload& p) {
-  if (!wantString(o, "image", p.image)) return false;
-  if (!isDigest(p.image)) {
-    fail("a canvas names its image by a content digest", offsetOf(o, "image"));
+  if (!wantDigest(*this, o, "image", p.image, "a canvas names its image by a content digest") ||
+      !validFileName(*this, o, p.file, "a canvas's")) {
     return false;
   }
-  if (!validFileName(*this, o, p.file, "a canvas's")) return false;
   const JsonValue* face = o.member("face");
   if ((face == nullptr) == (o.member("plane") == nullptr)) {
     fail("a canvas sits on a plane or on a face — exactly one", o.offset);
@@ -591,21 +584,14 @@ bool Reader::readCanvas(const JsonValue& o, doc::CanvasPayload& p) {
       return false;
     }
   }
-  return claimAll(*this, o,
-                  {{"offsetU", &p.offsetU},
-                   {"offsetV", &p.offsetV},
-                   {"angle", &p.angle},
-                   {"width", &p.width},
-                   {"opacity", &p.opacity}});
+  return claimAll(*this, o, p, kCanvasMembers);
 }
 
 bool Reader::readImport(const JsonValue& o, doc::ImportPayload& p) {
-  if (!wantString(o, "shape", p.shape)) return false;
-  if (!isDigest(p.shape)) {
-    fail("an import names its geometry by a content digest", offsetOf(o, "shape"));
+  if (!wantDigest(*this, o, "shape", p.shape, "an import names its geometry by a content digest") ||
+      !optString(o, "source", p.source)) {
     return false;
   }
-  if (!optString(o, "source", p.source)) return false;
   if (!p.source.empty() && !isDigest(p.source)) {
     fail("an import names its source by a content digest", offsetOf(o, "source"));
     return false;

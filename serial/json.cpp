@@ -152,37 +152,42 @@ class Parser {
     return true;
   }
 
+  // Whether the cursor is on `c`; steps past it when so.
+  bool take(char c) {
+    if (atEnd() || peek() != static_cast<unsigned char>(c)) return false;
+    ++pos_;
+    return true;
+  }
+
+  enum class Next { item, closed, wrong };
+
+  // What follows an element of an array or an object: a comma, the closing bracket (both taken),
+  // or anything else (reported).
+  Next afterItem(char close, const char* expected) {
+    skipSpace();
+    if (take(',')) return Next::item;
+    if (take(close)) return Next::closed;
+    fail(expected, pos_);
+    return Next::wrong;
+  }
+
   bool array(int depth, JsonValue& out) {
     ++pos_;
     skipSpace();
-    if (!atEnd() && peek() == ']') {
-      ++pos_;
-      return true;
-    }
+    if (take(']')) return true;
     for (;;) {
       skipSpace();
       out.items.emplace_back();
       if (!value(depth + 1, out.items.back())) return false;
-      skipSpace();
-      if (!atEnd() && peek() == ',') {
-        ++pos_;
-        continue;
-      }
-      if (!atEnd() && peek() == ']') {
-        ++pos_;
-        return true;
-      }
-      return fail("expected ',' or ']'", pos_);
+      const Next next = afterItem(']', "expected ',' or ']'");
+      if (next != Next::item) return next == Next::closed;
     }
   }
 
   bool object(int depth, JsonValue& out) {
     ++pos_;
     skipSpace();
-    if (!atEnd() && peek() == '}') {
-      ++pos_;
-      return true;
-    }
+    if (take('}')) return true;
     NameSet names;
     for (;;) {
       skipSpace();
@@ -196,21 +201,12 @@ class Parser {
         return false;
       }
       skipSpace();
-      if (atEnd() || peek() != ':') return fail("expected ':'", pos_);
-      ++pos_;
+      if (!take(':')) return fail("expected ':'", pos_);
       skipSpace();
       out.items.emplace_back();
       if (!value(depth + 1, out.items.back())) return false;
-      skipSpace();
-      if (!atEnd() && peek() == ',') {
-        ++pos_;
-        continue;
-      }
-      if (!atEnd() && peek() == '}') {
-        ++pos_;
-        return true;
-      }
-      return fail("expected ',' or '}'", pos_);
+      const Next next = afterItem('}', "expected ',' or '}'");
+      if (next != Next::item) return next == Next::closed;
     }
   }
 

@@ -212,25 +212,24 @@ class Numbers {
     for (const SymbolRef& s : list) out.push_back(id(s));
     return out;
   }
-  doc::Ref profile(const ProfileClause& c) {
-    doc::Ref r = doc::wholeFeatureRef(id(c.symbol));
-    r.selector = doc::Selector::profileIndex;
-    r.selectorIndex = c.ordinal;
-    return r;
-  }
+  doc::Ref profile(const ProfileClause& c) { return pick(c, doc::Selector::profileIndex); }
   // A face picked by direction needs the built geometry.
   doc::Ref face(const ProfileClause& c) {
     if (c.byFacing) ok_ = false;
-    doc::Ref r = doc::wholeFeatureRef(id(c.symbol));
-    r.selector = doc::Selector::faceIndex;
-    r.selectorIndex = c.ordinal;
-    return r;
+    return pick(c, doc::Selector::faceIndex);
   }
   doc::Ref side(const PlaneSideClause& c) { return c.isFace ? face(c.face) : doc::planeRef(id(c.plane)); }
   void refuse() { ok_ = false; }
   bool ok() const { return ok_; }
 
  private:
+  doc::Ref pick(const ProfileClause& c, doc::Selector selector) {
+    doc::Ref r = doc::wholeFeatureRef(id(c.symbol));
+    r.selector = selector;
+    r.selectorIndex = c.ordinal;
+    return r;
+  }
+
   bool ok_ = true;
 };
 
@@ -252,6 +251,24 @@ void extrudeSide(Numbers& n, std::uint8_t extent, const std::string& expression,
     outExtent = doc::ExtrudeExtent::distance;
     outExpression = expression;
   }
+}
+
+// The body operation and the bodies it works on.
+void bodyOperation(Numbers& n, const CommandStatement& s, doc::Command& c) {
+  c.op = opOf(s.op);
+  c.ids = n.ids(s.bodies);
+}
+
+// The profiles and the body operation of extrude, revolve and sweep.
+void profilesAndTargets(Numbers& n, const CommandStatement& s, doc::Command& c) {
+  for (const ProfileClause& p : s.profiles) c.refs.push_back(n.profile(p));
+  bodyOperation(n, s, c);
+}
+
+// The six offset and rotate expressions of plane, part frame, move and copy: all six or none.
+void placement(Numbers& n, const CommandStatement& s, doc::Command& c) {
+  if (s.expressions.size() != 6) n.refuse();
+  c.expressions = s.expressions;
 }
 
 // The face clauses of shell and thread: the body of the last clause, and the ordinals.
@@ -295,7 +312,7 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
       c.coordinates = s.coordinates;
       break;
     case CommandKind::CreateExtrude: {
-      for (const ProfileClause& p : s.profiles) c.refs.push_back(n.profile(p));
+      profilesAndTargets(n, s, c);
       c.direction = s.direction == 1 || s.direction == 2 ? static_cast<doc::ExtrudeDirection>(s.direction)
                                                          : doc::ExtrudeDirection::oneSide;
       extrudeSide(n, s.extent, s.expression, s.to, c.extent, c.expression, c.to);
@@ -303,26 +320,18 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
         extrudeSide(n, s.extent2, s.expression2, s.to2, c.extent2, c.expression2, c.to2);
       }
       c.reversed = s.reversed;
-      c.op = opOf(s.op);
-      c.ids = n.ids(s.bodies);
       break;
     }
     case CommandKind::CreatePlane:
       c.plane = n.id(s.plane);
-      if (s.expressions.size() != 6) n.refuse();
-      c.expressions = s.expressions;
+      placement(n, s, c);
       break;
     case CommandKind::CreateRevolve:
-      for (const ProfileClause& p : s.profiles) c.refs.push_back(n.profile(p));
+      profilesAndTargets(n, s, c);
       c.expression = s.expression;
-      c.op = opOf(s.op);
-      c.ids = n.ids(s.bodies);
       c.axis = doc::sketchEntityRef(n.id(s.axis));
       break;
-    case CommandKind::CreateCombine:
-      c.op = opOf(s.op);
-      c.ids = n.ids(s.bodies);
-      break;
+    case CommandKind::CreateCombine: bodyOperation(n, s, c); break;
     case CommandKind::SketchMirror:
     case CommandKind::SketchPatternGrid:
     case CommandKind::SketchPatternRing:
@@ -348,8 +357,7 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
       break;
     case CommandKind::SetPartFrame:
       c.subject = n.id(s.subject);
-      if (s.expressions.size() != 6) n.refuse();
-      c.expressions = s.expressions;
+      placement(n, s, c);
       break;
     case CommandKind::CreateSketchOnFace:
     case CommandKind::SetSketchFace:
@@ -387,8 +395,7 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
     case CommandKind::CreateCopy:
       c.subject = n.id(s.subject);
       c.ids = {c.subject};
-      if (s.expressions.size() != 6) n.refuse();
-      c.expressions = s.expressions;
+      placement(n, s, c);
       break;
     case CommandKind::CreatePatternGrid:
     case CommandKind::CreatePatternCircular:
@@ -421,9 +428,7 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
       c.rgb = s.rgb;
       break;
     case CommandKind::CreateSweep:
-      for (const ProfileClause& p : s.profiles) c.refs.push_back(n.profile(p));
-      c.op = opOf(s.op);
-      c.ids = n.ids(s.bodies);
+      profilesAndTargets(n, s, c);
       c.path = doc::sketchEntityRef(n.id(s.path));
       break;
     case CommandKind::CreatePlaneAlongPath:
@@ -462,15 +467,6 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
       break;
     case CommandKind::CreateRemove: c.ids = n.ids(s.bodies); break;
     case CommandKind::SketchAddText:
-      c.subject = n.id(s.subject);
-      c.entity = n.id(s.entity);
-      c.textContent = s.textContent;
-      c.font = s.font.empty() ? "inter" : s.font;
-      c.bold = s.bold;
-      c.expression = s.expression;
-      c.expression2 = s.expression2;
-      c.align = s.align;
-      break;
     case CommandKind::SketchSetText:
       c.subject = n.id(s.subject);
       c.entity = n.id(s.entity);
@@ -478,6 +474,11 @@ std::optional<doc::Command> commandOf(const CommandStatement& s) {
       c.font = s.font;
       c.bold = s.bold;
       c.align = s.align;
+      if (s.kind == CommandKind::SketchAddText) {
+        if (c.font.empty()) c.font = "inter";
+        c.expression = s.expression;
+        c.expression2 = s.expression2;
+      }
       break;
     default: {
       // The kinds whose members map one to one.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,6 +30,16 @@ inline DkCommand* wrap(doc::Command command) {
   auto* handle = new DkCommand{};
   static_cast<doc::Command&>(*handle) = std::move(command);
   return handle;
+}
+
+// The text a copy-out query gives: its length asked first, then the text into a buffer of that size.
+inline std::string copied(const std::function<int(char*, std::size_t, std::size_t*)>& query) {
+  std::size_t length = 0;
+  EXPECT_EQ(query(nullptr, 0, &length), DK_STATUS_OK);
+  std::string out(length + 1, '\0');
+  EXPECT_EQ(query(out.data(), out.size(), &length), DK_STATUS_OK);
+  out.resize(length);
+  return out;
 }
 
 struct Ev {

@@ -2,7 +2,9 @@
 // the copy-out conventions and the settings.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "tests/capi/capi_fixtures.h"
 
@@ -10,36 +12,44 @@ namespace dulko::capi::testing {
 namespace {
 
 TEST(Names, StatusesByValue) {
-  const char* names[] = {"ok",
-                         "invalid-argument",
-                         "not-found",
-                         "out-of-memory",
-                         "expr-syntax",
-                         "expr-unknown-name",
-                         "expr-unknown-function",
-                         "expr-argument-count",
-                         "expr-unit-mismatch",
-                         "expr-divide-by-zero",
-                         "expr-domain",
-                         "expr-cycle",
-                         "name-in-use",
-                         "name-invalid",
-                         "still-referenced",
-                         "lost-reference",
-                         "invalid-plane",
-                         "wrong-feature-kind",
-                         "document-invalid",
-                         "document-version",
-                         "solver-unsupported",
-                         "solver-degenerate",
-                         "solver-inconsistent",
-                         "solver-failed",
-                         "nothing-to-undo",
-                         "nothing-to-redo",
-                         "internal",
-                         "document-locked",
-                         "rolled-back"};
-  for (int s = 0; s <= 28; ++s) EXPECT_STREQ(dk_status_name(s), names[s]) << s;
+  // Each public constant against the name it must carry, in value order so that a gap or a
+  // repeated value in the numbering shows too.
+  const std::pair<int, const char*> statuses[] = {
+      {DK_STATUS_OK, "ok"},
+      {DK_STATUS_INVALID_ARGUMENT, "invalid-argument"},
+      {DK_STATUS_NOT_FOUND, "not-found"},
+      {DK_STATUS_OUT_OF_MEMORY, "out-of-memory"},
+      {DK_STATUS_EXPR_SYNTAX, "expr-syntax"},
+      {DK_STATUS_EXPR_UNKNOWN_NAME, "expr-unknown-name"},
+      {DK_STATUS_EXPR_UNKNOWN_FUNCTION, "expr-unknown-function"},
+      {DK_STATUS_EXPR_ARGUMENT_COUNT, "expr-argument-count"},
+      {DK_STATUS_EXPR_UNIT_MISMATCH, "expr-unit-mismatch"},
+      {DK_STATUS_EXPR_DIVIDE_BY_ZERO, "expr-divide-by-zero"},
+      {DK_STATUS_EXPR_DOMAIN, "expr-domain"},
+      {DK_STATUS_EXPR_CYCLE, "expr-cycle"},
+      {DK_STATUS_NAME_IN_USE, "name-in-use"},
+      {DK_STATUS_NAME_INVALID, "name-invalid"},
+      {DK_STATUS_STILL_REFERENCED, "still-referenced"},
+      {DK_STATUS_LOST_REFERENCE, "lost-reference"},
+      {DK_STATUS_INVALID_PLANE, "invalid-plane"},
+      {DK_STATUS_WRONG_FEATURE_KIND, "wrong-feature-kind"},
+      {DK_STATUS_DOCUMENT_INVALID, "document-invalid"},
+      {DK_STATUS_DOCUMENT_VERSION, "document-version"},
+      {DK_STATUS_SOLVER_UNSUPPORTED, "solver-unsupported"},
+      {DK_STATUS_SOLVER_DEGENERATE, "solver-degenerate"},
+      {DK_STATUS_SOLVER_INCONSISTENT, "solver-inconsistent"},
+      {DK_STATUS_SOLVER_FAILED, "solver-failed"},
+      {DK_STATUS_NOTHING_TO_UNDO, "nothing-to-undo"},
+      {DK_STATUS_NOTHING_TO_REDO, "nothing-to-redo"},
+      {DK_STATUS_INTERNAL, "internal"},
+      {DK_STATUS_DOCUMENT_LOCKED, "document-locked"},
+      {DK_STATUS_ROLLED_BACK, "rolled-back"},
+  };
+  for (std::size_t i = 0; i < std::size(statuses); ++i) {
+    const auto& [status, name] = statuses[i];
+    EXPECT_EQ(status, static_cast<int>(i)) << name;
+    EXPECT_STREQ(dk_status_name(status), name) << status;
+  }
   EXPECT_EQ(DK_STATUS_ROLLED_BACK, 28);
   for (int s : {29, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
     EXPECT_STREQ(dk_status_name(s), "unknown") << s;

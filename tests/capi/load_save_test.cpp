@@ -27,12 +27,7 @@ class LoadSaveTest : public BodyTest {
   std::string save() { return saveOf(e); }
 
   static std::string saveOf(DkEngine* engine) {
-    std::size_t length = 0;
-    EXPECT_EQ(dk_engine_save(engine, nullptr, 0, &length), DK_STATUS_OK);
-    std::string text(length + 1, '\0');
-    EXPECT_EQ(dk_engine_save(engine, text.data(), text.size(), &length), DK_STATUS_OK);
-    text.resize(length);
-    return text;
+    return copied([engine](char* b, std::size_t c, std::size_t* l) { return dk_engine_save(engine, b, c, l); });
   }
 
   std::string stl() {

@@ -12,15 +12,6 @@
 namespace dulko::capi::testing {
 namespace {
 
-std::string text(const std::function<int(char*, std::size_t, std::size_t*)>& query) {
-  std::size_t length = 0;
-  EXPECT_EQ(query(nullptr, 0, &length), DK_STATUS_OK);
-  std::string out(length + 1, '\0');
-  EXPECT_EQ(query(out.data(), out.size(), &length), DK_STATUS_OK);
-  out.resize(length);
-  return out;
-}
-
 constexpr DkRef kZeroRef{};
 
 TEST(FreshEngine, OnePartAndNothingElse) {
@@ -37,7 +28,7 @@ TEST(FreshEngine, OnePartAndNothingElse) {
   EXPECT_EQ(active, 1);
   EXPECT_EQ((std::vector<uint64_t>(planes, planes + 3)), (std::vector<uint64_t>{1, 2, 3}));
   EXPECT_EQ((std::vector<uint64_t>(frame, frame + 6)), (std::vector<uint64_t>(6, 0)));
-  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_part_name(e, 4, b, c, l); }), "Part 1");
+  EXPECT_EQ(copied([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_part_name(e, 4, b, c, l); }), "Part 1");
   uint64_t rollback = 9;
   EXPECT_EQ(dk_engine_part_rollback(e, 4, &rollback), DK_STATUS_OK);
   EXPECT_EQ(rollback, 0u);
@@ -83,9 +74,9 @@ TEST(FreshEngine, NullEngine) {
 
 TEST_F(ModelTest, ExpressionsAndParameters) {
   EXPECT_EQ(
-      text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_expression_text(e, m.width, b, c, l); }),
+      copied([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_expression_text(e, m.width, b, c, l); }),
       "20 mm");
-  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_name(e, m.width, b, c, l); }), "w");
+  EXPECT_EQ(copied([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_name(e, m.width, b, c, l); }), "w");
   std::size_t length = 0;
   char small[1] = {'#'};
   EXPECT_EQ(dk_engine_expression_text(e, m.width, small, 0, &length), DK_STATUS_INVALID_ARGUMENT);
@@ -129,7 +120,7 @@ TEST_F(ModelTest, ExpressionsAndParameters) {
   EXPECT_EQ(dk_engine_find(e, "W"), 0u);
   EXPECT_EQ(dk_engine_find(e, nullptr), 0u);
   std::string dimension =
-      text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_name(e, m.radius, b, c, l); });
+      copied([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_name(e, m.radius, b, c, l); });
   EXPECT_EQ(dk_engine_find(e, dimension.c_str()), m.radius);
 
   // Parameters only, ascending.
@@ -163,7 +154,7 @@ TEST_F(ModelTest, FeaturesBodiesPartsAndRelations) {
   EXPECT_EQ(dk_engine_feature_name(e, m.oneSide, nullptr, 0, &length), DK_STATUS_OK);
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(
-      text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_feature_failure(e, m.oneSide, b, c, l); }),
+      copied([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_feature_failure(e, m.oneSide, b, c, l); }),
       "");
   uint64_t part = 0;
   ASSERT_EQ(dk_engine_feature_part(e, m.block, &part), DK_STATUS_OK);
@@ -179,7 +170,7 @@ TEST_F(ModelTest, FeaturesBodiesPartsAndRelations) {
   int32_t active = 0;
   ASSERT_EQ(dk_engine_part_info(e, 4, &active, nullptr, nullptr), DK_STATUS_OK);
   EXPECT_EQ(active, 0);
-  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_part_name(e, m.part2, b, c, l); }),
+  EXPECT_EQ(copied([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_part_name(e, m.part2, b, c, l); }),
             "Part 2");
 
   // The mate places the second part.
@@ -340,7 +331,7 @@ TEST_F(ModelTest, FeatureKindInfos) {
   ASSERT_EQ(dk_engine_import_info(e, m.import, shape, source), DK_STATUS_OK);
   EXPECT_EQ(std::string(shape), m.solid);
   EXPECT_EQ(std::string(source), m.source);
-  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_import_file(e, m.import, b, c, l); }),
+  EXPECT_EQ(copied([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_import_file(e, m.import, b, c, l); }),
             "cube.step");
   std::memset(shape, '#', sizeof shape);
   ASSERT_EQ(dk_engine_import_info(e, m.paste, shape, nullptr), DK_STATUS_OK);
@@ -364,7 +355,7 @@ TEST_F(ModelTest, FeatureKindInfos) {
   EXPECT_EQ(host, 0u);
   EXPECT_EQ(face, dk_ref_body_face(m.oneSide, 0));
   EXPECT_EQ(
-      text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_canvas_file(e, m.faceCanvas, b, c, l); }),
+      copied([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_canvas_file(e, m.faceCanvas, b, c, l); }),
       "face.png");
   double origin[3] = {}, normal[3] = {}, w = 0, o = 0;
   ASSERT_EQ(dk_engine_canvas_frame(e, m.planeCanvas, origin, nullptr, nullptr, normal, &w, &o), DK_STATUS_OK);
@@ -581,7 +572,7 @@ TEST_F(ViewTest, StatesNamesAndLostReferences) {
   run(e, dk_cmd_activate_part(4));
   run(e, dk_cmd_rename_feature(m.oneSide, "Base"));
   run(e, dk_cmd_set_body_material(m.oneSide, "Oak", 0x8B5A2B));
-  EXPECT_EQ(text([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_feature_name(e, m.oneSide, b, c, l); }),
+  EXPECT_EQ(copied([&](char* b, std::size_t c, std::size_t* l) { return dk_engine_feature_name(e, m.oneSide, b, c, l); }),
             "Base");
   uint32_t rgb = 0;
   char material[8];

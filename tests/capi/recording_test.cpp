@@ -24,12 +24,7 @@ class Recording : public EngineTest {
   }
 
   std::string text() {
-    std::size_t length = 0;
-    EXPECT_EQ(dk_engine_transcript(e, nullptr, 0, &length), DK_STATUS_OK);
-    std::string out(length + 1, '\0');
-    EXPECT_EQ(dk_engine_transcript(e, out.data(), out.size(), &length), DK_STATUS_OK);
-    out.resize(length);
-    return out;
+    return copied([this](char* b, std::size_t c, std::size_t* l) { return dk_engine_transcript(e, b, c, l); });
   }
 
   static doc::Command parameter(std::string name) {
@@ -251,12 +246,7 @@ class RecordAndReplay : public EngineTest {
   }
 
   std::string transcript() {
-    std::size_t length = 0;
-    EXPECT_EQ(dk_engine_transcript(e, nullptr, 0, &length), DK_STATUS_OK);
-    std::string out(length + 1, '\0');
-    EXPECT_EQ(dk_engine_transcript(e, out.data(), out.size(), &length), DK_STATUS_OK);
-    out.resize(length);
-    return out;
+    return copied([this](char* b, std::size_t c, std::size_t* l) { return dk_engine_transcript(e, b, c, l); });
   }
 
   // Replays the transcript on a new engine and compares the two documents.

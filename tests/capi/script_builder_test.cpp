@@ -12,6 +12,7 @@
 
 #include "capi/script_builder.h"
 #include "tests/capi/body_fixtures.h"
+#include "tests/common/script_clauses.h"
 
 namespace dulko::facade {
 namespace {
@@ -25,38 +26,14 @@ using serial::InputKind;
 using serial::PlaneSideClause;
 using serial::ProfileClause;
 using serial::SymbolRef;
+using test_support::clause;
+using test_support::faceSide;
+using test_support::facing;
+using test_support::planeSide;
 using K = CommandKind;
 
 SymbolRef named(const std::string& name) { return SymbolRef{name, 0}; }
 SymbolRef idRef(std::uint64_t id) { return SymbolRef{"", id}; }
-
-ProfileClause clause(SymbolRef symbol, std::uint32_t ordinal) {
-  ProfileClause c;
-  c.symbol = std::move(symbol);
-  c.ordinal = ordinal;
-  return c;
-}
-
-ProfileClause facing(SymbolRef symbol, double x, double y, double z) {
-  ProfileClause c;
-  c.symbol = std::move(symbol);
-  c.byFacing = true;
-  c.facing = {x, y, z};
-  return c;
-}
-
-PlaneSideClause planeSide(SymbolRef plane) {
-  PlaneSideClause s;
-  s.plane = std::move(plane);
-  return s;
-}
-
-PlaneSideClause faceSide(ProfileClause face) {
-  PlaneSideClause s;
-  s.isFace = true;
-  s.face = std::move(face);
-  return s;
-}
 
 using Owned = std::unique_ptr<DkCommand, decltype(&dk_cmd_free)>;
 Owned own(DkCommand* c) { return Owned(c, &dk_cmd_free); }
@@ -221,6 +198,14 @@ struct KindCase {
 void bindNames(ScriptBuilder& b) {
   b.names = {{"s", 100}, {"a", 11}, {"b", 12}, {"c", 13}, {"d", 14}, {"p", 200}, {"q", 201}, {"m", 300}};
   b.faces["f"] = FaceBinding{300, 4};
+}
+
+// A statement of `kind` with the members `fill` sets.
+CommandStatement statementOf(K kind, const std::function<void(CommandStatement&)>& fill) {
+  CommandStatement s;
+  s.kind = kind;
+  fill(s);
+  return s;
 }
 
 const std::vector<KindCase>& kindCases() {
@@ -454,10 +439,7 @@ TEST(ScriptBuilderBuild, EveryKindCallsItsConstructor) {
   for (const KindCase& c : kindCases()) {
     ScriptBuilder b;
     bindNames(b);
-    CommandStatement s;
-    s.kind = c.kind;
-    c.fill(s);
-    auto built = own(b.build(s));
+    auto built = own(b.build(statementOf(c.kind, c.fill)));
     auto expected = own(c.expected());
     const int kind = static_cast<int>(c.kind);
     ASSERT_NE(built, nullptr) << kind << ": " << b.error;
@@ -510,10 +492,7 @@ TEST(ScriptBuilderBuild, SmallRulesOfTheTable) {
   for (const Case& c : cases) {
     ScriptBuilder b;
     bindNames(b);
-    CommandStatement s;
-    s.kind = c.kind;
-    c.fill(s);
-    auto built = own(b.build(s));
+    auto built = own(b.build(statementOf(c.kind, c.fill)));
     auto expected = own(c.expected());
     ASSERT_NE(built, nullptr) << c.what << ": " << b.error;
     EXPECT_TRUE(record(built) == record(expected)) << c.what;
@@ -589,10 +568,7 @@ TEST(ScriptBuilderBuild, RefusalsAndWhichFailureWins) {
     ScriptBuilder b;
     bindNames(b);
     b.error = "stale";
-    CommandStatement s;
-    s.kind = c.kind;
-    c.fill(s);
-    DkCommand* built = b.build(s);
+    DkCommand* built = b.build(statementOf(c.kind, c.fill));
     EXPECT_EQ(built, nullptr) << c.what;
     dk_cmd_free(built);
     EXPECT_EQ(b.error, c.error) << c.what;

@@ -13,15 +13,6 @@
 namespace dulko::capi::testing {
 namespace {
 
-std::string copied(const std::function<int(char*, std::size_t, std::size_t*)>& query) {
-  std::size_t length = 0;
-  EXPECT_EQ(query(nullptr, 0, &length), DK_STATUS_OK);
-  std::string out(length + 1, '\0');
-  EXPECT_EQ(query(out.data(), out.size(), &length), DK_STATUS_OK);
-  out.resize(length);
-  return out;
-}
-
 // A fresh engine with one sketch on XY.
 class SketchTest : public ::testing::Test {
  protected:

@@ -11,19 +11,9 @@ namespace {
 
 using test::applyPoint;
 using test::frameNear;
+using test::frameOf;
 using test::framesNear;
 using test::V;
-
-Frame plane(const V& origin, const V& normal, const V& u, const V& v) {
-  Frame f;
-  for (int i = 0; i < 3; ++i) {
-    f.origin[i] = origin[i];
-    f.normal[i] = normal[i];
-    f.u[i] = u[i];
-    f.v[i] = v[i];
-  }
-  return f;
-}
 
 TEST(FrameAlgebra, ComposedFrameTurnsAboutXThenYThenZAndDoesNotTurnTheOffset) {
   struct Case {
@@ -45,7 +35,7 @@ TEST(FrameAlgebra, ComposedFrameTurnsAboutXThenYThenZAndDoesNotTurnTheOffset) {
 TEST(FrameAlgebra, ComposedFrameWorksInTheBaseAxes) {
   // The XZ plane as base: an offset along its normal goes to -y; a turn about its x axis by -90
   // brings its normal back to +z.
-  const Frame xz = plane({0, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1});
+  const Frame xz = frameOf({0, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1});
   const double offset[3] = {1, 2, 3};
   const double angles[3] = {-90, 0, 0};
   EXPECT_TRUE(frameNear(composedFrame(xz, offset, angles), {1, -3, 2}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}));
@@ -108,27 +98,27 @@ TEST(FrameAlgebra, BetweenFrame) {
   const Frame xy;
   Frame out;
   EXPECT_FALSE(betweenFrame(xy, xy, out));
-  const Frame down = plane({3, 4, 0}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0});
+  const Frame down = frameOf({3, 4, 0}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0});
   EXPECT_FALSE(betweenFrame(xy, down, out)) << "the same plane facing the other way";
 
-  const Frame up10 = plane({0, 0, 10}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
+  const Frame up10 = frameOf({0, 0, 10}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
   ASSERT_TRUE(betweenFrame(xy, up10, out));
   EXPECT_TRUE(frameNear(out, {0, 0, 5}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})) << "u comes from a";
   // Facing the other way, the far plane still gives the halfway plane.
-  const Frame down10 = plane({7, 0, 10}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0});
+  const Frame down10 = frameOf({7, 0, 10}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0});
   ASSERT_TRUE(betweenFrame(xy, down10, out));
   EXPECT_NEAR(out.origin[2], 5, 1e-12);
 
   // Perpendicular planes through the x axis: the 45 degree bisector where the normals agree.
-  const Frame xz = plane({0, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1});
+  const Frame xz = frameOf({0, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1});
   ASSERT_TRUE(betweenFrame(xy, xz, out));
   const double h = std::sqrt(0.5);
   EXPECT_TRUE(frameNear(out, {0, 0, 0}, {0, -h, h}, {1, 0, 0}, {0, h, h}));
 
   // Both u axes along the bisecting normal: no in-plane axis.
-  const Frame a = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-  const Frame b = plane({0, 0, 0}, {0, 1, 0}, {h, h, 0}, {0, 0, 1});
-  const Frame a2 = plane({0, 0, 0}, {1, 0, 0}, {h, h, 0}, {0, 0, 1});
+  const Frame a = frameOf({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  const Frame b = frameOf({0, 0, 0}, {0, 1, 0}, {h, h, 0}, {0, 0, 1});
+  const Frame a2 = frameOf({0, 0, 0}, {1, 0, 0}, {h, h, 0}, {0, 0, 1});
   EXPECT_FALSE(betweenFrame(a2, b, out));
   EXPECT_TRUE(betweenFrame(a, b, out)) << "a's u lies in the bisector";
 }

@@ -13,6 +13,18 @@ inline constexpr double kFrameTol = 1e-9;
 
 using V = std::array<double, 3>;
 
+// The frame of an origin, a normal, u and v.
+inline Frame frameOf(const V& origin, const V& normal, const V& u, const V& v) {
+  Frame f;
+  for (int i = 0; i < 3; ++i) {
+    f.origin[i] = origin[i];
+    f.normal[i] = normal[i];
+    f.u[i] = u[i];
+    f.v[i] = v[i];
+  }
+  return f;
+}
+
 inline ::testing::AssertionResult near3(const char* what, const double* got, const V& want, double tol) {
   for (int i = 0; i < 3; ++i) {
     if (!(std::abs(got[i] - want[i]) <= tol)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "feature_cmd_fixtures.h"
+#include "frame_fixtures.h"
 
 namespace dulko::doc::testing {
 
@@ -42,17 +43,7 @@ inline Command onRelation(CommandKind kind, Id relation, bool flag = false, std:
   return c;
 }
 
-inline Frame frameOf(std::array<double, 3> origin, std::array<double, 3> normal, std::array<double, 3> u,
-                     std::array<double, 3> v) {
-  Frame f;
-  for (int i = 0; i < 3; ++i) {
-    f.origin[i] = origin[i];
-    f.normal[i] = normal[i];
-    f.u[i] = u[i];
-    f.v[i] = v[i];
-  }
-  return f;
-}
+using test::frameOf;
 
 struct PartsDoc {
   Document d;

@@ -18,6 +18,15 @@ namespace dulko::geom::testing {
 
 inline Frame xyFrame() { return Frame{}; }
 
+// The XY frame moved to (x, y, z).
+inline Frame shifted(double x, double y, double z) {
+  Frame f;
+  f.origin[0] = x;
+  f.origin[1] = y;
+  f.origin[2] = z;
+  return f;
+}
+
 // Rectangle [x0, x0 + w] x [y0, y0 + h], edge entities e0.. e0 + 3 (bottom, right, top, left).
 inline Loop2d rectangle(double x0, double y0, double w, double h, std::uint64_t e0 = 0) {
   Loop2d loop;

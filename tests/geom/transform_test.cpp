@@ -11,14 +11,6 @@ namespace {
 
 using namespace testing;
 
-Frame shifted(double x, double y, double z) {
-  Frame f;
-  f.origin[0] = x;
-  f.origin[1] = y;
-  f.origin[2] = z;
-  return f;
-}
-
 // Reflection about the plane through p with unit normal n.
 Frame reflection(double const* p, double const* n) {
   Frame f;

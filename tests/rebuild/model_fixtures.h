@@ -54,6 +54,27 @@ struct Model : World {
   Id point(Id s, double u, double v) { return item(doc::testing::addPoint(s, u, v)); }
   Id line(Id s, Id a, Id b) { return item(doc::testing::addLine(s, a, b)); }
 
+  // A circle of radius 2 on XY and, on XZ, a path to sweep it along: one line 30 up from the origin.
+  struct SweepParts {
+    Id profileSketch, path, start, end, line;
+  };
+  SweepParts sweepParts() {
+    SweepParts p;
+    p.profileSketch = sketch();
+    circle(p.profileSketch, 0, 0, 2);
+    p.path = sketch(kOriginPlaneXZ);
+    p.start = point(p.path, 0, 0);
+    p.end = point(p.path, 0, 30);
+    p.line = line(p.path, p.start, p.end);
+    return p;
+  }
+  // Closes the path into a triangle.
+  void closePath(const SweepParts& p) {
+    const Id corner = point(p.path, 20, 0);
+    line(p.path, p.end, corner);
+    line(p.path, corner, p.start);
+  }
+
   // Every region of the sketch as a profile.
   std::vector<doc::Ref> regions(Id s, std::uint32_t count) {
     std::vector<doc::Ref> refs;

@@ -7,11 +7,13 @@
 #include <numbers>
 
 #include "rebuild/preview_mesh.h"
+#include "tests/geom/core_fixtures.h"
 #include "tests/rebuild/model_fixtures.h"
 
 namespace dulko::rebuild {
 namespace {
 
+using geom::testing::shifted;
 using testing::DocBuilder;
 using testing::Model;
 
@@ -23,14 +25,6 @@ MeshData triangle() {
   m.indices = {0, 1, 2};
   m.lines = {0, 1};
   return m;
-}
-
-Frame shifted(double x, double y, double z) {
-  Frame f;
-  f.origin[0] = x;
-  f.origin[1] = y;
-  f.origin[2] = z;
-  return f;
 }
 
 // The reflection across the plane x = 1.
@@ -188,14 +182,10 @@ TEST(BevelPreview, RoundsTheBuiltBodyOrSaysItIsNotBuilt) {
 
 TEST(SweepPreview, ShowsTheSweepsSolidAndRefusesAClosedPath) {
   Model m;
-  Id s = m.sketch();
-  m.circle(s, 0, 0, 2);
-  Id path = m.sketch(kOriginPlaneXZ);
-  Id p0 = m.point(path, 0, 0);
-  Id p1 = m.point(path, 0, 30);
-  Id line = m.line(path, p0, p1);
+  const Model::SweepParts parts = m.sweepParts();
+  const Id line = parts.line;
   m.pump();
-  const std::vector<doc::Ref> profiles{DocBuilder::profile(s, 0)};
+  const std::vector<doc::Ref> profiles{DocBuilder::profile(parts.profileSketch, 0)};
   auto mesh = sweepPreview(m.d, m.cache, profiles, doc::sketchEntityRef(line), geom::Deflection{});
   ASSERT_TRUE(mesh.ok()) << mesh.error->message;
   EXPECT_NEAR(testing::meshVolume(**mesh), std::numbers::pi * 4 * 30, 0.02 * std::numbers::pi * 4 * 30);
@@ -205,9 +195,7 @@ TEST(SweepPreview, ShowsTheSweepsSolidAndRefusesAClosedPath) {
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error->message, "nothing to tessellate");
 
-  Id p2 = m.point(path, 20, 0);
-  m.line(path, p1, p2);
-  m.line(path, p2, p0);
+  m.closePath(parts);
   m.pump();
   auto closed = sweepPreview(m.d, m.cache, profiles, doc::sketchEntityRef(line), geom::Deflection{});
   ASSERT_FALSE(closed.ok());

@@ -183,25 +183,17 @@ TEST(RebuildSolids, ARevolveTurnsItsProfileAboutAnAxisLineOfItsSketch) {
 
 TEST(RebuildSolids, ASweepFollowsItsPathAndRefusesAClosedOne) {
   Model m;
-  Id s = m.sketch();
-  m.circle(s, 0, 0, 2);
-  Id path = m.sketch(kOriginPlaneXZ);
-  Id p0 = m.point(path, 0, 0);
-  Id p1 = m.point(path, 0, 30);
-  Id line = m.line(path, p0, p1);
+  const Model::SweepParts parts = m.sweepParts();
   doc::Command c(doc::CommandKind::CreateSweep);
-  c.refs = {DocBuilder::profile(s, 0)};
+  c.refs = {DocBuilder::profile(parts.profileSketch, 0)};
   c.path.anchorKind = doc::AnchorKind::sketchEntity;
-  c.path.anchor = line;
+  c.path.anchor = parts.line;
   Id sweep = m.apply(c);
   m.pump();
   ASSERT_EQ(m.f(sweep).state, FeatureState::ok) << m.f(sweep).failure;
   EXPECT_NEAR(m.volume(sweep), kPi * 4 * 30, 0.02 * kPi * 4 * 30);
 
-  // Closing the path into a triangle.
-  Id p2 = m.point(path, 20, 0);
-  m.line(path, p1, p2);
-  m.line(path, p2, p0);
+  m.closePath(parts);
   m.pump();
   EXPECT_EQ(m.f(sweep).failure, "a sweep's path must be open — this one closes on itself");
 }

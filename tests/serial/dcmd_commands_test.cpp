@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dcmd_test_util.h"
+#include "tests/common/script_clauses.h"
 
 namespace dulko::serial {
 namespace {
@@ -15,35 +16,11 @@ namespace {
 using doc::CommandKind;
 using testing::id;
 using testing::named;
+using test_support::clause;
+using test_support::faceSide;
+using test_support::facing;
+using test_support::planeSide;
 using K = CommandKind;
-
-ProfileClause clause(SymbolRef symbol, std::uint32_t ordinal) {
-  ProfileClause c;
-  c.symbol = std::move(symbol);
-  c.ordinal = ordinal;
-  return c;
-}
-
-ProfileClause facing(SymbolRef symbol, double x, double y, double z) {
-  ProfileClause c;
-  c.symbol = std::move(symbol);
-  c.byFacing = true;
-  c.facing = {x, y, z};
-  return c;
-}
-
-PlaneSideClause planeSide(SymbolRef plane) {
-  PlaneSideClause s;
-  s.plane = std::move(plane);
-  return s;
-}
-
-PlaneSideClause faceSide(ProfileClause face) {
-  PlaneSideClause s;
-  s.isFace = true;
-  s.face = std::move(face);
-  return s;
-}
 
 struct CommandCase {
   std::string line;

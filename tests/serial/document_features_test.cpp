@@ -10,6 +10,7 @@
 #include "document_test_util.h"
 #include "serial/document_json.h"
 #include "serial/document_json_reader.h"
+#include "tests/doc/doc_fixtures.h"
 
 namespace dulko::serial {
 namespace {
@@ -321,14 +322,16 @@ struct BodyDoc {
   BodyDoc() {
     auto dim = [this](const char* text) { return *d.symbols.addDimension(text, expr::Unit::Length); };
     auto add = [this](FeatureKind kind, doc::Payload payload) {
-      doc::Feature f;
-      f.id = d.nextId++;
-      f.kind = kind;
-      f.name = d.mintFeatureName(kind);
-      f.part = d.activePart;
-      f.payload = std::move(payload);
-      d.features.push_back(std::move(f));
-      return d.features.back().id;
+      return doc::testing::DocBuilder{d}.feature(kind, std::move(payload));
+    };
+    // A placement `x` along x and `z` along z, every other member 0.
+    auto place = [&dim](auto& p, const char* x, const char* z) {
+      p.offsetX = dim(x);
+      p.offsetY = dim("0");
+      p.offsetZ = dim(z);
+      p.rotateX = dim("0");
+      p.rotateY = dim("0");
+      p.rotateZ = dim("0");
     };
     doc::Sketch s;
     s.plane = 1;
@@ -345,28 +348,13 @@ struct BodyDoc {
     extrude = add(FeatureKind::extrude, e);
     doc::TransformPayload t;
     t.bodies = {doc::wholeFeatureRef(extrude)};
-    t.offsetX = dim("1");
-    t.offsetY = dim("0");
-    t.offsetZ = dim("0");
-    t.rotateX = dim("0");
-    t.rotateY = dim("0");
-    t.rotateZ = dim("0");
+    place(t, "1", "0");
     copy = add(FeatureKind::copy, t);
     doc::TransformPayload m = t;
-    m.offsetX = dim("1");
-    m.offsetY = dim("0");
-    m.offsetZ = dim("0");
-    m.rotateX = dim("0");
-    m.rotateY = dim("0");
-    m.rotateZ = dim("0");
+    place(m, "1", "0");
     move = add(FeatureKind::move, m);
     doc::PlanePayload p;
-    p.offsetX = dim("0");
-    p.offsetY = dim("0");
-    p.offsetZ = dim("5");
-    p.rotateX = dim("0");
-    p.rotateY = dim("0");
-    p.rotateZ = dim("0");
+    place(p, "0", "5");
     plane = add(FeatureKind::plane, p);
     doc::ImportPayload i;
     i.shape = std::string(64, 'a');

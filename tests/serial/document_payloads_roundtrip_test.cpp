@@ -24,14 +24,9 @@ using doc::FeatureKind;
 
 // Writes, reads and loads; the second text must be the first and every payload must come back.
 std::string payloadRoundTrip(const Document& d) {
-  const std::string text = writeDocument(d);
-  auto read = readDocument(text);
-  EXPECT_TRUE(read) << (read ? "" : read.error->message + " @ " + std::to_string(read.error->position)) << "\n" << text;
-  if (!read) return text;
+  std::string text;
   Document loaded;
-  auto done = loaded.load(std::move(*read));
-  EXPECT_TRUE(done) << (done ? "" : done.error->message);
-  EXPECT_EQ(writeDocument(loaded), text);
+  if (!testing::reloads(d, text, loaded)) return text;
   EXPECT_EQ(loaded.features.size(), d.features.size());
   for (std::size_t i = 0; i < std::min(loaded.features.size(), d.features.size()); ++i) {
     const doc::Feature& a = loaded.features[i];

@@ -26,14 +26,9 @@ using doc::Document;
 // model came through (the counters unless a name stands past them), sketches without their solve
 // outputs. Returns the text.
 std::string roundTrip(const Document& d, bool countersKept = true) {
-  const std::string text = writeDocument(d);
-  auto read = readDocument(text);
-  EXPECT_TRUE(read) << (read ? "" : read.error->message + " @ " + std::to_string(read.error->position)) << "\n" << text;
-  if (!read) return text;
+  std::string text;
   Document loaded;
-  auto done = loaded.load(std::move(*read));
-  EXPECT_TRUE(done) << (done ? "" : done.error->message);
-  EXPECT_EQ(writeDocument(loaded), text);
+  if (!testing::reloads(d, text, loaded)) return text;
 
   EXPECT_EQ(loaded.nextId, d.nextId);
   if (countersKept) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "serial/document_json.h"
 #include "serial/json.h"
@@ -51,6 +52,19 @@ inline doc::Document::Loaded mustRead(std::string_view text) {
   auto r = readDocument(text);
   EXPECT_TRUE(r) << (r ? "" : r.error->message + " @ " + std::to_string(r.error->position)) << "\n" << text.substr(0, 2000);
   return r ? std::move(*r) : doc::Document::Loaded{};
+}
+
+// `d` written into `text`, read back and loaded into `loaded`; both steps must succeed and
+// `loaded` must write the same text. False when the text did not read, `loaded` left as it was.
+inline bool reloads(const doc::Document& d, std::string& text, doc::Document& loaded) {
+  text = writeDocument(d);
+  auto read = readDocument(text);
+  EXPECT_TRUE(read) << (read ? "" : read.error->message + " @ " + std::to_string(read.error->position)) << "\n" << text;
+  if (!read) return false;
+  auto done = loaded.load(std::move(*read));
+  EXPECT_TRUE(done) << (done ? "" : done.error->message);
+  EXPECT_EQ(writeDocument(loaded), text);
+  return true;
 }
 
 // A sketch feature on origin plane 1 with the datum frame 2001 to 2005 and, by default, drawn
