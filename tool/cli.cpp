@@ -233,7 +233,13 @@ class FailuresAtExit {
       : replay_(replay), input_(input), err_(err) {}
   FailuresAtExit(const FailuresAtExit&) = delete;
   FailuresAtExit& operator=(const FailuresAtExit&) = delete;
-  ~FailuresAtExit() { err_ += failureLines(replay_.engine, input_); }
+  ~FailuresAtExit() {
+    try {
+      err_ += failureLines(replay_.engine, input_);
+    } catch (...) {
+      // Out of memory while leaving: the lines are lost, the exit status and the report are not.
+    }
+  }
 
  private:
   const harness::Replay& replay_;
