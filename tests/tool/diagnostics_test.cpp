@@ -31,12 +31,14 @@ const std::string kFeatures =
     "extrude profile ($s, 0) distance \"0\" -> $z\n"
     "move $z offset \"0\" \"0\" \"5\" rotate \"0\" \"0\" \"0\"\n"
     "!pump\n";
+
 // The lines for kFeatures run as `shown` (the input path as the tool shows it).
 std::string featureLines(const std::string& shown) {
   return shown + ": feature 'R?ound?' (1047) failed: the kernel could not round those edges at that radius\n" + shown +
          ": feature extrude (1050) failed: an extrude needs a non-zero distance\n" + shown +
          ": feature move (1057) blocked: an upstream feature failed\n";
 }
+
 // A mate whose fixed face goes with the feature that made it.
 const std::string kMate =
     "dcmd 1\n"
