@@ -23,7 +23,6 @@
 namespace dulko::cli {
 namespace {
 
-constexpr const char* kVersion = "0.11.4";
 constexpr std::int64_t kMaxAssetBytes = std::int64_t{256} << 20;
 
 constexpr const char* kUsage =
@@ -299,7 +298,7 @@ int saveProject(harness::Replay& replay, const std::string& path, std::string& e
 
 int main(const std::vector<std::string>& args, std::string& out, std::string& err, const Flush& flush) {
   if (args.size() == 1 && args[0] == "--version") {
-    out += std::string("dulko3d ") + kVersion + "\ndocument schema v" + std::to_string(serial::kDocumentVersion) + "\n";
+    out += std::string("dulko3d ") + DK_VERSION_STRING + "\ndocument schema v" + std::to_string(serial::kDocumentVersion) + "\n";
     return 0;
   }
   if (args.size() < 2 || (args[0] != "run" && args[0] != "describe")) return usage(err);

@@ -148,8 +148,8 @@ TEST(Manual, ProgramsBuildAndRun) {
     Scratch scratch;
     scratch.write("example.c", block.text);
     std::string output;
-    std::string build = std::string("'") + DULKO_C_COMPILER + "' " + DULKO_C_FLAGS + " -I'" + DULKO_HEADER_DIR +
-                        "' example.c -o example -L'" + DULKO_LIBRARY_DIR + "' -Wl,-rpath,'" + DULKO_LIBRARY_DIR +
+    std::string build = std::string("'") + DULKO_C_COMPILER + "' " + DULKO_C_FLAGS + " " + DULKO_HEADER_DIRS +
+                        " example.c -o example -L'" + DULKO_LIBRARY_DIR + "' -Wl,-rpath,'" + DULKO_LIBRARY_DIR +
                         "' -ldulko -lm";
     ASSERT_EQ(run(scratch, build, output), 0) << where(block) << ": does not build\n" << output;
     EXPECT_EQ(run(scratch, "./example", output), 0) << where(block) << "\n" << output;
