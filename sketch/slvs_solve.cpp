@@ -5,6 +5,11 @@
 // the published entry point does not offer.
 #include "solvespace.h"
 
+#include <Eigen/SparseQR>
+
+#include <cmath>
+#include <vector>
+
 #include "sketch/slvs_solve.h"
 
 namespace {
@@ -88,6 +93,37 @@ bool constraintType(int type, SolveSpace::ConstraintBase::Type* out) {
   }
 }
 
+// The rank of a Jacobian, computed as the library computes it.
+int rankOf(const Eigen::SparseMatrix<double>& a) {
+  if (a.rows() == 0 || a.cols() == 0) return 0;
+  Eigen::SparseQR<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> qr;
+  qr.compute(a);
+  return static_cast<int>(qr.rank());
+}
+
+// Marks the free parameters of a solved system as the library's analysis does: a parameter of
+// the big system is free when the Jacobian without its column keeps the full row rank. The
+// Jacobian left by the solve is the one at the solution, which is what the library evaluates
+// for each parameter again; dropping a column of it gives the very matrix the library builds.
+void markFree() {
+  const Eigen::SparseMatrix<double>& jacobian = gSys.mat.A.num;
+  const int m = gSys.mat.m;
+  const int n = gSys.mat.n;
+  std::vector<Eigen::Triplet<double>> entries;
+  for (int skip = 0; skip < n; skip++) {
+    entries.clear();
+    for (int col = 0; col < n; col++) {
+      if (col == skip) continue;
+      const int to = col < skip ? col : col - 1;
+      for (Eigen::SparseMatrix<double>::InnerIterator it(jacobian, col); it; ++it)
+        entries.emplace_back(static_cast<int>(it.row()), to, it.value());
+    }
+    Eigen::SparseMatrix<double> without(m, n - 1);
+    without.setFromTriplets(entries.begin(), entries.end());
+    SolveSpace::SK.GetParam(gSys.mat.param[skip])->free = rankOf(without) == m;
+  }
+}
+
 }  // namespace
 
 extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
@@ -98,6 +134,10 @@ extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
     Param p = {};
     p.h.v = sp.h;
     p.val = sp.val;
+    // A parameter held outside the solved group is known: the Jacobian then takes it as a
+    // constant and folds it away (the workplane's quaternion, which every planar point
+    // expression carries, and pinned points), instead of evaluating it in every entry.
+    p.known = sp.group != shg;
     SK.param.Add(&p);
     if (sp.group == shg) gSys.param.Add(&p);
   }
@@ -171,11 +211,27 @@ extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
   g.h.v = shg;
   g.solved.findToFixTimeout = dulko::slvs::kFindToFixTimeoutMs;
 
+  // A system that already holds at its start keeps its start bit for bit: the library always
+  // takes one Newton step, which nudges the last bits of every parameter, so a document that
+  // is loaded and solved again would never settle.
+  bool heldAtStart = true;
+  gSys.WriteEquationsExceptFor(Constraint::NO_CONSTRAINT, &g);
+  for (Equation& e : gSys.eq) {
+    if (!(std::fabs(e.e->Eval()) <= System::CONVERGE_TOLERANCE)) {
+      heldAtStart = false;
+      break;
+    }
+  }
+  gSys.eq.Clear();
+
   List<hConstraint> bad = {};
   const bool andFindBad = ssys->calculateFaileds != 0;
   const bool andFindFree = ssys->calculateFrees != 0;
-  const SolveResult how = gSys.Solve(&g, /*rank=*/nullptr, &ssys->dof, &bad, andFindBad, andFindFree,
+  // The library's own free-parameter search re-derives the whole Jacobian symbolically once per
+  // parameter; markFree reaches the same verdicts from the one Jacobian of the solution.
+  const SolveResult how = gSys.Solve(&g, /*rank=*/nullptr, &ssys->dof, &bad, andFindBad, /*andFindFree=*/false,
                                      /*forceDofCheck=*/andFindFree);
+  if (andFindFree && how == SolveResult::OKAY) markFree();
 
   switch (how) {
     case SolveResult::OKAY: ssys->result = S::kResultOkay; break;
@@ -185,9 +241,11 @@ extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
     case SolveResult::TOO_MANY_UNKNOWNS: ssys->result = S::kResultTooManyUnknowns; break;
   }
 
-  for (int i = 0; i < ssys->params; i++) {
-    S::Param& sp = ssys->param[i];
-    sp.val = SK.GetParam(hParam{sp.h})->val;
+  if (!(heldAtStart && how == SolveResult::OKAY)) {
+    for (int i = 0; i < ssys->params; i++) {
+      S::Param& sp = ssys->param[i];
+      sp.val = SK.GetParam(hParam{sp.h})->val;
+    }
   }
 
   if (ssys->failed) {
