@@ -124,6 +124,122 @@ void markFree() {
   }
 }
 
+// The parameters of the held 3-D frame (the workplane's origin and normal) as constants in
+// every equation, folded away: each planar point's expression otherwise carries the whole
+// quaternion rotation, which every Jacobian entry and every evaluation walks again. Only frames
+// whose parameters are exactly 0 or +-1 are folded, so that folding changes no value.
+void foldFrame(hGroup solved) {
+  std::vector<std::pair<hParam, double>> frame;
+  for (const EntityBase& e : SK.entity) {
+    if (e.group == solved) continue;
+    int count = 0;
+    if (e.type == EntityBase::Type::POINT_IN_3D) count = 3;
+    if (e.type == EntityBase::Type::NORMAL_IN_3D) count = 4;
+    for (int k = 0; k < count; k++) {
+      const double v = SK.GetParam(e.param[k])->val;
+      if (v != 0 && v != 1 && v != -1) return;
+      frame.emplace_back(e.param[k], v);
+    }
+  }
+  if (frame.empty()) return;
+  auto constantOf = [&](hParam h, double* v) {
+    for (const auto& [p, value] : frame) {
+      if (p != h) continue;
+      *v = value;
+      return true;
+    }
+    return false;
+  };
+  std::vector<Expr*> pending;
+  for (Equation& eq : gSys.eq) {
+    bool folded = false;
+    pending.push_back(eq.e);
+    while (!pending.empty()) {
+      Expr* e = pending.back();
+      pending.pop_back();
+      double v = 0;
+      if (e->op == Expr::Op::PARAM && constantOf(e->parh, &v)) {
+        e->op = Expr::Op::CONSTANT;
+        e->v = v;
+        folded = true;
+        continue;
+      }
+      const int children = e->Children();
+      if (children >= 1) pending.push_back(e->a);
+      if (children >= 2) pending.push_back(e->b);
+    }
+    if (folded) eq.e = eq.e->FoldConstants();
+  }
+}
+
+// The library's system solve, step for step (no rank asked, nothing suppressed, nothing
+// relaxed, no free-parameter search), with two additions: the frame is folded into the
+// equations once, and `heldAtStart` tells whether every equation already held at the start.
+SolveResult solveSystem(Group* g, int* dof, List<hConstraint>* bad, bool andFindBad, bool forceDofCheck,
+                        bool* heldAtStart) {
+  System& sys = gSys;
+  sys.WriteEquationsExceptFor(Constraint::NO_CONSTRAINT, g);
+  foldFrame(g->h);
+  *heldAtStart = true;
+  for (Equation& e : sys.eq) {
+    if (!(std::fabs(e.e->Eval()) <= System::CONVERGE_TOLERANCE)) {
+      *heldAtStart = false;
+      break;
+    }
+  }
+
+  sys.param.ClearTags();
+  sys.eq.ClearTags();
+  if (!forceDofCheck) sys.SolveBySubstitution();
+
+  // Equations soluble alone first, each with its one parameter.
+  bool rankOk = true;
+  int alone = 1;
+  for (Equation& e : sys.eq) {
+    if (e.tag != 0) continue;
+    const hParam hp = e.e->ReferencedParams(&sys.param);
+    if (hp == Expr::NO_PARAMS || hp == Expr::MULTIPLE_PARAMS) continue;
+    Param* p = sys.param.FindById(hp);
+    if (p->tag != 0) continue;  // the rank test catches an inconsistency
+    e.tag = alone;
+    p->tag = alone;
+    sys.WriteJacobian(alone);
+    if (!sys.NewtonSolve(alone)) goto didntConverge;
+    alone++;
+  }
+
+  if (!sys.WriteJacobian(0)) return SolveResult::TOO_MANY_UNKNOWNS;
+  if (dof) *dof = -1;
+  rankOk = sys.TestRank(dof);
+  if (!sys.NewtonSolve(0)) goto didntConverge;
+  rankOk = sys.TestRank(dof);
+  if (!rankOk) {
+    if (andFindBad) sys.FindWhichToRemoveToFixJacobian(g, bad, forceDofCheck);
+  } else {
+    sys.MarkParamsFree(false);
+  }
+  for (Param& p : sys.param) {
+    Param* pp = SK.GetParam(p.h);
+    pp->val = p.tag == System::VAR_SUBSTITUTED ? p.substd->val : p.val;
+    pp->known = true;
+    pp->free = p.free;
+  }
+  return rankOk ? SolveResult::OKAY : SolveResult::REDUNDANT_OKAY;
+
+didntConverge:
+  SK.constraint.ClearTags();
+  for (std::size_t i = 0; i < sys.mat.eq.size(); i++) {
+    if (std::fabs(sys.mat.B.num[i]) > System::CONVERGE_TOLERANCE || IsReasonable(sys.mat.B.num[i])) {
+      if (!sys.mat.eq[i]->h.isFromConstraint()) continue;
+      ConstraintBase* c = SK.constraint.FindByIdNoOops(sys.mat.eq[i]->h.constraint());
+      if (!c || c->tag) continue;
+      bad->Add(&c->h);
+      c->tag = 1;
+    }
+  }
+  return rankOk ? SolveResult::DIDNT_CONVERGE : SolveResult::REDUNDANT_DIDNT_CONVERGE;
+}
+
 }  // namespace
 
 extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
@@ -134,10 +250,6 @@ extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
     Param p = {};
     p.h.v = sp.h;
     p.val = sp.val;
-    // A parameter held outside the solved group is known: the Jacobian then takes it as a
-    // constant and folds it away (the workplane's quaternion, which every planar point
-    // expression carries, and pinned points), instead of evaluating it in every entry.
-    p.known = sp.group != shg;
     SK.param.Add(&p);
     if (sp.group == shg) gSys.param.Add(&p);
   }
@@ -211,26 +323,13 @@ extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
   g.h.v = shg;
   g.solved.findToFixTimeout = dulko::slvs::kFindToFixTimeoutMs;
 
-  // A system that already holds at its start keeps its start bit for bit: the library always
-  // takes one Newton step, which nudges the last bits of every parameter, so a document that
-  // is loaded and solved again would never settle.
-  bool heldAtStart = true;
-  gSys.WriteEquationsExceptFor(Constraint::NO_CONSTRAINT, &g);
-  for (Equation& e : gSys.eq) {
-    if (!(std::fabs(e.e->Eval()) <= System::CONVERGE_TOLERANCE)) {
-      heldAtStart = false;
-      break;
-    }
-  }
-  gSys.eq.Clear();
-
   List<hConstraint> bad = {};
   const bool andFindBad = ssys->calculateFaileds != 0;
   const bool andFindFree = ssys->calculateFrees != 0;
+  bool heldAtStart = false;
   // The library's own free-parameter search re-derives the whole Jacobian symbolically once per
   // parameter; markFree reaches the same verdicts from the one Jacobian of the solution.
-  const SolveResult how = gSys.Solve(&g, /*rank=*/nullptr, &ssys->dof, &bad, andFindBad, /*andFindFree=*/false,
-                                     /*forceDofCheck=*/andFindFree);
+  const SolveResult how = solveSystem(&g, &ssys->dof, &bad, andFindBad, /*forceDofCheck=*/andFindFree, &heldAtStart);
   if (andFindFree && how == SolveResult::OKAY) markFree();
 
   switch (how) {
@@ -241,6 +340,9 @@ extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
     case SolveResult::TOO_MANY_UNKNOWNS: ssys->result = S::kResultTooManyUnknowns; break;
   }
 
+  // A system that already held at its start keeps its start bit for bit: the solve always takes
+  // one Newton step, which nudges the last bits of the parameters, so a document loaded and
+  // solved again would never settle.
   if (!(heldAtStart && how == SolveResult::OKAY)) {
     for (int i = 0; i < ssys->params; i++) {
       S::Param& sp = ssys->param[i];

@@ -277,8 +277,21 @@ int severity(SolveStatus s) {
 }  // namespace
 
 Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryInconsistent) {
-  if (auto valid = check(spec); !valid.ok()) return *valid.error;
   const Partition partition(spec);
+  // Refusals are those of the whole description, in its order: whenever a part is refused, or
+  // the pins and drags (which no part checks as a whole) look wrong, the whole is checked.
+  auto refusal = [&](Error partError) -> Error {
+    auto whole = check(spec);
+    return whole.ok() ? partError : *whole.error;
+  };
+  auto isPoint = [&](Id id) {
+    const std::size_t e = partition.entity(id);
+    return e != kNone && partition.kindOf(e) == kPoint;
+  };
+  bool screened = spec.dragged.size() <= 2;
+  for (const PointSpec& d : spec.dragged) screened = screened && isPoint(d.id) && !partition.pinned(d.id);
+  for (Id id : spec.pinned) screened = screened && isPoint(id);
+  if (!screened) return refusal(makeError(ErrorCode::NotFound, "solver: pinned or dragged point is unknown"));
 
   SolveReport merged;
   std::vector<SolvedPoint> points(spec.points.size());
@@ -300,10 +313,11 @@ Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryIncons
     // nothing else are not even parts.
     SolveReport report;
     if (writesNoEquation(partition, items)) {
+      if (auto valid = check(sub); !valid.ok()) return refusal(*valid.error);
       report = unknownsStayFree(partition, sub);
     } else {
       auto outcome = solvePart(sub, retryInconsistent);
-      if (!outcome.ok()) return *outcome.error;
+      if (!outcome.ok()) return refusal(*outcome.error);
       report = std::move(*outcome);
     }
     merged.dof += report.dof;

@@ -57,6 +57,13 @@ class Builder {
 
   Result<Done, Error> build() {
     if (auto r = checkPinsAndDrags(); !r.ok()) return r;
+    const SystemSpec& s = spec_;
+    params_.reserve(7 + 2 * s.points.size() + s.circles.size());
+    entities_.reserve(3 + s.points.size() + s.lines.size() + 2 * s.circles.size() + s.arcs.size() + s.cubics.size() +
+                      2 * s.angles.size());
+    const std::size_t handles = s.constraints.size() + s.distances.size() + s.angles.size();
+    constraints_.reserve(handles);
+    specOfHandle_.reserve(handles);
     frame();
     if (auto r = points(); !r.ok()) return r;
     if (auto r = lines(); !r.ok()) return r;
