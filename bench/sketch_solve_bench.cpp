@@ -30,19 +30,34 @@ struct RectangleSketch {
   expr::SymbolTable symbols;
 };
 
+// The datum origin (1), axis ends (2, 3) and axis lines (4, 5); the next free id.
+Id addFrame(doc::Sketch& s) {
+  s.origin = 1;
+  s.points.push_back({1, 0, 0, true, true});
+  s.points.push_back({2, 1, 0, true, true});
+  s.points.push_back({3, 0, 1, true, true});
+  s.xAxis = 4;
+  s.lines.push_back({4, 1, 2, true, true});
+  s.yAxis = 5;
+  s.lines.push_back({5, 1, 3, true, true});
+  return 6;
+}
+
+// Both sides' times per iteration and their ratio, as counters.
+void reportRatio(benchmark::State& state, const char* first, double firstSeconds, const char* second,
+                 double secondSeconds) {
+  const double iterations = static_cast<double>(state.iterations());
+  if (iterations <= 0 || secondSeconds <= 0) return;
+  state.counters[first] = firstSeconds / iterations * 1e6;
+  state.counters[second] = secondSeconds / iterations * 1e6;
+  state.counters["ratio"] = firstSeconds / secondSeconds;
+}
+
 // Rectangle i: corner fixed at (40 i, 0), 30 x 20, drawn a little off so there is work to do.
 RectangleSketch makeSketch(int n) {
   RectangleSketch r;
   doc::Sketch& s = r.sketch;
-  Id next = 1;
-  s.origin = next;
-  s.points.push_back({next++, 0, 0, true, true});
-  s.points.push_back({next++, 1, 0, true, true});
-  s.points.push_back({next++, 0, 1, true, true});
-  s.xAxis = next;
-  s.lines.push_back({next++, 1, 2, true, true});
-  s.yAxis = next;
-  s.lines.push_back({next++, 1, 3, true, true});
+  Id next = addFrame(s);
   const Id width = *r.symbols.addDimension("30", expr::Unit::Length);
   const Id height = *r.symbols.addDimension("20", expr::Unit::Length);
   for (int i = 0; i < n; i++) {
@@ -233,12 +248,7 @@ void BM_SketchOverDirect(benchmark::State& state) {
     sketchSeconds += std::chrono::duration<double>(t1 - t0).count();
     directSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-  const double iterations = static_cast<double>(state.iterations());
-  if (iterations > 0 && directSeconds > 0) {
-    state.counters["sketch_us"] = sketchSeconds / iterations * 1e6;
-    state.counters["direct_us"] = directSeconds / iterations * 1e6;
-    state.counters["ratio"] = sketchSeconds / directSeconds;
-  }
+  reportRatio(state, "sketch_us", sketchSeconds, "direct_us", directSeconds);
 }
 
 // A sketch of N separate shapes, each drawn a little off so the solver has work to do.
@@ -247,18 +257,8 @@ enum Shape { kHexagon, kRectangle };
 struct ShapeSketch {
   doc::Sketch sketch;
   expr::SymbolTable symbols;
-  Id next = 1;
+  Id next = addFrame(sketch);
 
-  ShapeSketch() {
-    sketch.origin = next;
-    sketch.points.push_back({next++, 0, 0, true, true});
-    sketch.points.push_back({next++, 1, 0, true, true});
-    sketch.points.push_back({next++, 0, 1, true, true});
-    sketch.xAxis = next;
-    sketch.lines.push_back({next++, 1, 2, true, true});
-    sketch.yAxis = next;
-    sketch.lines.push_back({next++, 1, 3, true, true});
-  }
   Id point(double u, double v, bool construction = false) {
     sketch.points.push_back({next, u, v, construction, false});
     return next++;
@@ -350,12 +350,7 @@ void runShapes(benchmark::State& state, bool freedom) {
     sketchSeconds += std::chrono::duration<double>(t1 - t0).count();
     bareSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-  const double iterations = static_cast<double>(state.iterations());
-  if (iterations > 0 && bareSeconds > 0) {
-    state.counters["sketch_us"] = sketchSeconds / iterations * 1e6;
-    state.counters["bare_us"] = bareSeconds / iterations * 1e6;
-    state.counters["ratio"] = sketchSeconds / bareSeconds;
-  }
+  reportRatio(state, "sketch_us", sketchSeconds, "bare_us", bareSeconds);
 }
 
 void BM_ShapesFreedom(benchmark::State& state) { runShapes(state, true); }
