@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "sketch/solve.h"
+#include "solve_fixture.h"
 
 namespace {
 
@@ -19,57 +20,11 @@ using doc::ConstraintKind;
 using solver::SolveStatus;
 namespace detail = sketch::detail;
 
-// A sketch with its datum frame (origin 1, axis ends 2 and 3, axis lines 4 and 5).
-struct PartsSketch {
-  doc::Sketch s;
-  expr::SymbolTable symbols;
-  Id next = 10;
-
-  PartsSketch() {
-    s.origin = 1;
-    s.xAxis = 4;
-    s.yAxis = 5;
-    s.points = {{1, 0, 0, true, true}, {2, 1, 0, true, true}, {3, 0, 1, true, true}};
-    s.lines = {{4, 1, 2, true, true}, {5, 1, 3, true, true}};
-  }
-  Id point(double u, double v) {
-    s.points.push_back({next, u, v, false, false});
-    return next++;
-  }
-  Id line(Id a, Id b) {
-    s.lines.push_back({next, a, b, false, false});
-    return next++;
-  }
-  Id arc(Id c, Id a, Id b) {
-    s.arcs.push_back({next, c, a, b, false});
-    return next++;
-  }
-  Id circle(Id c, double radiusMm) {
-    s.circles.push_back({next, c, kNoId, radiusMm, false});
-    return next++;
-  }
+// The solve fixture with the shapes the cases below are drawn from.
+struct PartsSketch : sketch::testing::SolveFixture {
   Id cubic(Id a, Id c0, Id c1, Id b) {
     s.cubics.push_back({next, a, c0, c1, b, false});
     return next++;
-  }
-  Id constrain(ConstraintKind kind, Id a, Id b = kNoId, Id c = kNoId) {
-    s.constraints.push_back({next, kind, a, b, c});
-    return next++;
-  }
-  Id dim(const char* text, expr::Unit unit) {
-    auto id = symbols.addDimension(text, unit);
-    EXPECT_TRUE(id.ok()) << text;
-    return id.ok() ? *id : kNoId;
-  }
-  Id distance(Id a, Id b, const char* text) {
-    const Id d = dim(text, expr::Unit::Length);
-    s.distances.push_back({d, a, b});
-    return d;
-  }
-  Id angle(Id a, Id b, const char* text) {
-    const Id d = dim(text, expr::Unit::Angle);
-    s.angles.push_back({d, a, b});
-    return d;
   }
   // A w x h rectangle drawn a little off with its first corner near (u, v); the corners.
   std::vector<Id> rect(double u, double v, const char* w, const char* h) {
@@ -191,6 +146,17 @@ const std::vector<PartsCase>& partsCases() {
   return cases;
 }
 
+// Runs `check` on a fresh sketch of every case.
+template <class Check>
+void forEachCase(Check check) {
+  for (const PartsCase& c : partsCases()) {
+    SCOPED_TRACE(c.name);
+    PartsSketch k;
+    c.build(k);
+    check(k);
+  }
+}
+
 solver::SystemSpec specOf(const PartsSketch& k) {
   solver::SystemSpec spec;
   EXPECT_TRUE(detail::buildSpec(k.s, k.symbols, spec).ok());
@@ -219,10 +185,7 @@ void expectSameReport(const solver::SolveReport& whole, const solver::SolveRepor
 }
 
 TEST(SketchParts, PartByPartSolveMatchesTheWholeSystem) {
-  for (const PartsCase& c : partsCases()) {
-    SCOPED_TRACE(c.name);
-    PartsSketch k;
-    c.build(k);
+  forEachCase([](PartsSketch& k) {
     solver::SystemSpec spec = specOf(k);
     for (bool diagnostics : {false, true}) {
       spec.diagnostics = diagnostics;
@@ -243,17 +206,14 @@ TEST(SketchParts, PartByPartSolveMatchesTheWholeSystem) {
     auto parts = solver::solveByParts(spec);
     ASSERT_TRUE(whole.ok() && parts.ok());
     expectSameReport(*whole, *parts);
-  }
+  });
 }
 
 // Through the sketch: outcome, positions, freedom, free entities and signature as from one
 // whole-system solve. No case seeds (no coincidence with a pin, no wide sweep), so the whole
 // system starts where the sketch does.
 TEST(SketchParts, SketchSolveAndFreedomMatchTheWholeSystem) {
-  for (const PartsCase& c : partsCases()) {
-    SCOPED_TRACE(c.name);
-    PartsSketch k;
-    c.build(k);
+  forEachCase([](PartsSketch& k) {
     solver::SystemSpec spec = specOf(k);
     auto whole = solver::solve(spec);
     ASSERT_TRUE(whole.ok());
@@ -266,7 +226,7 @@ TEST(SketchParts, SketchSolveAndFreedomMatchTheWholeSystem) {
       std::string message = "constraints conflict:";
       for (Id id : whole->failed) message += " " + std::to_string(id);
       EXPECT_EQ(solved.error->message, message);
-      continue;
+      return;
     }
     ASSERT_TRUE(solved.ok()) << solved.error->message;
     EXPECT_EQ(k.s.dof, whole->dof);
@@ -282,7 +242,7 @@ TEST(SketchParts, SketchSolveAndFreedomMatchTheWholeSystem) {
     free.insert(free.end(), whole->freeCircles.begin(), whole->freeCircles.end());
     EXPECT_EQ(k.s.freeEntities, free);
     EXPECT_EQ(k.s.freedomSignature, detail::freedomSignature(specOf(k)));
-  }
+  });
 }
 
 TEST(SketchParts, ACircleDrawnAsTwoArcsSolves) {
@@ -324,11 +284,8 @@ TEST(SketchParts, AConflictNoConstraintCarriesNamesTheEntitiesOfItsPart) {
 // A solve that finds every constraint holding moves nothing, to the last bit: a document that
 // is loaded and solved again saves as it was.
 TEST(SketchParts, ASolvedSketchSolvesAgainToTheSameBits) {
-  for (const PartsCase& c : partsCases()) {
-    SCOPED_TRACE(c.name);
-    PartsSketch k;
-    c.build(k);
-    if (!sketch::solve(k.s, k.symbols).ok()) continue;
+  forEachCase([](PartsSketch& k) {
+    if (!sketch::solve(k.s, k.symbols).ok()) return;
     const doc::Sketch first = k.s;
     for (int round = 0; round < 3; round++) {
       ASSERT_TRUE(sketch::solve(k.s, k.symbols).ok());
@@ -340,7 +297,7 @@ TEST(SketchParts, ASolvedSketchSolvesAgainToTheSameBits) {
       for (std::size_t i = 0; i < first.circles.size(); i++)
         EXPECT_EQ(std::memcmp(&k.s.circles[i].radiusMm, &first.circles[i].radiusMm, sizeof(double)), 0);
     }
-  }
+  });
 }
 
 }  // namespace
