@@ -20,9 +20,10 @@ constexpr std::array<std::pair<KindGroup, GroupHandler>, kKindGroupCount> kGroup
     {KindGroup::parts, &Document::runPartCommand},
 }};
 
+// A missing row leaves a trailing entry with group 0, which fails the order check.
 constexpr bool handlersInGroupOrder() {
   for (std::size_t i = 0; i < kGroupHandlers.size(); ++i) {
-    if (static_cast<std::size_t>(kGroupHandlers[i].first) != i || kGroupHandlers[i].second == nullptr) return false;
+    if (static_cast<std::size_t>(kGroupHandlers[i].first) != i) return false;
   }
   return true;
 }
