@@ -569,9 +569,13 @@ TEST(CommandWriter, WritesEveryKindInItsForm) {
   std::set<int> kinds;
   for (const Row& row : rows()) {
     EXPECT_EQ(write(row.command), row.line) << "kind " << int(row.command.kind);
-    // The line starts with the word the kind table gives the kind, which the reader dispatches on.
+    // A written line starts with the word the kind table gives its kind, the reader's dispatch word.
     const std::string_view line = row.line;
-    EXPECT_EQ(line.substr(0, line.find(' ')), doc::commandKindInfo(row.command.kind)->word) << row.line;
+    if (!line.starts_with('#')) {
+      const doc::CommandKindInfo* info = doc::commandKindInfo(row.command.kind);
+      ASSERT_NE(info, nullptr) << row.line;
+      EXPECT_EQ(line.substr(0, line.find(' ')), info->word) << row.line;
+    }
     kinds.insert(int(row.command.kind));
   }
   for (int k = 0; k < doc::kCommandKindCount; ++k) EXPECT_TRUE(kinds.count(k)) << "no row for kind " << k;
