@@ -2,6 +2,7 @@
 #include "geom/tessellate.h"
 
 #include <cmath>
+#include <vector>
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
@@ -224,23 +225,23 @@ void meshMissingFaces(TopoDS_Shape const& shape, double tolerance,
                       TopTools_IndexedDataMapOfShapeListOfShape const& edgeFaces) {
   TopTools_MapOfShape seen;  // kernel faces, whatever their place and orientation
   TopTools_MapOfShape missing;
-  TopoDS_Compound work;
-  BRep_Builder builder;
-  builder.MakeCompound(work);
-  bool any = false;
+  std::vector<TopoDS_Face> toMesh;
   for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
     TopoDS_Face const& face = TopoDS::Face(faces.Current());
     TopoDS_Shape const bare = face.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD);
     if (!seen.Add(bare) || meshedFor(face, tolerance)) continue;
     forget(face);
     missing.Add(bare);
-    builder.Add(work, face);
-    any = true;
+    toMesh.push_back(face);
   }
-  if (!any) return;
+  if (toMesh.empty()) return;
+  TopoDS_Compound work;
+  BRep_Builder builder;
+  builder.MakeCompound(work);
+  for (TopoDS_Face const& face : toMesh) builder.Add(work, face);
   TopTools_MapOfShape neighbours;
-  for (TopExp_Explorer faces(work, TopAbs_FACE); faces.More(); faces.Next()) {
-    for (TopExp_Explorer edges(faces.Current(), TopAbs_EDGE); edges.More(); edges.Next()) {
+  for (TopoDS_Face const& face : toMesh) {
+    for (TopExp_Explorer edges(face, TopAbs_EDGE); edges.More(); edges.Next()) {
       TopTools_ListOfShape const* around = edgeFaces.Seek(edges.Current());
       if (around == nullptr) continue;
       for (TopoDS_Shape const& other : *around) {
