@@ -5,19 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "tool/report.h"
 
 namespace dulko::cli {
 
 // `args` are the words after the program name.
 int main(const std::vector<std::string>& args, std::string& out, std::string& err);
+// The same, writing its files through `calls` (tests make a write fail there).
+int main(const std::vector<std::string>& args, std::string& out, std::string& err, const FileCalls& calls);
 
 bool readFile(const std::string& path, std::string& text);
 bool isDirectory(const std::string& path);
 // Line n (from 1) of a text split at '\n', one trailing '\r' removed; "" outside the text.
 std::string lineAt(const std::string& text, std::int64_t n);
 // Prints, stores (`update`) or checks (`check`) the report; returns the exit status.
+// Every file is replaced whole (core/atomic_file.h), through `calls`.
 int emit(const std::string& report, const std::string& input, const std::string& check, const std::string& update,
-         Mode mode, const Verdict& verdict, std::string& out, std::string& err);
+         Mode mode, const Verdict& verdict, std::string& out, std::string& err, const FileCalls& calls = {});
 
 }  // namespace dulko::cli
