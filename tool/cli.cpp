@@ -297,6 +297,8 @@ DocumentRead readDocument(const std::string& path, std::string& text) {
     result = DocumentRead::tooLarge;
   }
   text.clear();
+  // Read in chunks into room made once: growing by doubling could take twice the file's size.
+  if (result == DocumentRead::read && S_ISREG(info.st_mode)) text.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   while (result == DocumentRead::read) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
