@@ -80,6 +80,16 @@ std::string described(const fs::path& folder) {
   return r.out;
 }
 
+// Saves the old model as `folder`/p.dulko beside an STL, a STEP and a report of it.
+void saveOld(const fs::path& folder, const std::string& script) {
+  fs::create_directories(folder / "p.dulko");
+  Ran saved = tool({"run", script, "--save", (folder / "p.dulko" / "document.json").string(), "--stl",
+                    (folder / "old.stl").string(), "--step", (folder / "old.step").string(), "--update",
+                    (folder / "old.report").string()});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  ASSERT_TRUE(fs::exists(folder / "p.dulko" / "assets"));
+}
+
 // root/scripts holds an old and a new model, each a box with canvases whose images the project
 // keeps as assets, and a box alone that saves no asset; `saveOld` saves the old model as a project.
 class Saves : public ::testing::Test {
@@ -89,7 +99,7 @@ class Saves : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root = pattern;
     fs::create_directories(root / "scripts");
-    for (auto [name, images, size] : {std::tuple{"old", 2, 256 << 10}, std::tuple{"new", 3, 512 << 10}}) {
+    for (auto [name, images, size] : {std::tuple{"old", 2, 128 << 10}, std::tuple{"new", 3, 256 << 10}}) {
       std::string lines = "dcmd 1\n";
       for (int i = 0; i < images; ++i) {
         std::string image = std::string(name) + std::to_string(i) + ".png";
@@ -108,23 +118,43 @@ class Saves : public ::testing::Test {
 
   std::string script(const std::string& name) const { return (root / "scripts" / (name + ".dcmd")).string(); }
 
-  // Saves the old model as `folder`/p.dulko beside an STL, a STEP and a report of it.
-  void saveOld(const fs::path& folder) {
-    fs::create_directories(folder / "p.dulko");
-    Ran saved = tool({"run", script("old"), "--save", (folder / "p.dulko" / "document.json").string(), "--stl",
-                      (folder / "old.stl").string(), "--step", (folder / "old.step").string(), "--update",
-                      (folder / "old.report").string()});
-    ASSERT_EQ(saved.status, 0) << saved.err;
-    ASSERT_TRUE(fs::exists(folder / "p.dulko" / "assets"));
-  }
+  void saveOld(const fs::path& folder) { dulko::cli::saveOld(folder, script("old")); }
 
   fs::path root;
 };
 
-// Each write the tool makes meets the fault; the message and status are the usual ones for a
-// file that cannot be written, and nothing that was there changes.
-void refusedWritesKeepEverything(const fs::path& folder, const std::string& projectReport,
-                                 const FileCalls& calls, const std::string& script, const std::string& box) {
+enum class Fault { full, readOnly };
+
+// Each write the tool makes meets the fault: a scratch file system that is full or read-only
+// where the test may mount one, else a write or a create that fails as it would there. The
+// message and status are the usual ones for a file that cannot be written, and nothing that was
+// there changes.
+void refusedWritesKeepEverything(Fault fault, const fs::path& elsewhere, const std::string& oldScript,
+                                 const std::string& script, const std::string& box) {
+  test_support::ScratchMount disk("size=4m");
+  const fs::path folder = disk.mounted() ? fs::path(disk.folder()) : elsewhere;
+  saveOld(folder, oldScript);
+  const std::string report = described(folder);
+  FileCalls calls;
+  if (fault == Fault::full && disk.mounted()) {
+    // Fill every page that is left.
+    int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string chunk(65536, 'f');
+    for (std::size_t size : {chunk.size(), std::size_t{4096}, std::size_t{1}}) {
+      while (::write(fd, chunk.data(), size) > 0) {
+      }
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    ::close(fd);
+  } else if (fault == Fault::full) {
+    calls.write = [](int, const void*, std::size_t) -> ssize_t { return errno = ENOSPC, -1; };
+  } else if (disk.mounted()) {
+    ASSERT_TRUE(disk.makeReadOnly());
+  } else {
+    calls.open = [](const char*, int, mode_t) { return errno = EROFS, -1; };
+  }
+
   const std::string doc = (folder / "p.dulko" / "document.json").string();
   struct Case {
     std::vector<std::string> args;
@@ -145,53 +175,16 @@ void refusedWritesKeepEverything(const fs::path& folder, const std::string& proj
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(tree(folder), before) << c.args[3];
   }
-  EXPECT_EQ(described(folder), projectReport);
-}
-
-FileCalls failingWrites() {
-  FileCalls calls;
-  calls.write = [](int, const void*, std::size_t) -> ssize_t { return errno = ENOSPC, -1; };
-  return calls;
-}
-
-FileCalls failingCreates() {
-  FileCalls calls;
-  calls.open = [](const char*, int, mode_t) { return errno = EROFS, -1; };
-  return calls;
+  EXPECT_EQ(described(folder), report);
 }
 
 TEST_F(Saves, AFullFileSystemKeepsTheOldProjectAndFiles) {
-  test_support::ScratchMount disk("size=4m");
-  fs::path folder = disk.mounted() ? fs::path(disk.folder()) : root / "full";
-  saveOld(folder);
-  const std::string report = described(folder);
-  FileCalls calls;
-  if (disk.mounted()) {
-    // Fill every page that is left.
-    int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    const std::string chunk(65536, 'f');
-    for (std::size_t size : {chunk.size(), std::size_t{4096}, std::size_t{1}}) {
-      while (::write(fd, chunk.data(), size) > 0) {
-      }
-    }
-    ASSERT_EQ(errno, ENOSPC);
-    ::close(fd);
-  } else {
-    calls = failingWrites();
-  }
-  refusedWritesKeepEverything(folder, report, calls, script("new"), script("box"));
+  refusedWritesKeepEverything(Fault::full, root / "full", script("old"), script("new"), script("box"));
 }
 
 TEST_F(Saves, AReadOnlyFolderKeepsTheOldProjectAndFiles) {
-  test_support::ScratchMount disk("size=4m");
-  fs::path folder = disk.mounted() ? fs::path(disk.folder()) : root / "read-only";
-  saveOld(folder);
-  const std::string report = described(folder);
-  FileCalls calls;
-  if (disk.mounted()) ASSERT_TRUE(disk.makeReadOnly());
-  else calls = failingCreates();
-  refusedWritesKeepEverything(folder, report, calls, script("new"), script("box"));
+  refusedWritesKeepEverything(Fault::readOnly, root / "read-only", script("old"), script("new"),
+                              script("box"));
 }
 
 // The tool killed at moments spread over its run, the save included: the project it leaves is
