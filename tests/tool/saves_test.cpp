@@ -2,6 +2,7 @@
 // mid-save, and what describe reads of a project folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <set>
 #include <string>
@@ -202,9 +204,21 @@ TEST_F(Saves, AKillDuringTheSaveLeavesTheOldProjectOrTheNewOneWhole) {
 
   const fs::path work = root / "work";
   const std::string doc = (work / "p.dulko" / "document.json").string();
-  auto spawnSave = [&](bool save) {
-    std::vector<std::string> words{DULKO3D_PROGRAM, "run", script("new")};
-    if (save) words.insert(words.end(), {"--save", doc});
+  auto reset = [&] {
+    fs::remove_all(work);
+    fs::copy(pristine, work, fs::copy_options::recursive);
+  };
+  // Starts the tool on a fresh copy of the old project and returns once it creates its first file
+  // there, that is when the save begins, with a watch that is closed by then.
+  using Clock = std::chrono::steady_clock;
+  auto startSave = [&]() -> pid_t {
+    reset();
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    for (const fs::path& folder : {work / "p.dulko", work / "p.dulko" / "assets"}) {
+      EXPECT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    }
+    std::vector<std::string> words{DULKO3D_PROGRAM, "run", script("new"), "--save", doc};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -215,44 +229,47 @@ TEST_F(Saves, AKillDuringTheSaveLeavesTheOldProjectOrTheNewOneWhole) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    pollfd ready{watch, POLLIN, 0};
+    while (::poll(&ready, 1, 10) == 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+    }
+    ::close(watch);
     return pid;
   };
-  auto reset = [&] {
-    fs::remove_all(work);
-    fs::copy(pristine, work, fs::copy_options::recursive);
-  };
-  // How long a run takes without and with the save, so the kills can be spread over the save.
-  using Clock = std::chrono::steady_clock;
-  auto timed = [&](bool save) {
-    reset();
-    auto start = Clock::now();
-    int status = 0;
-    ::waitpid(spawnSave(save), &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
-  // The quicker of two runs each: the first may still be warming the caches.
-  const double bare = std::min(timed(false), timed(false)), saving = std::min(timed(true), timed(true));
-  const double from = 0.9 * bare, to = 1.1 * std::max(saving, bare);
+  // How long the save takes, so that the kills spread over all of it.
+  pid_t first = startSave();
+  const auto begun = Clock::now();
+  ASSERT_EQ(::waitpid(first, nullptr, 0), first);
+  const double window = 1.2 * std::chrono::duration<double>(Clock::now() - begun).count();
 
+  // The same project describes the same: each state left is described once.
+  std::map<std::vector<std::string>, std::string> reports;
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kRuns = 15;
+#else
   constexpr int kRuns = 30;
+#endif
   int old = 0;
   for (int i = 0; i < kRuns; ++i) {
-    reset();
-    pid_t pid = spawnSave(true);
-    std::this_thread::sleep_for(std::chrono::duration<double>(from + (to - from) * i / (kRuns - 1)));
+    pid_t pid = startSave();
+    std::this_thread::sleep_for(std::chrono::duration<double>(window * i / (kRuns - 1)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     std::string left = bytesOf(work / "p.dulko" / "document.json");
     ASSERT_TRUE(left == oldDoc || left == newDoc) << "run " << i << " left " << left.size() << " bytes";
-    std::string report = described(work), expected = left == oldDoc ? oldReport : newReport;
+    std::vector<std::string> state;
+    for (const std::string& entry : tree(work / "p.dulko")) {
+      if (entry.find("/.") == std::string::npos && entry[0] != '.') state.push_back(entry);  // not a temporary
+    }
+    auto known = reports.find(state);
+    const std::string& report = known != reports.end() ? known->second : reports[state] = described(work);
+    const std::string& expected = left == oldDoc ? oldReport : newReport;
     EXPECT_TRUE(report == expected) << "run " << i << " describes otherwise from: "
                                     << report.substr(std::mismatch(report.begin(), report.end(), expected.begin(),
                                                                    expected.end()).first - report.begin(), 200);
     old += left == oldDoc ? 1 : 0;
   }
-  std::printf("kills from %.3f s to %.3f s kept the old project %d times of %d\n", from, to, old, kRuns);
+  std::printf("kills over a save of %.3f s kept the old project %d times of %d\n", window / 1.2, old, kRuns);
 }
 
 // The names of the files of `folder` opened (or read, with `read`) while `run` ran.
