@@ -209,14 +209,15 @@ TEST_F(Saves, AKillDuringTheSaveLeavesTheOldProjectOrTheNewOneWhole) {
     fs::copy(pristine, work, fs::copy_options::recursive);
   };
   // Starts the tool on a fresh copy of the old project and returns once it creates its first file
-  // there, that is when the save begins, with a watch that is closed by then.
+  // there, that is when the save begins. The watch (`watch`) also sees the renames.
   using Clock = std::chrono::steady_clock;
+  int watch = -1;
   auto startSave = [&]() -> pid_t {
     reset();
-    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     EXPECT_GE(watch, 0);
     for (const fs::path& folder : {work / "p.dulko", work / "p.dulko" / "assets"}) {
-      EXPECT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+      EXPECT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     }
     std::vector<std::string> words{DULKO3D_PROGRAM, "run", script("new"), "--save", doc};
     std::vector<char*> argv;
@@ -232,14 +233,25 @@ TEST_F(Saves, AKillDuringTheSaveLeavesTheOldProjectOrTheNewOneWhole) {
     pollfd ready{watch, POLLIN, 0};
     while (::poll(&ready, 1, 10) == 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
     }
-    ::close(watch);
     return pid;
   };
-  // How long the save takes, so that the kills spread over all of it.
+  // How long the save takes, up to the document's rename, so that the kills spread over it all.
   pid_t first = startSave();
   const auto begun = Clock::now();
-  ASSERT_EQ(::waitpid(first, nullptr, 0), first);
+  bool renamed = false;
+  alignas(inotify_event) char events[4096];
+  for (pollfd ready{watch, POLLIN, 0}; !renamed && ::poll(&ready, 1, 60000) == 1;) {
+    ssize_t n = ::read(watch, events, sizeof events);
+    for (char* at = events; n > 0 && at < events + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      renamed = renamed || ((event->mask & IN_MOVED_TO) != 0 && std::strcmp(event->name, "document.json") == 0);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
   const double window = 1.2 * std::chrono::duration<double>(Clock::now() - begun).count();
+  ::close(watch);
+  ASSERT_TRUE(renamed);
+  ASSERT_EQ(::waitpid(first, nullptr, 0), first);
 
   // The same project describes the same: each state left is described once.
   std::map<std::vector<std::string>, std::string> reports;
@@ -251,6 +263,7 @@ TEST_F(Saves, AKillDuringTheSaveLeavesTheOldProjectOrTheNewOneWhole) {
   int old = 0;
   for (int i = 0; i < kRuns; ++i) {
     pid_t pid = startSave();
+    ::close(watch);
     std::this_thread::sleep_for(std::chrono::duration<double>(window * i / (kRuns - 1)));
     ::kill(pid, SIGKILL);
     int status = 0;
