@@ -287,7 +287,7 @@ enum class DocumentRead { read, unreadable, tooLarge };
 
 // The document whole, or nothing at all when it is larger than the reader takes: its size is
 // checked before a byte is read, and a file whose size is not known stops there too.
-DocumentRead readDocument(const std::string& path, std::string& text) {
+DocumentRead readDocumentFile(const std::string& path, std::string& text) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DocumentRead::unreadable;
   struct stat info {};
@@ -347,7 +347,7 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
   bool folder = mode == Mode::describe && isDirectory(input);
   std::string documentPath = folder ? input + "/document.json" : input;
   std::string text;
-  DocumentRead read = mode == Mode::describe ? readDocument(documentPath, text)
+  DocumentRead read = mode == Mode::describe ? readDocumentFile(documentPath, text)
                       : readFile(documentPath, text) ? DocumentRead::read
                                                      : DocumentRead::unreadable;
   if (read == DocumentRead::unreadable) {
