@@ -42,7 +42,7 @@ struct Ran {
 
 Ran tool(const std::vector<std::string>& args, const FileCalls& calls = {}) {
   Ran r;
-  r.status = main(args, r.out, r.err, calls);
+  r.status = main(args, r.out, r.err, {}, calls);
   return r;
 }
 
