@@ -64,6 +64,9 @@ int replaceFile(const std::string& path, std::string_view bytes, const FileCalls
     if (real == nullptr) return errno;
     target = real.get();
   }
+  // A file this process may not write stays refused, as opening it for writing would be; the
+  // rename alone asks only the folder.
+  if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   std::size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);

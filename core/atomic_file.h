@@ -24,7 +24,8 @@ struct FileCalls {
 };
 
 // Writes `bytes` to a new file beside `path` (a unique name, created exclusively), flushes it to
-// the disk, renames it over `path` and flushes the folder. A file that is replaced keeps its
+// the disk, renames it over `path` and flushes the folder. A file the process may not write is
+// refused (EACCES) as a plain write would refuse it. A file that is replaced keeps its
 // permission bits (and, where the process may set them, its owner); a new one gets 0666 less the
 // umask, as a plain create would. A link to a regular file is followed and the link kept. A path
 // that names no regular file to replace (a device, a pipe, a dangling link) is written in place,
