@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "capi/body_faces.h"
 #include "capi/engine.h"
 #include "geom/measure.h"
 #include "geom/numbering.h"
@@ -111,6 +112,16 @@ int refusedSection(DkEngine& engine, const Error& error) {
 }
 
 }  // namespace
+
+int bodyFacesAlong(DkEngine* engine, std::uint64_t body, const double* direction, double cosine,
+                   std::vector<geom::FacingFace>& out) noexcept {
+  return onBody(engine, body, [&](const geom::ShapePtr& shape) -> int {
+    auto found = geom::planarFacesAlong(shape, direction, cosine);
+    if (!found) return statusFor(*found.error);
+    out = std::move(*found);
+    return DK_STATUS_OK;
+  });
+}
 
 }  // namespace dulko::capi
 

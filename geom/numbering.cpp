@@ -1,6 +1,8 @@
 // Face and edge numbering, face and edge descriptions, outward normals of planar faces.
 #include "geom/numbering.h"
 
+#include <cmath>
+
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepGProp.hxx>
@@ -282,6 +284,28 @@ Result<std::vector<FaceInfo>> faceList(ShapePtr const& shape) {
     std::vector<FaceInfo> out;
     out.reserve(faces.size());
     for (auto const& face : faces) out.push_back(describeFace(*shape, face, &directory));
+    return out;
+  });
+}
+
+Result<std::vector<FacingFace>> planarFacesAlong(ShapePtr const& shape, double const* direction, double cosine) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not enumerate faces", [&]() -> Result<std::vector<FacingFace>> {
+    std::vector<TopoDS_Face> faces = facesOf(shape->shape);
+    std::vector<FacingFace> out;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      TopoDS_Face const& face = faces[i];
+      BRepAdaptor_Surface surface(face, Standard_False);
+      if (surface.GetType() != GeomAbs_Plane) continue;
+      // The outward normal is this direction or its reverse, exactly: the probe only picks the sign.
+      gp_Dir n = surface.Plane().Axis().Direction();
+      double const along = n.X() * direction[0] + n.Y() * direction[1] + n.Z() * direction[2];
+      if (std::abs(along) < cosine) continue;
+      FacingFace found;
+      found.face = static_cast<unsigned int>(i);
+      if (!outwardNormalAround(face, areaCentre(face), found.normal, shape->sense())) continue;
+      out.push_back(found);
+    }
     return out;
   });
 }
