@@ -245,7 +245,8 @@ DkStatus dk_engine_body_edge_list(DkEngine* engine, uint64_t body, uint32_t* cou
                                   double* lengths, int32_t* named, uint32_t* pointCounts, uint32_t* totalPoints,
                                   double* points) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
-    auto edges = geom::edgeList(shape);
+    // No outward normals pass out here, so no face is probed for one.
+    auto edges = geom::edgeListWithoutNormals(shape);
     if (!edges) return capi::statusFor(*edges.error);
     const std::size_t n = edges->size();
     std::size_t pointTotal = 0;

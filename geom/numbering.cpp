@@ -220,10 +220,10 @@ FaceInfo describeFace(Shape const& value, TopoDS_Face const& face, FaceDirectory
 }
 
 EdgeInfo describeEdge(FaceDirectory& directory, TopTools_IndexedDataMapOfShapeListOfShape const& ancestors,
-                      TopoDS_Edge const& edge) {
+                      TopoDS_Edge const& edge, bool normals = true) {
   EdgeInfo info;
   info.identity = edgeNameOf(directory, ancestors, edge);
-  int index = ancestors.FindIndex(edge);
+  int index = normals ? ancestors.FindIndex(edge) : 0;
   if (index > 0) {
     TopTools_ListOfShape const& faces = ancestors.FindFromIndex(index);
     if (faces.Extent() == 2) {
@@ -321,7 +321,9 @@ Result<EdgeInfo> edgeAt(ShapePtr const& shape, unsigned int edge) {
   });
 }
 
-Result<std::vector<EdgeInfo>> edgeList(ShapePtr const& shape) {
+namespace {
+
+Result<std::vector<EdgeInfo>> listEdges(ShapePtr const& shape, bool normals) {
   if (!shape) return noShape();
   return kernelGuard("the kernel could not enumerate edges", [&]() -> Result<std::vector<EdgeInfo>> {
     std::vector<TopoDS_Edge> edges = edgesOf(shape->shape);
@@ -329,10 +331,16 @@ Result<std::vector<EdgeInfo>> edgeList(ShapePtr const& shape) {
     FaceDirectory directory(*shape);
     std::vector<EdgeInfo> out;
     out.reserve(edges.size());
-    for (auto const& edge : edges) out.push_back(describeEdge(directory, ancestors, edge));
+    for (auto const& edge : edges) out.push_back(describeEdge(directory, ancestors, edge, normals));
     return out;
   });
 }
+
+}  // namespace
+
+Result<std::vector<EdgeInfo>> edgeList(ShapePtr const& shape) { return listEdges(shape, true); }
+
+Result<std::vector<EdgeInfo>> edgeListWithoutNormals(ShapePtr const& shape) { return listEdges(shape, false); }
 
 Result<Frame> planarFaceFrame(ShapePtr const& shape, unsigned int face) {
   if (!shape) return noShape();

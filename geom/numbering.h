@@ -51,6 +51,9 @@ struct FacingFace {
 Result<std::vector<FacingFace>> planarFacesAlong(ShapePtr const& shape, double const* direction, double cosine);
 Result<EdgeInfo> edgeAt(ShapePtr const& shape, unsigned int edge);
 Result<std::vector<EdgeInfo>> edgeList(ShapePtr const& shape);
+// edgeList without the faces' outward normals (normalsKnown false, normals zero): the rest of each
+// entry is the same, and no face is probed against the solid.
+Result<std::vector<EdgeInfo>> edgeListWithoutNormals(ShapePtr const& shape);
 // Origin at the face's centroid, normal outward, u the plane's x direction, v = normal x u.
 Result<Frame> planarFaceFrame(ShapePtr const& shape, unsigned int face);
 Result<std::vector<FaceIdentity>> faceNameList(ShapePtr const& shape);
