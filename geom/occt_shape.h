@@ -88,8 +88,8 @@ struct Shape {
   TopoDS_Shape shape;                     // a face, a solid or a compound of solids
   SenseSlot classifier;                   // built by sense() on first use
 
-  // The classifier, built once on the first call. Classifying keeps the last point inside it,
-  // so a shape is still queried (and meshed) from one thread at a time.
+  // The classifier, built on the first call (and again after a release). Classifying keeps the
+  // last point inside it, so a shape is still queried (and meshed) from one thread at a time.
   SolidSense* sense() const;
 };
 
