@@ -16,6 +16,7 @@ using expr::Unit;
 using testing::createDimension;
 using testing::createParameter;
 using testing::DocBuilder;
+using testing::DocumentState;
 using testing::expectError;
 using testing::ModelState;
 using testing::mustApply;
@@ -157,12 +158,13 @@ TEST(History, UndoAndRedoMarkEverythingApplyOnlyWhatTheCommandReaches) {
 }
 
 // An undo that fails part-way leaves the records it undid as redo records above the cursor and
-// the failing one applied; a redo that fails part-way keeps what it replayed.
-TEST(History, PartialStepsLeaveTheCursorAtTheTruth) {
+// the failing one applied; a redo re-applies its step whole or leaves everything as it was.
+TEST(History, PartialUndoLeavesTheCursorAtTheTruthAndRedoIsAllOrNothing) {
   Document d;
   ASSERT_TRUE(d.beginGroup().ok());
   const Id a = mustApply(d, createParameter("a", "1 mm")).id;
   mustApply(d, createParameter("b", "2 mm"));
+  mustApply(d, createDimension("b * 2"));
   mustApply(d, createParameter("c", "3 mm"));
   ASSERT_TRUE(d.endGroup().ok());
   // Something outside the history now uses a: undoing its creation is refused.
@@ -177,21 +179,25 @@ TEST(History, PartialStepsLeaveTheCursorAtTheTruth) {
   EXPECT_EQ(d.symbols.lookup("a"), a);
   EXPECT_EQ(d.revision, revision + 1);
   EXPECT_EQ(d.undoDepth(), 1u);
-  EXPECT_EQ(d.redoDepth(), 1u);  // b and c, though b begins no step of its own
+  EXPECT_EQ(d.redoDepth(), 1u);  // b, its dimension and c, though b begins no step of its own
 
-  // The redo replays b; c's name is taken meanwhile.
+  // c's name is taken meanwhile: the replays of b and its dimension are taken back again, and
+  // ids, names, history and marks are exactly as before the redo.
   ASSERT_TRUE(d.symbols.addParameter("c", "0 mm", Unit::Length).ok());
+  d.dirtyFeatures.clear();
+  d.reevaluate = false;
+  const DocumentState before(d);
   auto redone = d.redo();
   ASSERT_FALSE(redone.ok());
   EXPECT_EQ(redone.error->message, "'c' cannot be restored");
-  EXPECT_EQ(d.historyCursor, 2u);
-  EXPECT_NE(d.symbols.lookup("b"), kNoId);
-  EXPECT_EQ(d.revision, revision + 2);
+  EXPECT_TRUE(DocumentState(d) == before);
 
-  // Refused at the first record: nothing changes at all.
-  auto again = d.redo();
-  ASSERT_FALSE(again.ok());
-  EXPECT_EQ(d.historyCursor, 2u);
+  // Once the name is free again the whole step comes back.
+  ASSERT_TRUE(d.symbols.remove(d.symbols.lookup("c")).ok());
+  ASSERT_TRUE(d.redo().ok());
+  EXPECT_EQ(d.historyCursor, 4u);
+  EXPECT_NE(d.symbols.lookup("b"), kNoId);
+  EXPECT_NE(d.symbols.lookup("c"), kNoId);
   EXPECT_EQ(d.revision, revision + 2);
 }
 

@@ -1,0 +1,333 @@
+// Undo and redo give back exactly what was there: scripts that once moved a
+// mated part or left a step half redone, and the round trip over the suite's
+// models.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tool/tool_fixtures.h"
+
+namespace dulko::harness {
+namespace {
+
+using testing::makeReplay;
+using testing::play;
+
+// A lid seated on a base: both parts in one step, the mate in the next.
+const std::string kMatedLid =
+    "begin_group\n"
+    "sketch on XY -> $s\n"
+    "rect $s at (0, 0) width \"40\" height \"20\"\n"
+    "extrude profile ($s, 0) distance \"10\" -> $base\n"
+    "part -> $p2 $xy2\n"
+    "activate part $p2\n"
+    "sketch on $xy2 -> $s2\n"
+    "rect $s2 at (0, 0) width \"6\" height \"4\"\n"
+    "extrude profile ($s2, 0) distance \"2\" -> $lid\n"
+    "end_group\n"
+    "!pump\n"
+    "begin_group\n"
+    "mate face ($lid, facing (0, 0, -1)) to face ($base, facing (0, 0, 1))\n"
+    "end_group\n"
+    "!pump\n"
+    "!assert part $p2 origin ~= (17, 8, 10)\n";
+const std::string kSeated = "!pump\n!assert part $p2 origin ~= (17, 8, 10)\n";
+
+// One step makes a body and rounds one of its edges; a pump inside the step
+// gives the edge.
+const std::string kRoundedBlock =
+    "begin_group\n"
+    "sketch on XY -> $s\n"
+    "rect $s at (0, 0) width \"10\" height \"20\"\n"
+    "extrude profile ($s, 0) distance \"5\" -> $b\n"
+    "!pump\n"
+    "fillet edge ($b, 0) radius \"1\"\n"
+    "end_group\n"
+    "!pump\n"
+    "!assert features == 3\n";
+
+TEST(HistoryScripts, RedoReappliesWhatTheStepApplied) {
+  struct Case {
+    const char* what;
+    std::string script;
+  };
+  const std::vector<Case> cases{
+      {"undo, redo of a mate", kMatedLid + "!undo\n!redo\n" + kSeated},
+      {"undo-all, redo-all of mated parts", kMatedLid + "!undo\n!undo\n!redo\n!redo\n" + kSeated},
+      {"undo-all, pump, redo-all of mated parts", kMatedLid + "!undo\n!undo\n!pump\n!redo\n!redo\n" + kSeated},
+      {"undo, pump, redo of a mate", kMatedLid + "!undo\n!pump\n!redo\n" + kSeated},
+      {"undo, pump, redo of a rounded body", kRoundedBlock + "!undo\n!pump\n!redo\n!pump\n!assert features == 3\n"},
+      {"undo, redo of a rounded body", kRoundedBlock + "!undo\n!redo\n!pump\n!assert features == 3\n"},
+  };
+  for (const Case& c : cases) {
+    auto replay = makeReplay();
+    EXPECT_TRUE(play(*replay, c.script)) << c.what << ": " << replay->error << " at line " << replay->errorLine;
+    EXPECT_EQ(dk_engine_redo_depth(replay->engine), 0u) << c.what;
+    EXPECT_EQ(dk_engine_undo_depth(replay->engine), c.script.starts_with(kMatedLid) ? 2u : 1u) << c.what;
+  }
+}
+
+// --- The round trip over the suite's models ---
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The saved document without what every undo and redo changes by design: the
+// revision, and for a comparison with a new document also the id and name
+// counters, which never go back.
+std::string comparable(std::string saved, bool counters) {
+  static const std::regex revision(R"("revision": *[0-9]+)");
+  static const std::regex nextId(R"("nextId": *[0-9]+)");
+  static const std::regex names(R"("counters": *\{[^}]*\})");
+  saved = std::regex_replace(saved, revision, "\"revision\": _");
+  if (counters) {
+    saved = std::regex_replace(saved, nextId, "\"nextId\": _");
+    saved = std::regex_replace(saved, names, "\"counters\": _");
+  }
+  return saved;
+}
+
+struct BodyShape {
+  std::uint64_t id = 0;
+  std::uint32_t faces = 0;
+  double area = 0;
+  double volume = 0;
+  std::array<float, 6> bounds{};
+};
+
+// The bodies of the last pump: faces and their area from the engine, volume and
+// bounds from the body's last mesh.
+std::vector<BodyShape> bodiesOf(Replay& replay) {
+  std::vector<BodyShape> out;
+  for (std::uint32_t i = 0; i < dk_engine_body_count(replay.engine); ++i) {
+    BodyShape b;
+    b.id = dk_engine_body_at(replay.engine, i);
+    EXPECT_EQ(dk_engine_body_face_count(replay.engine, b.id, &b.faces), DK_STATUS_OK);
+    std::vector<double> areas(b.faces);
+    std::uint32_t n = b.faces;
+    if (n > 0) {
+      EXPECT_EQ(
+          dk_engine_body_face_list(replay.engine, b.id, &n, nullptr, nullptr, nullptr, nullptr, areas.data(), nullptr),
+          DK_STATUS_OK);
+    }
+    for (double a : areas) b.area += a;
+    auto mesh = replay.meshes.find(b.id);
+    if (mesh != replay.meshes.end() && mesh->second != nullptr) {
+      DkMeshView view = dk_mesh_view(mesh->second);
+      std::copy(view.bounds, view.bounds + 6, b.bounds.begin());
+      for (std::uint32_t t = 0; t < view.triangleCount; ++t) {
+        const float* p[3];
+        for (int k = 0; k < 3; ++k) p[k] = view.positions + std::size_t{view.indices[3 * t + k]} * 3;
+        b.volume +=
+            (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+             p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+            6.0;
+      }
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+void expectSameBodies(const std::vector<BodyShape>& got, const std::vector<BodyShape>& want, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  auto close = [](double a, double b) { return std::abs(a - b) <= 1e-6 * (1 + std::abs(b)); };
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].id, want[i].id) << what;
+    EXPECT_EQ(got[i].faces, want[i].faces) << what << ", body " << want[i].id;
+    EXPECT_TRUE(close(got[i].area, want[i].area)) << what << ", body " << want[i].id;
+    EXPECT_TRUE(close(got[i].volume, want[i].volume)) << what << ", body " << want[i].id;
+    for (int k = 0; k < 6; ++k)
+      EXPECT_TRUE(close(got[i].bounds[k], want[i].bounds[k])) << what << ", body " << want[i].id;
+  }
+}
+
+struct Model {
+  std::string name;
+  std::string script;   // with its header
+  bool drifts = false;  // a pump moves its solved points by rounding noise
+                        // (compared to 1e-6)
+};
+
+// Every number to six decimals: what is left of a document whose solves do not
+// settle bit for bit.
+std::string rounded(const std::string& text) {
+  static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?)");
+  std::string out;
+  auto last = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it) {
+    out.append(last, text.cbegin() + it->position());
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.6f", std::stod(it->str()));
+    std::string value(buffer.data());
+    out += value == "-0.000000" ? "0.000000" : value;
+    last = text.cbegin() + it->position() + it->length();
+  }
+  return out.append(last, text.cend());
+}
+
+// Command-table models: kinds the stored scripts leave out, each built as a
+// user would.
+struct TableModel {
+  const char* name;
+  const char* body;
+  bool drifts;
+};
+const TableModel kTableModels[] = {
+    {"sketch on a face, boss, chamfer, shell",
+     "sketch on XY -> $s\nrect $s at (0, 0) width \"30\" height "
+     "\"20\"\nextrude profile ($s, 0) distance \"10\" -> $b\n"
+     "!pump\nsketch on face ($b, facing (0, 0, 1)) -> $t\ncircle $t at (5, 5) "
+     "radius \"3\"\n"
+     "extrude profile ($t, 0) distance \"4\" join $b\n!pump\nchamfer edge ($b, "
+     "2) distance \"0.5\"\n!pump\n"
+     "shell face ($b, facing (0, 0, -1)) thickness \"1\"\n!pump\n",
+     false},
+    {"sketch tools",
+     "sketch on XY -> $s\npoint $s at (0, 0) -> $a\npoint $s at (30, 0) -> "
+     "$b\npoint $s at (30, 20) -> $c\n"
+     "point $s at (0, 20) -> $d\nline $s from $a to $b -> $l1\nline $s from $b "
+     "to $c -> $l2\n"
+     "line $s from $c to $d -> $l3\nline $s from $d to $a -> $l4\nconstrain $s "
+     "horizontal $l1\n"
+     "constrain $s vertical $l2\nfillet $s at $b radius \"3\"\ncircle $s at "
+     "(10, 10) radius \"2\" -> $k\n"
+     "extrude profile ($s, 0) distance \"5\" -> $e\n!pump\nrename feature $e = "
+     "\"Plate\"\nsuppress $e on\n"
+     "suppress $e off\n!pump\n",
+     true},
+    {"parts, frames and a duplicate",
+     "param w = \"12 mm\" -> $w\nsketch on XY -> $s\nrect $s at (0, 0) width "
+     "\"w\" height \"8\"\n"
+     "extrude profile ($s, 0) distance \"4\" -> $b\n!pump\npart -> $p2 "
+     "$xy2\nactivate part $p2\n"
+     "frame part $p2 offset \"0\" \"0\" \"20\" rotate \"0\" \"0\" "
+     "\"90\"\nsketch on $xy2 -> $t\n"
+     "rect $t at (0, 0) width \"5\" height \"5\"\nextrude profile ($t, 0) "
+     "distance \"3\" -> $c\n!pump\n"
+     "duplicate part $p2 -> $p3\nrename part $p3 = \"Third\"\nset param $w = "
+     "\"14 mm\"\n!pump\n",
+     false},
+    {"mate with an offset, suppressed and deleted",
+     "sketch on XY -> $s\nrect $s at (0, 0) width \"20\" height "
+     "\"20\"\nextrude profile ($s, 0) distance \"5\" -> $base\n"
+     "part -> $p2 $xy2\nactivate part $p2\nsketch on $xy2 -> $t\nrect $t at "
+     "(0, 0) width \"4\" height \"4\"\n"
+     "extrude profile ($t, 0) distance \"4\" -> $peg\n!pump\n"
+     "mate face ($peg, facing (0, 0, -1)) to face ($base, facing (0, 0, 1)) -> "
+     "$m\n!pump\n"
+     "offset relation $m = \"2 mm\"\n!pump\nsuppress relation $m "
+     "on\n!pump\nsuppress relation $m off\n!pump\n"
+     "delete relation $m\n!pump\n",
+     false},
+    {"copies, patterns and a deleted feature",
+     "sketch on XY -> $s\nrect $s at (0, 0) width \"4\" height \"4\"\nextrude "
+     "profile ($s, 0) distance \"4\" -> $b\n"
+     "!pump\ncopy $b offset \"10\" \"0\" \"0\" rotate \"0\" \"0\" \"0\" -> $c\n"
+     "pattern grid count \"3\" step \"0\" \"10\" \"0\" body $c\nmirror body $b "
+     "about YZ\n!pump\n"
+     "sketch on XZ -> $t\ncircle $t at (40, 10) radius \"2\"\nextrude profile "
+     "($t, 0) distance \"3\" -> $rod\n"
+     "!pump\ndelete feature $rod\n!pump\n",
+     false},
+};
+
+std::vector<Model> suiteModels() {
+  std::vector<Model> models;
+  const fs::path source(DULKO_TOOL_TESTS);
+  models.push_back({"examples/plate.dcmd", fileText(source / ".." / ".." / "examples" / "plate.dcmd")});
+  for (const auto& entry : fs::directory_iterator(source / "reports")) {
+    if (entry.path().extension() != ".dcmd") continue;
+    models.push_back({"reports/" + entry.path().filename().string(), fileText(entry.path())});
+  }
+  models.push_back({"mated lid", "dcmd 1\n" + kMatedLid});
+  models.push_back({"rounded block", "dcmd 1\n" + kRoundedBlock});
+  for (const TableModel& m : kTableModels) models.push_back({m.name, std::string("dcmd 1\n") + m.body, m.drifts});
+  return models;
+}
+
+std::string saved(Replay& replay) {
+  std::string text;
+  EXPECT_TRUE(replay.save(replay.engine, text)) << replay.error;
+  return text;
+}
+
+// Undo everything gives the new document; redo after undo (with or without a
+// pump between) gives the same document and, pumped, the same bodies, for one
+// step and for all of them.
+void expectRoundTrips(const Model& model, const std::string& fresh) {
+  auto parsed = serial::parse(model.script);
+  if (!parsed.ok()) return;  // a stored report of a script that does not parse
+  auto replay = makeReplay();
+  // Scripts that stop early (a failed assertion, a refusal) leave the model
+  // they built so far.
+  (void)replay->run(*parsed.value);
+  (void)dk_engine_end_group(replay->engine);
+  replay->settle();
+  DkEngine* e = replay->engine;
+  auto document = [&](bool counters) {
+    std::string text = comparable(saved(*replay), counters);
+    return model.drifts ? rounded(text) : text;
+  };
+  const std::string empty = model.drifts ? rounded(fresh) : fresh;
+  const std::uint64_t steps = dk_engine_undo_depth(e);
+  ASSERT_GT(steps, 0u);
+  const std::string original = document(false);
+  const std::vector<BodyShape> originalBodies = bodiesOf(*replay);
+
+  for (std::uint64_t k = steps; k > 0; --k) {
+    const std::string here = document(false);
+    const std::vector<BodyShape> bodies = bodiesOf(*replay);
+    const std::string step = "step " + std::to_string(k);
+    for (bool pumpBetween : {false, true}) {
+      ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
+      if (pumpBetween) replay->settle();
+      ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
+      replay->settle();
+      EXPECT_EQ(document(false), here) << step << (pumpBetween ? ", pumped" : "");
+      expectSameBodies(bodiesOf(*replay), bodies, step);
+    }
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
+    replay->settle();
+  }
+  EXPECT_EQ(document(true), empty);
+  EXPECT_EQ(dk_engine_body_count(e), 0u);
+
+  // Undo-all, pump, redo-all; then undo-all and redo-all with no pump at all.
+  for (int round = 0; round < 2; ++round) {
+    for (std::uint64_t k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << dk_engine_last_error(e);
+    replay->settle();
+    EXPECT_EQ(document(false), original) << "round " << round;
+    expectSameBodies(bodiesOf(*replay), originalBodies, "redo-all");
+    for (std::uint64_t k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << dk_engine_last_error(e);
+  }
+  EXPECT_EQ(document(true), empty);
+}
+
+TEST(HistoryRoundTrip, UndoAndRedoGiveBackWhatWasThere) {
+  std::string fresh;
+  {
+    auto empty = makeReplay();
+    fresh = comparable(saved(*empty), true);
+  }
+  for (const Model& model : suiteModels()) {
+    SCOPED_TRACE(model.name);
+    expectRoundTrips(model, fresh);
+  }
+}
+
+}  // namespace
+}  // namespace dulko::harness
