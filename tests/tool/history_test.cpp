@@ -3,8 +3,10 @@
 // models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -179,83 +181,25 @@ std::string rounded(const std::string& text) {
   return out.append(last, text.cend());
 }
 
-// Command-table models: kinds the stored scripts leave out, each built as a
-// user would.
-struct TableModel {
-  const char* name;
-  const char* body;
-  bool drifts;
-};
-const TableModel kTableModels[] = {
-    {"sketch on a face, boss, chamfer, shell",
-     "sketch on XY -> $s\nrect $s at (0, 0) width \"30\" height "
-     "\"20\"\nextrude profile ($s, 0) distance \"10\" -> $b\n"
-     "!pump\nsketch on face ($b, facing (0, 0, 1)) -> $t\ncircle $t at (5, 5) "
-     "radius \"3\"\n"
-     "extrude profile ($t, 0) distance \"4\" join $b\n!pump\nchamfer edge ($b, "
-     "2) distance \"0.5\"\n!pump\n"
-     "shell face ($b, facing (0, 0, -1)) thickness \"1\"\n!pump\n",
-     false},
-    {"sketch tools",
-     "sketch on XY -> $s\npoint $s at (0, 0) -> $a\npoint $s at (30, 0) -> "
-     "$b\npoint $s at (30, 20) -> $c\n"
-     "point $s at (0, 20) -> $d\nline $s from $a to $b -> $l1\nline $s from $b "
-     "to $c -> $l2\n"
-     "line $s from $c to $d -> $l3\nline $s from $d to $a -> $l4\nconstrain $s "
-     "horizontal $l1\n"
-     "constrain $s vertical $l2\nfillet $s at $b radius \"3\"\ncircle $s at "
-     "(10, 10) radius \"2\" -> $k\n"
-     "extrude profile ($s, 0) distance \"5\" -> $e\n!pump\nrename feature $e = "
-     "\"Plate\"\nsuppress $e on\n"
-     "suppress $e off\n!pump\n",
-     true},
-    {"parts, frames and a duplicate",
-     "param w = \"12 mm\" -> $w\nsketch on XY -> $s\nrect $s at (0, 0) width "
-     "\"w\" height \"8\"\n"
-     "extrude profile ($s, 0) distance \"4\" -> $b\n!pump\npart -> $p2 "
-     "$xy2\nactivate part $p2\n"
-     "frame part $p2 offset \"0\" \"0\" \"20\" rotate \"0\" \"0\" "
-     "\"90\"\nsketch on $xy2 -> $t\n"
-     "rect $t at (0, 0) width \"5\" height \"5\"\nextrude profile ($t, 0) "
-     "distance \"3\" -> $c\n!pump\n"
-     "duplicate part $p2 -> $p3\nrename part $p3 = \"Third\"\nset param $w = "
-     "\"14 mm\"\n!pump\n",
-     false},
-    {"mate with an offset, suppressed and deleted",
-     "sketch on XY -> $s\nrect $s at (0, 0) width \"20\" height "
-     "\"20\"\nextrude profile ($s, 0) distance \"5\" -> $base\n"
-     "part -> $p2 $xy2\nactivate part $p2\nsketch on $xy2 -> $t\nrect $t at "
-     "(0, 0) width \"4\" height \"4\"\n"
-     "extrude profile ($t, 0) distance \"4\" -> $peg\n!pump\n"
-     "mate face ($peg, facing (0, 0, -1)) to face ($base, facing (0, 0, 1)) -> "
-     "$m\n!pump\n"
-     "offset relation $m = \"2 mm\"\n!pump\nsuppress relation $m "
-     "on\n!pump\nsuppress relation $m off\n!pump\n"
-     "delete relation $m\n!pump\n",
-     false},
-    {"copies, patterns and a deleted feature",
-     "sketch on XY -> $s\nrect $s at (0, 0) width \"4\" height \"4\"\nextrude "
-     "profile ($s, 0) distance \"4\" -> $b\n"
-     "!pump\ncopy $b offset \"10\" \"0\" \"0\" rotate \"0\" \"0\" \"0\" -> $c\n"
-     "pattern grid count \"3\" step \"0\" \"10\" \"0\" body $c\nmirror body $b "
-     "about YZ\n!pump\n"
-     "sketch on XZ -> $t\ncircle $t at (40, 10) radius \"2\"\nextrude profile "
-     "($t, 0) distance \"3\" -> $rod\n"
-     "!pump\ndelete feature $rod\n!pump\n",
-     false},
-};
-
+// The example, the stored reports' scripts, the scripts above, and models of the command tables.
 std::vector<Model> suiteModels() {
   std::vector<Model> models;
   const fs::path source(DULKO_TOOL_TESTS);
   models.push_back({"examples/plate.dcmd", fileText(source / ".." / ".." / "examples" / "plate.dcmd")});
-  for (const auto& entry : fs::directory_iterator(source / "reports")) {
-    if (entry.path().extension() != ".dcmd") continue;
-    models.push_back({"reports/" + entry.path().filename().string(), fileText(entry.path())});
-  }
   models.push_back({"mated lid", "dcmd 1\n" + kMatedLid});
   models.push_back({"rounded block", "dcmd 1\n" + kRoundedBlock});
-  for (const TableModel& m : kTableModels) models.push_back({m.name, std::string("dcmd 1\n") + m.body, m.drifts});
+  for (const char* folder : {"reports", "history_models"}) {
+    std::vector<fs::path> scripts;
+    for (const auto& entry : fs::directory_iterator(source / folder)) {
+      if (entry.path().extension() == ".dcmd") scripts.push_back(entry.path());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    for (const fs::path& script : scripts) {
+      // The solves of a sketch fillet and of a polygon do not settle bit for bit yet.
+      const bool drifts = script.stem() == "sketch_tools" || script.stem() == "sketch_edits";
+      models.push_back({std::string(folder) + "/" + script.filename().string(), fileText(script), drifts});
+    }
+  }
   return models;
 }
 
