@@ -6,6 +6,7 @@
 
 #include "cmd_fixtures.h"
 #include "doc/document.h"
+#include "doc/geometry_tape.h"
 #include "doc/interpreter.h"
 #include "doc_fixtures.h"
 
@@ -199,6 +200,59 @@ TEST(History, PartialUndoLeavesTheCursorAtTheTruthAndRedoIsAllOrNothing) {
   EXPECT_NE(d.symbols.lookup("b"), kNoId);
   EXPECT_NE(d.symbols.lookup("c"), kNoId);
   EXPECT_EQ(d.revision, revision + 2);
+}
+
+// While a command runs, the geometry it reads is written down; a replay is answered from that
+// record, asks the geometry only what the record lacks, and has none when the first run had none.
+TEST(History, GeometryTapeAnswersAReplayAsTheFirstRun) {
+  Document d;
+  testing::FakeFaceOracle oracle;
+  FaceIdentity top;
+  top.maker = 2000;
+  top.role = FaceRole::endCap;
+  oracle.bodies[2000].faces = {testing::oracleFace(true, top, {0, 0, 1}, {1, 2, 3})};
+  d.faceOracle = &oracle;
+  GeometryTape tape;
+  {
+    GeometryTaping first(d, nullptr);
+    ASSERT_EQ(d.faceOracle, &first);
+    ASSERT_TRUE(d.faceOracle->face(2000, 1, 0).ok());
+    EXPECT_FALSE(d.faceOracle->face(2000, 1, 5).ok());  // refusals are answers too
+    tape = first.take();
+  }
+  EXPECT_EQ(d.faceOracle, &oracle);
+  ASSERT_EQ(tape.answers.size(), 2u);
+  EXPECT_TRUE(tape.recorded);
+  EXPECT_FALSE(tape.noGeometry);
+
+  oracle.bodies.clear();  // the geometry has moved on since
+  oracle.calls = 0;
+  {
+    GeometryTaping replay(d, &tape);
+    auto face = d.faceOracle->face(2000, 1, 0);
+    ASSERT_TRUE(face.ok());
+    EXPECT_EQ(face->point[2], 3);
+    auto missing = d.faceOracle->face(2000, 1, 5);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error->message, "no such face");
+    EXPECT_EQ(oracle.calls, 0);
+    EXPECT_FALSE(d.faceOracle->edge(2000, 1, 0).ok());  // not on the tape: asked now
+    EXPECT_EQ(oracle.calls, 1);
+  }
+
+  GeometryTape none;
+  {
+    d.faceOracle = nullptr;
+    GeometryTaping first(d, nullptr);
+    none = first.take();
+  }
+  EXPECT_TRUE(none.noGeometry);
+  d.faceOracle = &oracle;
+  {
+    GeometryTaping replay(d, &none);
+    EXPECT_EQ(d.faceOracle, nullptr);
+  }
+  EXPECT_EQ(d.faceOracle, &oracle);
 }
 
 TEST(Run, KindsBeyondTheTableAreRefused) {
