@@ -1,9 +1,8 @@
 #pragma once
-// Stands in for the document's face oracle while one command runs. On a first
-// run it passes every question on to the built geometry and writes down the
-// answer; on a redo it answers from the tape of the first run, so that the
-// command re-applies what it applied then, whatever was pumped in between. A
-// question the tape does not hold goes to the geometry as it is now.
+// Stands in for the document's face oracle while one command runs. On a first run it passes every
+// question on to the built geometry and writes down the answer; on a redo it answers from the tape
+// of the first run, so that the command re-applies what it applied then, whatever was pumped in
+// between. A question the tape does not hold goes to the geometry as it is now.
 #include <cstddef>
 #include <vector>
 
@@ -16,9 +15,8 @@ class Document;
 
 class GeometryTaping final : public FaceOracle {
  public:
-  // Installs itself as the document's oracle (or none, for a replay of a run
-  // that had none) until destroyed. `replay` is the tape of the record being
-  // replayed; null on a first run.
+  // Installs itself as the document's oracle (or none, for a replay of a run that had none) until
+  // destroyed. `replay` is the tape of the record being replayed; null on a first run.
   GeometryTaping(Document& document, const GeometryTape* replay);
   ~GeometryTaping() override;
   GeometryTaping(const GeometryTaping&) = delete;

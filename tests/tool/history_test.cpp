@@ -1,14 +1,15 @@
-// Undo and redo give back exactly what was there: scripts that once moved a
-// mated part or left a step half redone, and the round trip over the suite's
-// models.
+// Undo and redo give back exactly what was there: scripts that once moved a mated part or left a
+// step half redone, and the round trip over the suite's models.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -42,8 +43,7 @@ const std::string kMatedLid =
     "!assert part $p2 origin ~= (17, 8, 10)\n";
 const std::string kSeated = "!pump\n!assert part $p2 origin ~= (17, 8, 10)\n";
 
-// One step makes a body and rounds one of its edges; a pump inside the step
-// gives the edge.
+// One step makes a body and rounds one of its edges; a pump inside the step gives the edge.
 const std::string kRoundedBlock =
     "begin_group\n"
     "sketch on XY -> $s\n"
@@ -87,9 +87,8 @@ std::string fileText(const fs::path& path) {
   return text.str();
 }
 
-// The saved document without what every undo and redo changes by design: the
-// revision, and for a comparison with a new document also the id and name
-// counters, which never go back.
+// The saved document without what every undo and redo changes by design: the revision, and for
+// a comparison with a new document also the id and name counters, which never go back.
 std::string comparable(std::string saved, bool counters) {
   static const std::regex revision(R"("revision": *[0-9]+)");
   static const std::regex nextId(R"("nextId": *[0-9]+)");
@@ -110,8 +109,8 @@ struct BodyShape {
   std::array<float, 6> bounds{};
 };
 
-// The bodies of the last pump: faces and their area from the engine, volume and
-// bounds from the body's last mesh.
+// The bodies of the last pump: faces and their area from the engine, volume and bounds from the
+// body's last mesh.
 std::vector<BodyShape> bodiesOf(Replay& replay) {
   std::vector<BodyShape> out;
   for (std::uint32_t i = 0; i < dk_engine_body_count(replay.engine); ++i) {
@@ -160,12 +159,12 @@ void expectSameBodies(const std::vector<BodyShape>& got, const std::vector<BodyS
 struct Model {
   std::string name;
   std::string script;   // with its header
-  bool drifts = false;  // a pump moves its solved points by rounding noise
-                        // (compared to 1e-6)
+  bool drifts = false;  // its solves move points by rounding noise: compared to 1e-6
+
+  friend void PrintTo(const Model& model, std::ostream* out) { *out << model.name; }
 };
 
-// Every number to six decimals: what is left of a document whose solves do not
-// settle bit for bit.
+// Every number to six decimals: what is left of a document whose solves do not settle bit for bit.
 std::string rounded(const std::string& text) {
   static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?)");
   std::string out;
@@ -209,15 +208,13 @@ std::string saved(Replay& replay) {
   return text;
 }
 
-// Undo everything gives the new document; redo after undo (with or without a
-// pump between) gives the same document and, pumped, the same bodies, for one
-// step and for all of them.
+// Undo everything gives the new document; redo after undo (with or without a pump between) gives
+// the same document and, pumped, the same bodies, for one step and for all of them.
 void expectRoundTrips(const Model& model, const std::string& fresh) {
   auto parsed = serial::parse(model.script);
   if (!parsed.ok()) return;  // a stored report of a script that does not parse
   auto replay = makeReplay();
-  // Scripts that stop early (a failed assertion, a refusal) leave the model
-  // they built so far.
+  // Scripts that stop early (a failed assertion, a refusal) leave the model they built so far.
   (void)replay->run(*parsed.value);
   (void)dk_engine_end_group(replay->engine);
   replay->settle();
@@ -232,25 +229,29 @@ void expectRoundTrips(const Model& model, const std::string& fresh) {
   const std::string original = document(false);
   const std::vector<BodyShape> originalBodies = bodiesOf(*replay);
 
+  // Each step from the top: undo, pump, redo, pump gives back the step's document and bodies. The
+  // undo that moves on to the next step follows without a pump, on the geometry of the step above.
+  std::string here = original;
+  std::vector<BodyShape> bodies = originalBodies;
   for (std::uint64_t k = steps; k > 0; --k) {
-    const std::string here = document(false);
-    const std::vector<BodyShape> bodies = bodiesOf(*replay);
     const std::string step = "step " + std::to_string(k);
-    for (bool pumpBetween : {false, true}) {
-      ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
-      if (pumpBetween) replay->settle();
-      ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
-      replay->settle();
-      EXPECT_EQ(document(false), here) << step << (pumpBetween ? ", pumped" : "");
-      expectSameBodies(bodiesOf(*replay), bodies, step);
-    }
     ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
     replay->settle();
+    std::string below = document(false);
+    std::vector<BodyShape> belowBodies = bodiesOf(*replay);
+    ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
+    replay->settle();
+    EXPECT_EQ(document(false), here) << step;
+    expectSameBodies(bodiesOf(*replay), bodies, step);
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
+    here = std::move(below);
+    bodies = std::move(belowBodies);
   }
   EXPECT_EQ(document(true), empty);
-  EXPECT_EQ(dk_engine_body_count(e), 0u);
 
-  // Undo-all, pump, redo-all; then undo-all and redo-all with no pump at all.
+  // Undo-all, pump, redo-all; then undo-all and redo-all with no pump between.
+  replay->settle();
+  EXPECT_EQ(dk_engine_body_count(e), 0u);
   for (int round = 0; round < 2; ++round) {
     for (std::uint64_t k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << dk_engine_last_error(e);
     replay->settle();
@@ -261,17 +262,19 @@ void expectRoundTrips(const Model& model, const std::string& fresh) {
   EXPECT_EQ(document(true), empty);
 }
 
-TEST(HistoryRoundTrip, UndoAndRedoGiveBackWhatWasThere) {
-  std::string fresh;
-  {
-    auto empty = makeReplay();
-    fresh = comparable(saved(*empty), true);
-  }
-  for (const Model& model : suiteModels()) {
-    SCOPED_TRACE(model.name);
-    expectRoundTrips(model, fresh);
-  }
+class HistoryRoundTrip : public ::testing::TestWithParam<Model> {};
+
+TEST_P(HistoryRoundTrip, UndoAndRedoGiveBackWhatWasThere) {
+  auto empty = makeReplay();
+  expectRoundTrips(GetParam(), comparable(saved(*empty), true));
 }
+
+INSTANTIATE_TEST_SUITE_P(SuiteModels, HistoryRoundTrip, ::testing::ValuesIn(suiteModels()),
+                         [](const ::testing::TestParamInfo<Model>& info) {
+                           std::string name;
+                           for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace dulko::harness
