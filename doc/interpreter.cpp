@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "doc/document.h"
+#include "doc/geometry_tape.h"
 
 namespace dulko::doc {
 namespace {
@@ -90,6 +91,7 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
     }
   }
   RunOutput out;
+  GeometryTaping taping(*this, replay != nullptr ? &replay->geometry : nullptr);
   Result<Done, Error> done = Done{};
   switch (kGroups[kind]) {
     case KindGroup::symbols: done = runSymbolCommand(command, replay, out); break;
@@ -99,6 +101,7 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
     case KindGroup::parts: done = runPartCommand(command, replay, out); break;
   }
   if (!done) return *done.error;
+  out.geometry = taping.take();
   return out;
 }
 
