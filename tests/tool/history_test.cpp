@@ -158,27 +158,10 @@ void expectSameBodies(const std::vector<BodyShape>& got, const std::vector<BodyS
 
 struct Model {
   std::string name;
-  std::string script;   // with its header
-  bool drifts = false;  // its solves move points by rounding noise: compared to 1e-6
+  std::string script;  // with its header
 
   friend void PrintTo(const Model& model, std::ostream* out) { *out << model.name; }
 };
-
-// Every number to six decimals: what is left of a document whose solves do not settle bit for bit.
-std::string rounded(const std::string& text) {
-  static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?)");
-  std::string out;
-  auto last = text.cbegin();
-  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it) {
-    out.append(last, text.cbegin() + it->position());
-    std::array<char, 64> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.6f", std::stod(it->str()));
-    std::string value(buffer.data());
-    out += value == "-0.000000" ? "0.000000" : value;
-    last = text.cbegin() + it->position() + it->length();
-  }
-  return out.append(last, text.cend());
-}
 
 // The example, the stored reports' scripts, the scripts above, and models of the command tables.
 std::vector<Model> suiteModels() {
@@ -194,9 +177,7 @@ std::vector<Model> suiteModels() {
     }
     std::sort(scripts.begin(), scripts.end());
     for (const fs::path& script : scripts) {
-      // The solves of a sketch fillet and of a polygon do not settle bit for bit yet.
-      const bool drifts = script.stem() == "sketch_tools" || script.stem() == "sketch_edits";
-      models.push_back({std::string(folder) + "/" + script.filename().string(), fileText(script), drifts});
+      models.push_back({std::string(folder) + "/" + script.filename().string(), fileText(script)});
     }
   }
   return models;
@@ -219,11 +200,8 @@ void expectRoundTrips(const Model& model, const std::string& fresh) {
   (void)dk_engine_end_group(replay->engine);
   replay->settle();
   DkEngine* e = replay->engine;
-  auto document = [&](bool counters) {
-    std::string text = comparable(saved(*replay), counters);
-    return model.drifts ? rounded(text) : text;
-  };
-  const std::string empty = model.drifts ? rounded(fresh) : fresh;
+  auto document = [&](bool counters) { return comparable(saved(*replay), counters); };
+  const std::string& empty = fresh;
   const std::uint64_t steps = dk_engine_undo_depth(e);
   ASSERT_GT(steps, 0u);
   const std::string original = document(false);

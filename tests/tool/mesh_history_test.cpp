@@ -168,7 +168,9 @@ TEST(MeshHistory, MeshesMadeEditAfterEditEqualFreshOnesAndCloseUp) {
         EXPECT_TRUE(incremental == arrays) << "body " << body << ": " << incremental.indices.size() / 3
                                            << " triangles edit after edit, " << arrays.indices.size() / 3
                                            << " fresh";
-        if (history.closes) EXPECT_EQ(unmatchedEdges(incremental), 0) << "body " << body;
+        if (history.closes) {
+          EXPECT_EQ(unmatchedEdges(incremental), 0) << "body " << body;
+        }
       }
     }
   }
