@@ -5,6 +5,7 @@
 
 #include "doc/command_kinds.h"
 #include "doc/document.h"
+#include "doc/geometry_tape.h"
 
 namespace dulko::doc {
 namespace {
@@ -62,9 +63,11 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
     }
   }
   RunOutput out;
+  GeometryTaping taping(*this, replay != nullptr ? &replay->geometry : nullptr);
   const GroupHandler handler = kGroupHandlers[static_cast<std::size_t>(info->group)].second;
   Result<Done, Error> done = (this->*handler)(command, replay, out);
   if (!done) return *done.error;
+  out.geometry = taping.take();
   return out;
 }
 
