@@ -196,23 +196,15 @@ std::string saved(DkEngine* e) {
   return copied([e](char* b, std::size_t c, std::size_t* l) { return dk_engine_save(e, b, c, l); });
 }
 
-// Every body of the last pump as binary STL, its triangles in sorted order: the kernel does not
-// promise the order of the faces of some results (a shell of a chamfered block, for one) from one
-// process to the next, and the property is about the solid, not the order.
+// Every body of the last pump as binary STL: the same solids give the same bytes, faces in the
+// same order.
 std::string geometry(DkEngine* e) {
   std::size_t size = 0;
   if (dk_engine_body_count(e) == 0) return {};
   EXPECT_EQ(dk_engine_export_stl(e, 0.1, nullptr, 0, &size), DK_STATUS_OK) << dk_engine_last_error(e);
   std::string bytes(size, '\0');
   EXPECT_EQ(dk_engine_export_stl(e, 0.1, reinterpret_cast<std::uint8_t*>(bytes.data()), size, &size), DK_STATUS_OK);
-  constexpr std::size_t kHeader = 84, kFacet = 50;
-  if (bytes.size() < kHeader) return bytes;
-  std::vector<std::string> facets;
-  for (std::size_t at = kHeader; at + kFacet <= bytes.size(); at += kFacet) facets.push_back(bytes.substr(at, kFacet));
-  std::sort(facets.begin(), facets.end());
-  std::string sorted = bytes.substr(0, kHeader);
-  for (const std::string& facet : facets) sorted += facet;
-  return sorted;
+  return bytes;
 }
 
 // Where two STL byte strings part, for a failure message that does not print them.
