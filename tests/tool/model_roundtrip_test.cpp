@@ -7,17 +7,12 @@
 //   - regenerating the saved document from scratch, twice, gives the same geometry as the engine
 //     that built it step by step.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "tool/cli.h"
 #include "tool_fixtures.h"
 
 namespace dulko::harness::testing {
@@ -183,19 +178,6 @@ std::vector<Model> allModels() {
   return models;
 }
 
-std::string copied(const std::function<DkStatus(char*, std::size_t, std::size_t*)>& call) {
-  std::size_t length = 0;
-  EXPECT_EQ(call(nullptr, 0, &length), DK_STATUS_OK);
-  std::string text(length + 1, '\0');
-  EXPECT_EQ(call(text.data(), text.size(), &length), DK_STATUS_OK);
-  text.resize(length);
-  return text;
-}
-
-std::string saved(DkEngine* e) {
-  return copied([e](char* b, std::size_t c, std::size_t* l) { return dk_engine_save(e, b, c, l); });
-}
-
 // Every body of the last pump as binary STL: the same solids give the same bytes, faces in the
 // same order.
 std::string geometry(DkEngine* e) {
@@ -215,29 +197,13 @@ std::string firstDifference(const std::string& a, const std::string& b) {
          std::to_string(at.first - a.begin());
 }
 
-using EnginePtr = std::unique_ptr<DkEngine, void (*)(DkEngine*)>;
-
 EnginePtr loaded(const std::string& text) {
-  DkEngine* e = nullptr;
-  EXPECT_EQ(dk_engine_create(&e), DK_STATUS_OK);
-  EXPECT_EQ(dk_engine_load(e, text.c_str()), DK_STATUS_OK) << dk_engine_last_error(e);
-  return EnginePtr(e, dk_engine_destroy);
+  EnginePtr e = newEngine();
+  EXPECT_EQ(dk_engine_load(e.get(), text.c_str()), DK_STATUS_OK) << dk_engine_last_error(e.get());
+  return e;
 }
 
-class ModelRoundTrip : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dulko-models-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
-  fs::path root;
-};
+using ModelRoundTrip = FolderTest;
 
 TEST_F(ModelRoundTrip, EveryModelSavesReplaysAndRegeneratesAsBuilt) {
   const std::vector<Model> models = allModels();
@@ -256,12 +222,12 @@ TEST_F(ModelRoundTrip, EveryModelSavesReplaysAndRegeneratesAsBuilt) {
     }
     replay->settle();
     DkEngine* built = replay->engine;
-    const std::string text = saved(built);
+    const std::string text = savedText(built);
     const std::string shape = geometry(built);
 
     // Save, load, save.
     EnginePtr again = loaded(text);
-    EXPECT_EQ(saved(again.get()), text);
+    EXPECT_EQ(savedText(again.get()), text);
 
     // Regenerated from the file, twice over the same engine: the geometry built step by step.
     dk_engine_pump(again.get());
@@ -271,22 +237,7 @@ TEST_F(ModelRoundTrip, EveryModelSavesReplaysAndRegeneratesAsBuilt) {
     EXPECT_EQ(firstDifference(geometry(again.get()), shape), "");
 
     // Record, replay through the runner and through the tool.
-    const std::string transcript =
-        copied([built](char* b, std::size_t c, std::size_t* l) { return dk_engine_transcript(built, b, c, l); });
-    DkEngine* runner = nullptr;
-    ASSERT_EQ(dk_engine_create(&runner), DK_STATUS_OK);
-    EnginePtr owned(runner, dk_engine_destroy);
-    std::int32_t line = 0;
-    EXPECT_EQ(dk_engine_run_script(runner, transcript.c_str(), &line), DK_STATUS_OK)
-        << "line " << line << ": " << dk_engine_last_error(runner) << "\n" << transcript;
-    dk_engine_pump(runner);
-    EXPECT_EQ(saved(runner), text) << transcript;
-
-    const fs::path script = root / "transcript.dcmd", document = root / "document.json";
-    std::ofstream(script, std::ios::binary) << transcript;
-    std::string out, err;
-    EXPECT_EQ(cli::main({"run", script.string(), "--save", document.string()}, out, err), 0) << err << transcript;
-    EXPECT_EQ(fileText(document), text) << transcript;
+    expectReplaysTo(transcriptText(built), text);
   }
 }
 

@@ -3,47 +3,14 @@
 // recorded once, between applied work, and both replays must save the same bytes as the engine
 // that was recorded.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "capi/dulko.h"
-#include "tool/cli.h"
+#include "tool_fixtures.h"
 
-namespace dulko::cli {
+namespace dulko::harness::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-using EnginePtr = std::unique_ptr<DkEngine, void (*)(DkEngine*)>;
-
-EnginePtr newEngine() {
-  DkEngine* e = nullptr;
-  EXPECT_EQ(dk_engine_create(&e), DK_STATUS_OK);
-  return EnginePtr(e, dk_engine_destroy);
-}
-
-std::string copiedText(const std::function<DkStatus(char*, std::size_t, std::size_t*)>& call) {
-  std::size_t length = 0;
-  EXPECT_EQ(call(nullptr, 0, &length), DK_STATUS_OK);
-  std::string text(length + 1, '\0');
-  EXPECT_EQ(call(text.data(), text.size(), &length), DK_STATUS_OK);
-  text.resize(length);
-  return text;
-}
-
-std::string savedOf(DkEngine* e) {
-  return copiedText([e](char* b, std::size_t c, std::size_t* l) { return dk_engine_save(e, b, c, l); });
-}
-
-std::string transcriptOf(DkEngine* e) {
-  return copiedText([e](char* b, std::size_t c, std::size_t* l) { return dk_engine_transcript(e, b, c, l); });
-}
 
 // The id the submit gave, or 0 after a refusal.
 std::uint64_t submit(DkEngine* e, DkCommand* command) {
@@ -51,17 +18,11 @@ std::uint64_t submit(DkEngine* e, DkCommand* command) {
   return dk_engine_submit(e, command, &result) == DK_STATUS_OK ? result.id : 0;
 }
 
-class TranscriptReplay : public ::testing::Test {
+class TranscriptReplay : public FolderTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dulko-transcript-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    FolderTest::SetUp();
     ASSERT_EQ(dk_engine_set_recording(e.get(), 1), DK_STATUS_OK);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   // Submits a command the engine must refuse with `status`.
@@ -70,31 +31,12 @@ class TranscriptReplay : public ::testing::Test {
         << dk_status_name(status) << ": " << dk_engine_last_error(e.get());
   }
 
-  // Replays the recording through the runner and through the tool; each must give the recorded
-  // engine's document byte for byte, after the same final pump.
   void expectReplays() {
     dk_engine_pump(e.get());
-    const std::string recorded = savedOf(e.get());
-    const std::string script = transcriptOf(e.get());
-
-    EnginePtr runner = newEngine();
-    std::int32_t line = 0;
-    EXPECT_EQ(dk_engine_run_script(runner.get(), script.c_str(), &line), DK_STATUS_OK)
-        << "line " << line << ": " << dk_engine_last_error(runner.get()) << "\n" << script;
-    dk_engine_pump(runner.get());
-    EXPECT_EQ(savedOf(runner.get()), recorded) << script;
-
-    const fs::path path = root / "recorded.dcmd", saved = root / "document.json";
-    std::ofstream(path, std::ios::binary) << script;
-    std::string out, err;
-    EXPECT_EQ(main({"run", path.string(), "--save", saved.string()}, out, err), 0) << err << "\n" << script;
-    std::string replayed;
-    EXPECT_TRUE(readFile(saved.string(), replayed));
-    EXPECT_EQ(replayed, recorded) << script;
+    expectReplaysTo(transcriptText(e.get()), savedText(e.get()));
   }
 
   EnginePtr e = newEngine();
-  fs::path root;
 };
 
 TEST_F(TranscriptReplay, EveryKindOfRefusalReplaysAsRecorded) {
@@ -165,4 +107,4 @@ TEST_F(TranscriptReplay, RefusalsInGroupsAndAcrossUndo) {
 }
 
 }  // namespace
-}  // namespace dulko::cli
+}  // namespace dulko::harness::testing
