@@ -22,7 +22,9 @@ extern "C" int dulkoScriptRunFuzz(const std::uint8_t* data, std::size_t size) {
     if (line != 0 || message == nullptr || *message != '\0') __builtin_trap();
   } else {
     const auto lines = 1 + static_cast<std::int32_t>(std::count(text, text + std::strlen(text), '\n'));
-    if (line < 0 || line > lines || message == nullptr || *message == '\0') __builtin_trap();
+    // Undo and redo past the ends are refused without a message, and so is the run they end.
+    const bool silent = status == DK_STATUS_NOTHING_TO_UNDO || status == DK_STATUS_NOTHING_TO_REDO;
+    if (line < 0 || line > lines || message == nullptr || (*message == '\0' && !silent)) __builtin_trap();
   }
   reloadRegenerateAndClose(engine);
   return 0;
