@@ -9,7 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error.h"
@@ -125,10 +127,14 @@ class Document {
   const AssetLibrary* assets = nullptr;    // borrowed; null: no stored bytes
 
   // Lookups and ids
-  // Linear scans in stored order, first match; pointers stay valid until the list changes.
+  // First match in stored order; pointers stay valid until the list changes. Features are found
+  // through an index of the timeline, the rest by linear scans.
   const Feature* feature(Id id) const;
   Feature* findFeature(Id id);
   std::size_t featureIndexOf(Id id) const;  // features.size() when absent
+  // Every change that inserts, removes or reorders features, or changes a feature's id, says so
+  // here (appending alone needs not: a new size is seen); the index is made again when next used.
+  void noteFeaturesChanged() { ++featuresVersion_; }
   const Part* part(Id id) const;
   Part* findPartRecord(Id id);
   const Part* partOwningPlane(Id id) const;
@@ -326,6 +332,26 @@ class Document {
   // Part and relation commands
   // The undo record of moving a sketch to another host: its plane and face as they are now.
   static Inverse savedHostOf(const Feature& sketchFeature, const Sketch& sketch);
+
+ private:
+  // The first position of each feature id, as the timeline stood when it was made: its size,
+  // storage and version then.
+  struct FeatureIndex {
+    std::unordered_map<Id, std::size_t> positions;
+    const Feature* data = nullptr;
+    std::size_t size = 0;
+    std::uint64_t version = 0;
+    Id lastId = kNoId;
+    bool made = false;
+  };
+  std::uint64_t featuresVersion_ = 0;
+  mutable FeatureIndex featureIndex_;
+  // Ids from here up were minted by the command running now (none on a replay, which takes
+  // recorded ids back): nothing else can refer to them yet.
+  Id freshFloor_ = std::numeric_limits<Id>::max();
+  // Marking `id` dirty reaches no other feature: it is new, last in the timeline, and no mate
+  // hangs on its part.
+  bool marksOnlyItself(Id id) const;
 
 };
 

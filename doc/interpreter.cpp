@@ -90,6 +90,7 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
     }
   }
   RunOutput out;
+  freshFloor_ = replay == nullptr ? nextId : std::numeric_limits<Id>::max();
   Result<Done, Error> done = Done{};
   switch (kGroups[kind]) {
     case KindGroup::symbols: done = runSymbolCommand(command, replay, out); break;
