@@ -11,9 +11,10 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # make demo: the example plate through dulko3d, with its STL, STEP, project folder and report
-# written under the build folder.
+# written under the build folder. Builds only the tool and its reader program, not the tests.
 DEMO = $(BUILD)/demo
-demo: build
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target dulko3d dulko_reader
 	mkdir -p $(DEMO)/plate.dulko
 	$(BUILD)/tool/dulko3d run examples/plate.dcmd --save $(DEMO)/plate.dulko/document.json \
 	  --stl $(DEMO)/plate.stl --step $(DEMO)/plate.step > $(DEMO)/plate.report; \

@@ -14,6 +14,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "dulko_version.h" /* DK_VERSION_MAJOR, _MINOR, _PATCH and DK_VERSION_STRING */
+
 #if defined(__GNUC__)
 #define DK_API __attribute__((visibility("default")))
 #else
@@ -103,12 +105,27 @@ enum {
   DK_FEATURE_PASTE = 18
 };
 
-/* Feature states 0 ok, 1 stale, 2 failed, 3 blocked, 4 suppressed, 5 warned, 6 rolled back. */
 typedef int DkFeatureState;
-/* Relation states 0 ok, 1 failed, 2 suppressed. */
+enum {
+  DK_FEATURE_STATE_OK = 0,
+  DK_FEATURE_STATE_STALE = 1,
+  DK_FEATURE_STATE_FAILED = 2,
+  DK_FEATURE_STATE_BLOCKED = 3,
+  DK_FEATURE_STATE_SUPPRESSED = 4,
+  DK_FEATURE_STATE_WARNED = 5,
+  DK_FEATURE_STATE_ROLLED_BACK = 6
+};
+
 typedef int DkRelationState;
-/* Document modes 0 manual, 1 agent (manual edits refused). */
+enum { DK_RELATION_STATE_OK = 0, DK_RELATION_STATE_FAILED = 1, DK_RELATION_STATE_SUPPRESSED = 2 };
+
+/* In agent mode an agent session owns the document and manual edits are refused. */
 typedef int DkDocumentMode;
+enum { DK_DOCUMENT_MODE_MANUAL = 0, DK_DOCUMENT_MODE_AGENT = 1 };
+
+/* What an expression measures: lengths in millimetres, angles in degrees. */
+typedef int DkUnit;
+enum { DK_UNIT_NUMBER = 0, DK_UNIT_RATIO = 1, DK_UNIT_LENGTH = 2, DK_UNIT_ANGLE = 3 };
 
 /* What an applied submit reports. */
 typedef struct DkSubmitResult {
@@ -320,11 +337,33 @@ enum {
   DK_CMD_SKETCH_SET_TEXT = 75
 };
 
-/* Boolean operations 0 new body, 1 join, 2 cut, 3 intersect. */
 typedef int32_t DkBooleanOp;
-/* Extrude directions 0 one side, 1 two sides, 2 symmetric. */
+enum { DK_OP_NEW_BODY = 0, DK_OP_JOIN = 1, DK_OP_CUT = 2, DK_OP_INTERSECT = 3 };
 typedef int32_t DkExtrudeDirection;
-typedef int32_t DkExtrudeExtent;
+enum { DK_DIRECTION_ONE_SIDE = 0, DK_DIRECTION_TWO_SIDES = 1, DK_DIRECTION_SYMMETRIC = 2 };
+typedef int32_t DkExtrudeExtent; /* DK_EXTENT_* */
+
+/* Sketch constraint kinds. */
+typedef int32_t DkConstraintKind;
+enum {
+  DK_CONSTRAINT_HORIZONTAL = 0,
+  DK_CONSTRAINT_VERTICAL = 1,
+  DK_CONSTRAINT_TANGENT = 2,
+  DK_CONSTRAINT_EQUAL = 3,
+  DK_CONSTRAINT_COINCIDENT = 4,
+  DK_CONSTRAINT_PARALLEL = 5,
+  DK_CONSTRAINT_PERPENDICULAR = 6,
+  DK_CONSTRAINT_COLLINEAR = 7,
+  DK_CONSTRAINT_MIDPOINT = 8,
+  DK_CONSTRAINT_SYMMETRIC = 9,
+  DK_CONSTRAINT_FIXED = 10
+};
+
+/* Sketch text alignment; DK_ALIGN_UNCHANGED (and a bold of -1) only where a text is changed. */
+enum { DK_ALIGN_UNCHANGED = -1, DK_ALIGN_LEFT = 0, DK_ALIGN_CENTRE = 1, DK_ALIGN_RIGHT = 2 };
+
+/* The datum axes of a sketch. */
+enum { DK_AXIS_HORIZONTAL = 0, DK_AXIS_VERTICAL = 1 };
 
 /* The public kind of a command; 1 for NULL. */
 DK_API int32_t dk_cmd_kind(const DkCommand* command);
@@ -431,7 +470,7 @@ DK_API DkCommand* dk_cmd_create_remove(const uint64_t* bodies, uint32_t count);
 DK_API DkCommand* dk_cmd_sketch_add_cubic(uint64_t sketch, uint64_t start, uint64_t control1, uint64_t control2,
                                           uint64_t end);
 /* NULL text: empty; NULL or empty font: "inter"; NULL height: empty; NULL angle: "0". Bold 0 or
- * 1; alignment 0 left, 1 centre, 2 right. */
+ * 1; alignment DK_ALIGN_*. */
 DK_API DkCommand* dk_cmd_sketch_add_text(uint64_t sketch, uint64_t anchor, const char* text, const char* font,
                                          int32_t bold, const char* height, const char* angle, int32_t align);
 /* As add text; bold and alignment -1 leave them unchanged, a NULL font is the empty text. */
@@ -596,7 +635,7 @@ DK_API DkStatus dk_engine_drag_end(DkEngine* engine);
  * is written on failure. Texts use the copy-out rule of dk_engine_save. A frame is four optional
  * arrays of three doubles: origin, u axis, v axis, normal, in world millimetres. */
 
-/* Units: 0 number, 1 ratio, 2 length, 3 angle. */
+/* Units are DK_UNIT_*. */
 DK_API DkStatus dk_engine_expression_text(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity,
                                           size_t* length);
 DK_API DkStatus dk_engine_name(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity, size_t* length);
@@ -671,14 +710,14 @@ DK_API DkStatus dk_engine_sketch_scope(DkEngine* engine, uint64_t* sketch);
 
 /* --- Feature-kind queries ----------------------------------------------------------------- */
 /* A feature's arguments read back. As the document queries, and a feature of another kind
- * gives 17. Boolean operations 0 new body, 1 join, 2 cut, 3 intersect. Asset ids go into
+ * gives 17. Boolean operations are DK_OP_*. Asset ids go into
  * 65-byte buffers. */
 
 DK_API DkStatus dk_engine_plane_info(DkEngine* engine, uint64_t feature, uint64_t* parent, uint64_t* placement);
 DK_API DkStatus dk_engine_plane_path_info(DkEngine* engine, uint64_t feature, DkRef* path, uint32_t* reversed,
                                           uint64_t* position);
 DK_API DkStatus dk_engine_plane_between_info(DkEngine* engine, uint64_t feature, DkRef* a, DkRef* b);
-/* direction 0 one side, 1 two sides, 2 symmetric. */
+/* direction: DK_DIRECTION_*. */
 DK_API DkStatus dk_engine_extrude_info(DkEngine* engine, uint64_t feature, int32_t* profileCount, int32_t* direction,
                                        uint64_t* distance, uint64_t* distance2, uint32_t* op, uint32_t* targetCount);
 /* Side 0, or side 1 of a two-sided extrude; the target is zero unless the side runs to an object. */
@@ -746,7 +785,7 @@ enum { DK_SEGMENT_LINE = 0, DK_SEGMENT_ARC = 1, DK_SEGMENT_CIRCLE = 2, DK_SEGMEN
 
 DK_API DkStatus dk_engine_sketch_plane(DkEngine* engine, uint64_t sketch, uint64_t* plane);
 DK_API DkStatus dk_engine_sketch_origin(DkEngine* engine, uint64_t sketch, uint64_t* point);
-/* which: 0 horizontal, 1 vertical. */
+/* which: DK_AXIS_*. */
 DK_API DkStatus dk_engine_sketch_axis(DkEngine* engine, uint64_t sketch, uint32_t which, uint64_t* line);
 
 DK_API DkStatus dk_engine_sketch_point_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
@@ -768,13 +807,12 @@ DK_API DkStatus dk_engine_sketch_cubic_at(DkEngine* engine, uint64_t sketch, uin
                                           uint64_t* start, uint64_t* control1, uint64_t* control2, uint64_t* end,
                                           int32_t* construction);
 DK_API DkStatus dk_engine_sketch_text_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
-/* align 0 left, 1 centre, 2 right. */
+/* align: DK_ALIGN_*. */
 DK_API DkStatus dk_engine_sketch_text_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
                                          uint64_t* anchor, uint64_t* height, uint64_t* angle, int32_t* align,
                                          int32_t* bold, uint32_t* glyphCount, int32_t* construction);
 DK_API DkStatus dk_engine_sketch_constraint_count(DkEngine* engine, uint64_t sketch, uint32_t* count);
-/* kind: 0 horizontal, 1 vertical, 2 tangent, 3 equal, 4 coincident, 5 parallel,
- * 6 perpendicular, 7 collinear, 8 midpoint, 9 symmetric, 10 fixed. Unused entities are 0. */
+/* kind: DK_CONSTRAINT_*. Unused entities are 0. */
 DK_API DkStatus dk_engine_sketch_constraint_at(DkEngine* engine, uint64_t sketch, uint32_t index, uint64_t* id,
                                                int32_t* kind, uint64_t* a, uint64_t* b, uint64_t* c);
 DK_API DkStatus dk_engine_sketch_distance_count(DkEngine* engine, uint64_t sketch, uint32_t* count);

@@ -47,7 +47,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi; }
 packages=(cmake ninja-build g++ ccache make googletest libgtest-dev libbenchmark-dev
           libeigen3-dev libocct-foundation-dev libocct-modeling-data-dev
           libocct-modeling-algorithms-dev libocct-data-exchange-dev
-          libslvs1-dev libstb-dev libtbb-dev dpkg-dev npm
+          libslvs1-dev libstb-dev libtbb-dev libssl-dev dpkg-dev pkg-config npm
           locales-all)
 
 say "checking the system packages"

@@ -617,6 +617,8 @@ bool parseTextClauses(LineParser& p, CommandStatement& out, bool withAngle) {
       } else if (p.take("right")) {
         out.align = 2;
       } else {
+        // The word is read and then refused: the failure points past it.
+        if (!p.atEnd()) ++p.position;
         return p.fail("align takes left, centre or right");
       }
     } else {
@@ -1230,10 +1232,11 @@ bool readPaste(LineParser& p, Stmt& c) {
   return p.word("body") && p.symbol(c.subject) && finish(p, c);
 }
 
-// A file path that must not be empty; the failure points at the empty token.
+// A file path that must not be empty; an empty one is read and then refused, so the failure
+// points past it.
 bool filePath(LineParser& p, std::string& out, const char* emptyMessage) {
-  if (!p.atEnd() && p.peek().quoted && p.peek().spelling.empty()) return p.fail(emptyMessage);
-  return p.quoted(out);
+  if (!p.quoted(out)) return false;
+  return !out.empty() || p.fail(emptyMessage);
 }
 
 bool readImport(LineParser& p, Stmt& c) {

@@ -23,7 +23,6 @@
 namespace dulko::cli {
 namespace {
 
-constexpr const char* kVersion = "0.11.4";
 constexpr std::int64_t kMaxAssetBytes = std::int64_t{256} << 20;
 
 constexpr const char* kUsage =
@@ -160,17 +159,17 @@ int emit(const std::string& report, const std::string& input, const std::string&
     return 1;
   }
   out += report;
-  if (!verdict.status.empty()) {
-    // One line a compiler-style tool or an editor can jump to; the report itself is unchanged.
-    std::string where = shown(input);
-    if (verdict.line > 0) {
-      where += ":" + std::to_string(verdict.line);
-      if (verdict.status == "parse error" && verdict.column > 0) where += ":" + std::to_string(verdict.column);
-    }
-    err += where + ": " + printable(verdict.status) + ": " + oneLine(verdict.message) + "\n";
-    return 1;
+  return verdict.status.empty() ? 0 : 1;
+}
+
+std::string verdictLine(const std::string& input, const Verdict& verdict) {
+  if (verdict.status.empty()) return "";
+  std::string where = shown(input);
+  if (verdict.line > 0) {
+    where += ":" + std::to_string(verdict.line);
+    if (verdict.status == "parse error" && verdict.column > 0) where += ":" + std::to_string(verdict.column);
   }
-  return 0;
+  return where + ": " + printable(verdict.status) + ": " + oneLine(verdict.message) + "\n";
 }
 
 namespace {
@@ -217,6 +216,35 @@ void putAssets(DkEngine* engine, const std::string& folder) {
     if (ok) dk_engine_put_asset(engine, id.c_str(), bytes.data(), bytes.size());
   }
 }
+
+// Told as soon as the verdict is known: it then comes before anything the save or the exports
+// print, and reaches the user even when they take long.
+void tellVerdict(const std::string& input, const Verdict& verdict, std::string& err, const Flush& flush) {
+  err += verdictLine(input, verdict);
+  if (flush && !verdict.status.empty()) flush(err);
+}
+
+// Whichever way the tool leaves once the engine exists, standard error ends with a line for every
+// feature and relation the regeneration left failed.
+class FailuresAtExit {
+ public:
+  FailuresAtExit(const harness::Replay& replay, const std::string& input, std::string& err)
+      : replay_(replay), input_(input), err_(err) {}
+  FailuresAtExit(const FailuresAtExit&) = delete;
+  FailuresAtExit& operator=(const FailuresAtExit&) = delete;
+  ~FailuresAtExit() {
+    try {
+      err_ += failureLines(replay_.engine, input_);
+    } catch (...) {
+      // Out of memory while leaving: the lines are lost, the exit status and the report are not.
+    }
+  }
+
+ private:
+  const harness::Replay& replay_;
+  const std::string& input_;
+  std::string& err_;
+};
 
 // The document and its assets: every referenced asset is checked before any file is written.
 int saveProject(harness::Replay& replay, const std::string& path, std::string& err) {
@@ -268,9 +296,9 @@ int saveProject(harness::Replay& replay, const std::string& path, std::string& e
 
 }  // namespace
 
-int main(const std::vector<std::string>& args, std::string& out, std::string& err) {
+int main(const std::vector<std::string>& args, std::string& out, std::string& err, const Flush& flush) {
   if (args.size() == 1 && args[0] == "--version") {
-    out += std::string("dulko3d ") + kVersion + "\ndocument schema v" + std::to_string(serial::kDocumentVersion) + "\n";
+    out += std::string("dulko3d ") + DK_VERSION_STRING + "\ndocument schema v" + std::to_string(serial::kDocumentVersion) + "\n";
     return 0;
   }
   if (args.size() < 2 || (args[0] != "run" && args[0] != "describe")) return usage(err);
@@ -309,6 +337,7 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
     err += "could not create an engine\n";
     return 2;
   }
+  FailuresAtExit failures(replay, input, err);
 
   Verdict verdict;
   if (mode == Mode::describe) {
@@ -317,6 +346,7 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
       verdict.status = "error";
       verdict.message = replay.error;
     }
+    tellVerdict(input, verdict, err, flush);
     replay.settle();
     return emit(report(replay, mode, input, verdict), input, check, update, mode, verdict, out, err);
   }
@@ -343,8 +373,9 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
         }
       }
     }
-    replay.settle();
   }
+  tellVerdict(input, verdict, err, flush);
+  if (parsed.ok()) replay.settle();
 
   if (!save.empty()) {
     int status = saveProject(replay, save, err);

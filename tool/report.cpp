@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace dulko::cli {
 namespace {
@@ -87,10 +88,24 @@ std::string idList(const std::vector<std::uint64_t>& ids) {
 }
 
 std::string printable(std::string text) {
-  for (char& c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
+  // One pass, writing behind the reader: a bidirectional control (three UTF-8 bytes) shrinks to
+  // its one '?'.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0xE2 && i + 2 < text.size()) {
+      auto second = static_cast<unsigned char>(text[i + 1]);
+      auto third = static_cast<unsigned char>(text[i + 2]);
+      // U+202A to U+202E and U+2066 to U+2069.
+      if ((second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9)) {
+        text[kept++] = '?';
+        i += 2;
+        continue;
+      }
+    }
+    text[kept++] = byte < 32 || byte == 127 ? '?' : text[i];
   }
+  text.resize(kept);
   return text;
 }
 
@@ -138,6 +153,53 @@ std::string text(DkEngine* engine, TextGetter getter, std::uint64_t id) {
   if (getter(engine, id, buffer.data(), buffer.size(), &written) != DK_STATUS_OK) return "";
   buffer.resize(std::min(length, std::char_traits<char>::length(buffer.c_str())));
   return buffer;
+}
+
+std::string failureLines(DkEngine* engine, const std::string& input) {
+  // A constant number of queries and appends per feature and relation, so a document with many
+  // failures costs each of them alike.
+  std::string out;
+  const std::string where = printable(input) + ": ";
+  auto add = [&](const std::string& what, std::string_view state, const std::string& message) {
+    out += where;
+    out += what;
+    out += ' ';
+    out += state;
+    if (!message.empty()) {
+      out += ": ";
+      out += message;
+    }
+    out += '\n';
+  };
+  std::uint32_t features = dk_engine_feature_count(engine);
+  for (std::uint32_t i = 0; i < features; ++i) {
+    std::uint64_t feature = dk_engine_feature_at(engine, i);
+    std::int32_t state = 0;
+    if (dk_engine_feature_state(engine, feature, &state) != DK_STATUS_OK) continue;
+    std::string_view stateWord = dk_feature_state_name(state);
+    if (stateWord != "failed" && stateWord != "blocked") continue;
+    std::string name = text(engine, dk_engine_feature_name, feature);
+    std::string what = "feature ";
+    if (!name.empty()) {
+      what += "'" + printable(std::move(name)) + "'";
+    } else {
+      std::int32_t kind = 0;
+      what += dk_engine_feature_kind(engine, feature, &kind) == DK_STATUS_OK ? kindWord(kind) : "?";
+    }
+    what += " (" + std::to_string(feature) + ")";
+    add(what, stateWord, oneLine(text(engine, dk_engine_feature_failure, feature)));
+  }
+  std::uint32_t relations = dk_engine_relation_count(engine);
+  for (std::uint32_t i = 0; i < relations; ++i) {
+    std::uint64_t relation = dk_engine_relation_at(engine, i);
+    std::int32_t state = 0;
+    if (dk_engine_relation_state(engine, relation, &state) != DK_STATUS_OK) continue;
+    std::string_view stateWord = dk_relation_state_name(state);
+    if (stateWord != "failed") continue;
+    add("relation mate (" + std::to_string(relation) + ")", stateWord,
+        oneLine(text(engine, dk_engine_relation_failure, relation)));
+  }
+  return out;
 }
 
 std::string basename(const std::string& path) {

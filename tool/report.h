@@ -23,6 +23,13 @@ struct Verdict {
 
 std::string report(const harness::Replay& replay, Mode mode, const std::string& path, const Verdict& verdict);
 
+// One line for standard error per feature the regeneration left failed or blocked and per
+// relation it left failed, in document order: "<input>: feature '<name>' (<id>) failed: <message>"
+// ("blocked" alike; a feature without a name shows its kind word unquoted, "feature fillet (<id>)",
+// and a relation reads "relation mate (<id>) failed: <message>"). Names, messages and the path go
+// through the report's filters; a failure without a message ends at the state word.
+std::string failureLines(DkEngine* engine, const std::string& input);
+
 // The text after the last '/' or '\\'; empty when the path ends in one.
 std::string basename(const std::string& path);
 
@@ -33,7 +40,8 @@ std::string idList(const std::vector<std::uint64_t>& ids);
 // Tabs and line breaks become blanks, runs of blanks shrink, the ends are trimmed; any other
 // control byte left becomes '?', so an entry stays on one line and sends nothing to a terminal.
 std::string oneLine(const std::string& text);
-// Control bytes of a text that is printed raw (names, expressions, file names) shown as '?'.
+// Control bytes of a text that is printed raw (names, expressions, file names) shown as '?', and
+// so are the Unicode controls that reorder a line on screen (U+202A to U+202E, U+2066 to U+2069).
 std::string printable(std::string text);
 std::string refText(const DkRef& ref);
 std::string planeSideText(const DkRef& ref);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/ids.h"
@@ -35,6 +37,24 @@ TEST(Sha256, MatchesTestVectors) {
     EXPECT_EQ(digestOf(v.input), v.digest) << "length " << v.input.size();
     EXPECT_TRUE(isDigest(digestOf(v.input)));
   }
+}
+
+// Long inputs cross many blocks; the 64 MiB digest was taken from the engine's earlier portable
+// implementation, so a stored asset keeps its name.
+TEST(Sha256, MatchesLongInputs) {
+  EXPECT_EQ(digestOf(std::string(1000000, 'a')),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  std::vector<unsigned char> bytes(std::size_t(64) << 20);
+  std::uint32_t x = 2463534242u;  // xorshift32
+  for (auto& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<unsigned char>(x >> 24);
+  }
+  EXPECT_EQ(sha256Hex(bytes.data(), bytes.size()),
+            "d36376e5383715382d4f4b6de516887e7116e22eee6fbfbd6b5a787b9d6b1840");
+  EXPECT_EQ(sha256Hex(nullptr, 0), digestOf(""));
 }
 
 TEST(Sha256, IsDigestAcceptsOnlyLowerCaseHexOf64) {

@@ -54,6 +54,23 @@ TEST(ReportHelpers, OneLineKeepsAnEntryOnOneLineAndSendsNoControlBytes) {
   EXPECT_EQ(printable("a\nb\tc"), "a?b?c");
 }
 
+// The controls that reorder a line on screen become one '?' each; their UTF-8 neighbours, and
+// characters that merely begin with the same bytes, stay.
+TEST(ReportHelpers, BidirectionalControlsAreShownAsQuestionMarks) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : {Case{"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", "?????"},
+                        Case{"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"},
+                        Case{"abc\xe2\x80\xae" "exe.txt", "abc?exe.txt"},
+                        Case{"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+                        Case{"cut \xe2\x80", "cut \xe2\x80"}, Case{"\xe2\xe2\x80\xae", "\xe2?"},
+                        Case{"\x1b\xe2\x81\xa6\x7f", "???"}}) {
+    EXPECT_EQ(printable(c.in), c.out) << c.in;
+  }
+  EXPECT_EQ(oneLine(" a\xe2\x80\xae \n b "), "a? b");
+}
+
 TEST(ReportHelpers, ListsReferencesAndNames) {
   EXPECT_EQ(idList({}), "[]");
   EXPECT_EQ(idList({3, 1, 2}), "[3, 1, 2]");

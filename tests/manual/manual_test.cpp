@@ -1,0 +1,159 @@
+// The manual cannot drift from the engine: its examples are taken out of the text and run.
+//   ```dcmd            a whole script (it begins with "dcmd 1"): dulko3d runs it and must exit 0;
+//                      a fragment (anything else): it must read as script statements
+//   ```dcmd exit=N     a whole script that must end with exit status N
+//   ```c               a whole C program: it builds against libdulko and must exit 0
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "serial/dcmd_parser.h"
+
+namespace {
+
+struct Block {
+  std::string file;
+  int line = 0;  // of the opening fence
+  std::string info;
+  std::string text;
+};
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<Block> blocksOf(const std::string& name, const std::string& text) {
+  std::vector<Block> blocks;
+  std::istringstream in(text);
+  std::string line;
+  Block* open = nullptr;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.rfind("```", 0) == 0) {
+      if (open != nullptr) {
+        open = nullptr;
+      } else {
+        blocks.push_back(Block{name, number, line.substr(3), {}});
+        open = &blocks.back();
+      }
+    } else if (open != nullptr) {
+      open->text += line + "\n";
+    }
+  }
+  EXPECT_EQ(open, nullptr) << name << ": a code block is not closed";
+  return blocks;
+}
+
+std::vector<Block> manualBlocks() {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(DULKO_MANUAL_DIR)) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0) names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<Block> all;
+  for (const std::string& name : names) {
+    for (Block& block : blocksOf(name, readAll(std::string(DULKO_MANUAL_DIR) + "/" + name))) {
+      all.push_back(std::move(block));
+    }
+  }
+  return all;
+}
+
+std::string where(const Block& block) { return block.file + ":" + std::to_string(block.line); }
+
+// A folder of its own for each example, removed afterwards.
+struct Scratch {
+  std::string path;
+  Scratch() {
+    char pattern[] = "/tmp/dulko-manual-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path = made != nullptr ? made : "";
+  }
+  ~Scratch() {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::string file = path + "/" + name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+};
+
+// Runs a shell command line in the scratch folder; its exit status, its output in `output`.
+int run(const Scratch& scratch, const std::string& command, std::string& output) {
+  std::string line = "cd '" + scratch.path + "' && " + command + " > out.txt 2>&1";
+  int status = std::system(line.c_str());
+  output = readAll(scratch.path + "/out.txt");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+int expectedExit(const std::string& info) {
+  auto at = info.find("exit=");
+  return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 5);
+}
+
+std::string language(const std::string& info) { return info.substr(0, info.find(' ')); }
+
+TEST(Manual, HasExamplesOfEveryKind) {
+  int scripts = 0, fragments = 0, programs = 0;
+  for (const Block& block : manualBlocks()) {
+    if (language(block.info) == "dcmd") (block.text.rfind("dcmd 1", 0) == 0 ? scripts : fragments)++;
+    if (language(block.info) == "c") ++programs;
+  }
+  EXPECT_GT(scripts, 10);
+  EXPECT_GT(fragments, 10);
+  EXPECT_GE(programs, 1);
+}
+
+TEST(Manual, ScriptFragmentsRead) {
+  for (const Block& block : manualBlocks()) {
+    if (language(block.info) != "dcmd" || block.text.rfind("dcmd 1", 0) == 0) continue;
+    auto parsed = dulko::serial::parse("dcmd 1\n" + block.text);
+    EXPECT_TRUE(parsed.ok()) << where(block) << ": " << (parsed.ok() ? "" : parsed.error->message) << "\n"
+                             << block.text;
+  }
+}
+
+TEST(Manual, ScriptsRunAsTheTextSays) {
+  for (const Block& block : manualBlocks()) {
+    if (language(block.info) != "dcmd" || block.text.rfind("dcmd 1", 0) != 0) continue;
+    Scratch scratch;
+    scratch.write("example.dcmd", block.text);
+    std::string output;
+    int status = run(scratch, std::string("'") + DULKO_TOOL + "' run example.dcmd", output);
+    EXPECT_EQ(status, expectedExit(block.info)) << where(block) << "\n" << output;
+  }
+}
+
+TEST(Manual, ProgramsBuildAndRun) {
+  for (const Block& block : manualBlocks()) {
+    if (language(block.info) != "c") continue;
+    Scratch scratch;
+    scratch.write("example.c", block.text);
+    std::string output;
+    std::string build = std::string("'") + DULKO_C_COMPILER + "' " + DULKO_C_FLAGS + " " + DULKO_HEADER_DIRS +
+                        " example.c -o example -L'" + DULKO_LIBRARY_DIR + "' -Wl,-rpath,'" + DULKO_LIBRARY_DIR +
+                        "' -ldulko -lm";
+    ASSERT_EQ(run(scratch, build, output), 0) << where(block) << ": does not build\n" << output;
+    EXPECT_EQ(run(scratch, "./example", output), 0) << where(block) << "\n" << output;
+  }
+}
+
+}  // namespace
