@@ -267,6 +267,7 @@ class Document {
   Result<Done, Error> redo();
   Result<Done, Error> beginGroup();
   Result<std::uint64_t, Error> endGroup();  // the number of records the group added
+  // Both read a count of undo stops kept beside the history, so neither scans it.
   std::uint64_t undoDepth() const;
   std::uint64_t redoDepth() const;
   // Replaces the whole model and empties the history; a refused record changes nothing.
@@ -344,6 +345,12 @@ class Document {
     Id lastId = kNoId;
     bool made = false;
   };
+  // Per position of the history and one past its end, the undo stops before it. Records are only
+  // ever appended after cutting the redoable tail, which apply reports through
+  // noteHistoryAppended; any other change of length is seen and counted afresh.
+  mutable std::vector<std::uint64_t> stopsBefore_;
+  const std::vector<std::uint64_t>& stopsBefore() const;
+  void noteHistoryAppended();
   std::uint64_t featuresVersion_ = 0;
   mutable FeatureIndex featureIndex_;
   // Ids from here up were minted by the command running now (none on a replay, which takes
