@@ -111,7 +111,7 @@ class Document {
   NameCounters counters;
   std::vector<Part> parts;  // in creation order
   Id activePart = kDefaultPartId;
-  std::vector<CommandRecord> history;  // applied, then (from historyCursor) redoable
+  History history;  // applied, then (from historyCursor) redoable
   std::uint64_t historyCursor = 0;
   std::uint64_t nextSerial = 1;
   bool groupOpen = false;
