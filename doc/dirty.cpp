@@ -499,6 +499,19 @@ void Document::markDirtyFor(const Command& command, Id subject) {
   }
 }
 
+// A step of parameter and dimension commands changed the symbol table and nothing else: each
+// record's symbol (created, removed, renamed or given back its definition) reaches exactly the
+// features that the same change made by a command marks. Any other step marks everything.
+void Document::markAfterStep(std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < history.size(); ++i) {
+    if (static_cast<int>(history[i].command.kind) > static_cast<int>(CommandKind::DeleteDimension)) {
+      markEverythingDirty();
+      return;
+    }
+  }
+  for (std::size_t i = from; i < to && i < history.size(); ++i) markSymbolDirty(history[i].inverse.subject);
+}
+
 void Document::failDependentsOf(Id id, std::vector<SavedState>& saved) {
   std::vector<Ref> refs;
   for (Feature& p : features) {

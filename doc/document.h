@@ -313,6 +313,9 @@ class Document {
   void markSymbolDirty(Id symbol);
   void markEverythingDirty();
   void markDirtyFor(const Command& command, Id subject);
+  // After an undo or redo of the history records [from, to): what their commands mark on the
+  // state the step leaves when the step changed symbols alone, else every feature.
+  void markAfterStep(std::size_t from, std::size_t to);
   // Fails every feature that refers to `id`, keeping what each had in `saved`.
   void failDependentsOf(Id id, std::vector<SavedState>& saved);
 

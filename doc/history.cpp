@@ -50,8 +50,9 @@ Result<Done, Error> Document::undo() {
       return *undone.error;
     }
   }
+  const std::size_t undoneEnd = historyCursor;
   historyCursor = first;
-  markEverythingDirty();
+  markAfterStep(first, undoneEnd);
   ++revision;
   return Done{};
 }
@@ -62,6 +63,7 @@ Result<Done, Error> Document::redo() {
   // The step's first record is replayed whatever its flag (after a partial undo it may lack
   // it); the rest of the step follows.
   bool replayed = false;
+  const std::size_t start = historyCursor;
   do {
     CommandRecord& record = history[historyCursor];
     auto ran = run(record.command, &record);
@@ -76,7 +78,7 @@ Result<Done, Error> Document::redo() {
     ++historyCursor;
     replayed = true;
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
-  markEverythingDirty();
+  markAfterStep(start, historyCursor);
   ++revision;
   return Done{};
 }
