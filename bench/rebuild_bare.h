@@ -18,8 +18,12 @@
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <BRep_Builder.hxx>
 #include <gp_Circ.hxx>
 
 namespace dulko::bench {
@@ -37,16 +41,36 @@ inline TopoDS_Face circleFace(double x, double y, double z, double r) {
 inline TopoDS_Shape prism(const TopoDS_Face& face, double dz) {
   return BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, dz)).Shape();
 }
-// The engine's display tolerance: 0.1 mm, or 0.002 of the box diagonal when that is larger.
+// The engine's display tolerance: 0.1 mm, or the step of 2^(k/2) mm at or just above 0.002 of
+// the box diagonal when that is larger.
 inline double displayTolerance(const TopoDS_Shape& shape) {
   Bnd_Box box;
   BRepBndLib::Add(shape, box, Standard_False);
   double x0, y0, z0, x1, y1, z1;
   box.Get(x0, y0, z0, x1, y1, z1);
-  return std::max(0.1, 0.002 * std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0)));
+  const double least = (1 - 1e-9) * 0.002 * std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+  int k = static_cast<int>(std::ceil(2 * std::log2(least)));
+  while (std::exp2(0.5 * (k - 1)) >= least) --k;
+  while (std::exp2(0.5 * k) < least) ++k;
+  return std::max(0.1, std::exp2(0.5 * k));
 }
 inline void mesh(const TopoDS_Shape& shape) {
   BRepMesh_IncrementalMesh mesher(shape, displayTolerance(shape), Standard_False, 0.5, Standard_True);
+}
+// The display mesh of only the faces of `after` that `before` does not hold, at the tolerance
+// of `after`: the least meshing an edit can get away with.
+inline void meshNewFaces(const TopoDS_Shape& before, const TopoDS_Shape& after) {
+  TopTools_MapOfShape old;
+  if (!before.IsNull()) {
+    for (TopExp_Explorer f(before, TopAbs_FACE); f.More(); f.Next()) old.Add(f.Current());
+  }
+  BRep_Builder builder;
+  TopoDS_Compound fresh;
+  builder.MakeCompound(fresh);
+  for (TopExp_Explorer f(after, TopAbs_FACE); f.More(); f.Next()) {
+    if (!old.Contains(f.Current())) builder.Add(fresh, f.Current());
+  }
+  BRepMesh_IncrementalMesh mesher(fresh, displayTolerance(after), Standard_False, 0.5, Standard_True);
 }
 inline std::vector<TopoDS_Edge> edgesWhere(const TopoDS_Shape& shape, const std::function<bool(const gp_Pnt&)>& where) {
   TopTools_IndexedMapOfShape all;

@@ -5,7 +5,10 @@
 //   gathered hole prisms, fillet, fuse, chamfer, edge look-ups and one parallel mesh;
 // - chain: N squares padded one on top of the other, each sketched on the top face of the pad
 //   before and joined; a pump after a load, and a pump after the last pad's distance changed
-//   (bare: one prism, one fuse onto the kept, already meshed body, one mesh);
+//   (bare: one prism, one fuse onto the kept body, and a display mesh of only the faces the fuse
+//   made new);
+// - plate chamfer edit: a pump after the boss's chamfer distance changed (bare: the chamfer on the
+//   kept body before it and a display mesh of only the faces the chamfer made new);
 // - moved: the pump that joins a pad to a body moved by twenty moves, against the same on an
 //   unmoved body.
 #include <algorithm>
@@ -162,6 +165,7 @@ bool bossTop(const double* p) { return std::abs(p[2] - 30) < 1e-6 && std::hypot(
 
 struct Plate : Engine {
   Id plate = kNoId;
+  Id chamfer = kNoId;
   Plate() {
     Id base = sketchOn(kOriginPlaneXY);
     rectangle(base, {0, 0}, 120, 80);
@@ -183,12 +187,26 @@ struct Plate : Engine {
     pump();
     extrude({profile(boss, 0)}, "20", doc::ExtrudeOp::join, {plate});
     pump();
-    onBody(doc::CommandKind::CreateChamfer, plate, edges(plate, bossTop), "1");
+    chamfer = onBody(doc::CommandKind::CreateChamfer, plate, edges(plate, bossTop), "1");
     pump();
+  }
+  void setChamfer(const std::string& distance) {
+    setDimension(std::get<doc::BevelPayload>(d.feature(chamfer)->payload).size, distance);
   }
 };
 
-TopoDS_Shape barePlate() {
+TopoDS_Shape chamferBoss(const TopoDS_Shape& body, double distance) {
+  BRepFilletAPI_MakeChamfer chamfer(body);
+  for (const TopoDS_Edge& e : edgesWhere(body, [](const gp_Pnt& p) {
+         const double q[3] = {p.X(), p.Y(), p.Z()};
+         return bossTop(q);
+       })) {
+    chamfer.Add(distance, e);
+  }
+  return chamfer.Shape();
+}
+
+TopoDS_Shape barePlate(TopoDS_Shape* beforeChamfer = nullptr) {
   TopoDS_Shape body = prism(rectFace(0, 0, 0, 120, 80), 10);
   BRep_Builder builder;
   TopoDS_Compound holes;
@@ -206,14 +224,8 @@ TopoDS_Shape barePlate() {
   }
   body = fillet.Shape();
   body = BRepAlgoAPI_Fuse(body, prism(circleFace(60, 40, 10, 15), 20)).Shape();
-  BRepFilletAPI_MakeChamfer chamfer(body);
-  for (const TopoDS_Edge& e : edgesWhere(body, [](const gp_Pnt& p) {
-         const double q[3] = {p.X(), p.Y(), p.Z()};
-         return bossTop(q);
-       })) {
-    chamfer.Add(1, e);
-  }
-  body = chamfer.Shape();
+  if (beforeChamfer != nullptr) *beforeChamfer = body;
+  body = chamferBoss(body, 1);
   mesh(body);
   return body;
 }
@@ -288,6 +300,27 @@ void BM_ChainLoadPump(benchmark::State& state) {
   state.counters["volume"] = volume(m.body(m.first)->shape);
 }
 
+// Flips an edit between two values and times the engine's pump after it against the bare
+// remaking of what it changed (a shape made from the flip).
+template <typename Edit, typename Bare>
+void timeFlippedEdit(benchmark::State& state, Engine& m, Edit edit, Bare bare) {
+  Timings t;
+  bool flipped = false;
+  for (auto _ : state) {
+    flipped = !flipped;
+    edit(flipped);
+    const Stamp t0 = Stamp::now();
+    m.pump();
+    const Stamp t1 = Stamp::now();
+    TopoDS_Shape b = bare(flipped);
+    const Stamp t2 = Stamp::now();
+    t.add(between(t0, t1), between(t1, t2));
+    benchmark::DoNotOptimize(b);
+  }
+  if (m.failed()) return state.SkipWithError("the edit did not rebuild");
+  t.report(state, "engine_ms", "bare_ms");
+}
+
 void BM_ChainEditLastPad(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Chain m(n);
@@ -295,22 +328,27 @@ void BM_ChainEditLastPad(benchmark::State& state) {
   if (m.failed()) return state.SkipWithError("the chain did not build");
   TopoDS_Shape kept;
   bareChain(n, 5, &kept);
-  Timings t;
-  bool seven = false;
-  for (auto _ : state) {
-    seven = !seven;
-    m.setLast(seven ? "7" : "5");
-    const Stamp t0 = Stamp::now();
-    m.pump();
-    const Stamp t1 = Stamp::now();
-    TopoDS_Shape b = BRepAlgoAPI_Fuse(kept, prism(rectFace(0, 0, 5.0 * (n - 1), 10, 10), seven ? 7 : 5)).Shape();
-    mesh(b);
-    const Stamp t2 = Stamp::now();
-    t.add(between(t0, t1), between(t1, t2));
-    benchmark::DoNotOptimize(b);
-  }
-  if (m.failed()) return state.SkipWithError("the edit did not rebuild");
-  t.report(state, "engine_ms", "bare_ms");
+  timeFlippedEdit(state, m, [&](bool seven) { m.setLast(seven ? "7" : "5"); },
+                  [&](bool seven) {
+                    TopoDS_Shape b =
+                        BRepAlgoAPI_Fuse(kept, prism(rectFace(0, 0, 5.0 * (n - 1), 10, 10), seven ? 7 : 5)).Shape();
+                    meshNewFaces(kept, b);
+                    return b;
+                  });
+}
+
+void BM_PlateChamferEdit(benchmark::State& state) {
+  Plate m;
+  m.pumpAfterLoad();
+  if (m.failed()) return state.SkipWithError("the plate did not build");
+  TopoDS_Shape kept;
+  barePlate(&kept);
+  timeFlippedEdit(state, m, [&](bool wider) { m.setChamfer(wider ? "1.5" : "1"); },
+                  [&](bool wider) {
+                    TopoDS_Shape b = chamferBoss(kept, wider ? 1.5 : 1);
+                    meshNewFaces(kept, b);
+                    return b;
+                  });
 }
 
 // --- moved ---
@@ -356,6 +394,7 @@ void BM_JoinOntoMovedPad(benchmark::State& state) {
 BENCHMARK(BM_PlateLoadPump)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChainLoadPump)->Arg(50)->Arg(100)->Arg(200)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChainEditLastPad)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlateChamferEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JoinOntoMovedPad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

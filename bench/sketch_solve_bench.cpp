@@ -1,10 +1,15 @@
 // Solving N independent, fully constrained rectangles through the sketch engine, against
 // handing the same system straight to the solve entry point (ours, and the library's own).
-// The sketch path adds dimension evaluation, the system description, id maps and the write-back;
-// the ratio of the two is that overhead.
+// The sketch path adds dimension evaluation, the system description, id maps and the write-back,
+// and solves the rectangles one by one where the entry point takes the whole system at once.
+//
+// Then sketches of N separate shapes (regular hexagons as the polygon tool draws them, and
+// dimensioned rectangles free to move), solved and analysed for free entities through the
+// sketch engine, against the adapter's solve of each shape's own system alone.
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +18,7 @@
 #include "expr/symbol_table.h"
 #include "sketch/slvs_solve.h"
 #include "sketch/solve.h"
+#include "sketch/solver_slvs.h"
 
 namespace {
 
@@ -24,19 +30,34 @@ struct RectangleSketch {
   expr::SymbolTable symbols;
 };
 
+// The datum origin (1), axis ends (2, 3) and axis lines (4, 5); the next free id.
+Id addFrame(doc::Sketch& s) {
+  s.origin = 1;
+  s.points.push_back({1, 0, 0, true, true});
+  s.points.push_back({2, 1, 0, true, true});
+  s.points.push_back({3, 0, 1, true, true});
+  s.xAxis = 4;
+  s.lines.push_back({4, 1, 2, true, true});
+  s.yAxis = 5;
+  s.lines.push_back({5, 1, 3, true, true});
+  return 6;
+}
+
+// Both sides' times per iteration and their ratio, as counters.
+void reportRatio(benchmark::State& state, const char* first, double firstSeconds, const char* second,
+                 double secondSeconds) {
+  const double iterations = static_cast<double>(state.iterations());
+  if (iterations <= 0 || secondSeconds <= 0) return;
+  state.counters[first] = firstSeconds / iterations * 1e6;
+  state.counters[second] = secondSeconds / iterations * 1e6;
+  state.counters["ratio"] = firstSeconds / secondSeconds;
+}
+
 // Rectangle i: corner fixed at (40 i, 0), 30 x 20, drawn a little off so there is work to do.
 RectangleSketch makeSketch(int n) {
   RectangleSketch r;
   doc::Sketch& s = r.sketch;
-  Id next = 1;
-  s.origin = next;
-  s.points.push_back({next++, 0, 0, true, true});
-  s.points.push_back({next++, 1, 0, true, true});
-  s.points.push_back({next++, 0, 1, true, true});
-  s.xAxis = next;
-  s.lines.push_back({next++, 1, 2, true, true});
-  s.yAxis = next;
-  s.lines.push_back({next++, 1, 3, true, true});
+  Id next = addFrame(s);
   const Id width = *r.symbols.addDimension("30", expr::Unit::Length);
   const Id height = *r.symbols.addDimension("20", expr::Unit::Length);
   for (int i = 0; i < n; i++) {
@@ -227,13 +248,122 @@ void BM_SketchOverDirect(benchmark::State& state) {
     sketchSeconds += std::chrono::duration<double>(t1 - t0).count();
     directSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-  const double iterations = static_cast<double>(state.iterations());
-  if (iterations > 0 && directSeconds > 0) {
-    state.counters["sketch_us"] = sketchSeconds / iterations * 1e6;
-    state.counters["direct_us"] = directSeconds / iterations * 1e6;
-    state.counters["ratio"] = sketchSeconds / directSeconds;
-  }
+  reportRatio(state, "sketch_us", sketchSeconds, "direct_us", directSeconds);
 }
+
+// A sketch of N separate shapes, each drawn a little off so the solver has work to do.
+enum Shape { kHexagon, kRectangle };
+
+struct ShapeSketch {
+  doc::Sketch sketch;
+  expr::SymbolTable symbols;
+  Id next = addFrame(sketch);
+
+  Id point(double u, double v, bool construction = false) {
+    sketch.points.push_back({next, u, v, construction, false});
+    return next++;
+  }
+  Id line(Id a, Id b) {
+    sketch.lines.push_back({next, a, b, false, false});
+    return next++;
+  }
+  void constrain(doc::ConstraintKind kind, Id a, Id b = 0) { sketch.constraints.push_back({next++, kind, a, b, 0}); }
+
+  // As the polygon tool draws it: vertices on a construction circle, equal sides, and a
+  // construction point at the middle of the first side.
+  void hexagon(double u, double v) {
+    const Id centre = point(u, v);
+    const Id circle = next++;
+    sketch.circles.push_back({circle, centre, 0, 5.2, true});
+    Id p[6], l[6];
+    for (int k = 0; k < 6; k++) p[k] = point(u + 5 * std::cos(k * 1.047 + 0.05), v + 5 * std::sin(k * 1.047));
+    for (int k = 0; k < 6; k++) l[k] = line(p[k], p[(k + 1) % 6]);
+    for (int k = 0; k < 6; k++) constrain(doc::ConstraintKind::coincident, p[k], circle);
+    for (int k = 1; k < 6; k++) constrain(doc::ConstraintKind::equal, l[k - 1], l[k]);
+    const Id middle = point(u + 4.5, v + 2.4, true);
+    constrain(doc::ConstraintKind::midpoint, middle, l[0]);
+  }
+  // A 30 x 20 rectangle with its two dimensions, free to move.
+  void rectangle(double u, double v) {
+    Id p[4], l[4];
+    const double off[4][2] = {{0, 0}, {31, 1}, {29, 22}, {-1, 19}};
+    for (int k = 0; k < 4; k++) p[k] = point(u + off[k][0], v + off[k][1]);
+    for (int k = 0; k < 4; k++) l[k] = line(p[k], p[(k + 1) % 4]);
+    constrain(doc::ConstraintKind::horizontal, l[0]);
+    constrain(doc::ConstraintKind::vertical, l[1]);
+    constrain(doc::ConstraintKind::horizontal, l[2]);
+    constrain(doc::ConstraintKind::vertical, l[3]);
+    sketch.distances.push_back({*symbols.addDimension("30", expr::Unit::Length), p[0], p[1]});
+    sketch.distances.push_back({*symbols.addDimension("20", expr::Unit::Length), p[1], p[2]});
+  }
+  void add(Shape shape, int i) {
+    if (shape == kHexagon) hexagon(20.0 * i, 0);
+    else rectangle(40.0 * i, 0);
+  }
+};
+
+ShapeSketch shapeSketch(Shape shape, int n) {
+  ShapeSketch s;
+  for (int i = 0; i < n; i++) s.add(shape, i);
+  return s;
+}
+
+// Each shape's own system, as the bare side solves it: the shape alone in a sketch.
+std::vector<solver::SystemSpec> shapeSystems(Shape shape, int n, bool diagnostics) {
+  std::vector<solver::SystemSpec> systems;
+  for (int i = 0; i < n; i++) {
+    ShapeSketch s;
+    s.sketch.points.clear();
+    s.sketch.lines.clear();
+    s.add(shape, i);
+    solver::SystemSpec spec;
+    if (!sketch::detail::buildSpec(s.sketch, s.symbols, spec).ok()) return {};
+    spec.diagnostics = diagnostics;
+    systems.push_back(std::move(spec));
+  }
+  return systems;
+}
+
+// The sketch engine's free-entity analysis (or its solve) of N shapes against the adapter's
+// solve of each shape alone, timed apart in the same loop.
+void runShapes(benchmark::State& state, bool freedom) {
+  using Clock = std::chrono::steady_clock;
+  const Shape shape = static_cast<Shape>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  ShapeSketch base = shapeSketch(shape, n);
+  if (freedom && !sketch::solve(base.sketch, base.symbols).ok()) state.SkipWithError("the sketch did not solve");
+  const std::vector<solver::SystemSpec> systems = shapeSystems(shape, n, freedom);
+  double sketchSeconds = 0, bareSeconds = 0;
+  for (auto _ : state) {
+    doc::Sketch s = base.sketch;
+    s.freedomSignature = 0;
+    const auto t0 = Clock::now();
+    auto r = freedom ? sketch::solveFreedom(s, base.symbols) : sketch::solve(s, base.symbols);
+    const auto t1 = Clock::now();
+    bool bare = true;
+    for (const solver::SystemSpec& spec : systems) {
+      auto report = solver::solve(spec);
+      bare = bare && report.ok() && report->status == solver::SolveStatus::Solved;
+    }
+    const auto t2 = Clock::now();
+    if (!r.ok() || !bare || (freedom && s.freedomSignature == 0)) state.SkipWithError("a path did not solve");
+    sketchSeconds += std::chrono::duration<double>(t1 - t0).count();
+    bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  reportRatio(state, "sketch_us", sketchSeconds, "bare_us", bareSeconds);
+}
+
+void BM_ShapesFreedom(benchmark::State& state) { runShapes(state, true); }
+void BM_ShapesSolve(benchmark::State& state) { runShapes(state, false); }
+
+void shapeArgs(benchmark::internal::Benchmark* b) {
+  for (int shape : {kHexagon, kRectangle})
+    for (int n : {1, 2, 4, 8, 16}) b->Args({shape, n});
+  b->ArgNames({"shape", "n"});
+}
+
+BENCHMARK(BM_ShapesFreedom)->Apply(shapeArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapesSolve)->Apply(shapeArgs)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SketchOverDirect)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SketchSolve)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);

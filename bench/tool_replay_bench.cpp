@@ -1,8 +1,13 @@
 // Scripts replayed as `dulko3d run` replays them (parse, replay, last settle; no report) against
-// a plain program making the same kernel calls in the same run: prisms, cuts, fillets, fuses and
-// a chamfer, with one display tessellation of each changed body at each pump. Two models: the
-// example plate, and a chain of 100 squares of 10 x 10, each sketched on the top face of the
-// last pad, padded 5 and joined. "ratio" is replay / bare.
+// a plain program making the same kernel calls in the same run. Two models:
+// - the example plate: prisms, cuts, fillets, fuses and a chamfer, with one display tessellation
+//   of each changed body at each pump; "ratio" is replay / bare;
+// - a chain of N squares of 10 x 10, each sketched on the face of the last pad that faces up,
+//   padded 5 and joined, pumped after each pad. Two bare sides: the same fuses without any mesh
+//   ("ratio_fuse"), and the same fuses with a display mesh of only the faces each fuse made new
+//   ("ratio_mesh").
+// And `dulko3d describe` of the saved chain of 200 (load, pump, report) against the bare build:
+// the same fuses and one display mesh of the final body.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -26,11 +31,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <string>
 
+#include "bench/rebuild_bare.h"
 #include "serial/dcmd_parser.h"
 #include "tool/cli.h"
 #include "tool/replay.h"
@@ -115,13 +124,17 @@ bool barePlate() {
   return true;
 }
 
-bool bareChain(int pads) {
+enum class ChainMesh { none, newFaces, finalBody };
+
+bool bareChain(int pads, ChainMesh meshing) {
   TopoDS_Shape body;
   for (int i = 0; i < pads; ++i) {
     TopoDS_Shape pad = rectPrism(-5, -5, 10, 10, 5.0 * i, 5);
+    TopoDS_Shape before = body;
     body = i == 0 ? pad : BRepAlgoAPI_Fuse(body, pad).Shape();
-    displayMesh(body);
+    if (meshing == ChainMesh::newFaces) dulko::bench::meshNewFaces(before, body);
   }
+  if (meshing == ChainMesh::finalBody) dulko::bench::mesh(body);
   return !body.IsNull();
 }
 
@@ -135,28 +148,29 @@ std::string chainScript(int pads) {
   return text + "!assert bodies == 1\n!assert bbox $b ~= (10, 10, " + std::to_string(5 * pads) + ")\n";
 }
 
-template <typename Bare>
-void compare(benchmark::State& state, const std::string& script, Bare bare) {
-  double replayed = 0, plain = 0;
+// The engine side against the bare side, each going first in turn so that a change of load
+// weighs on both alike; "ratio" is engine / bare.
+template <typename Engine, typename Bare>
+void compare(benchmark::State& state, Engine engine, Bare bare, const char* engineName = "replay_ms") {
+  double engineTime = 0, plain = 0;
   int turn = 0;
   for (auto _ : state) {
-    // Taking turns to go first, so that a change of load weighs on both alike.
     for (int k = 0; k < 2; ++k) {
-      const bool replayTurn = (k == 0) == (turn % 2 == 0);
+      const bool engineTurn = (k == 0) == (turn % 2 == 0);
       const auto t0 = Clock::now();
-      bool ok = replayTurn ? replayScript(script) : bare();
-      (replayTurn ? replayed : plain) += seconds(t0, Clock::now());
+      bool ok = engineTurn ? engine() : bare();
+      (engineTurn ? engineTime : plain) += seconds(t0, Clock::now());
       if (!ok) {
-        state.SkipWithError(replayTurn ? "the script did not replay" : "the bare calls failed");
+        state.SkipWithError(engineTurn ? "the engine side failed" : "the bare calls failed");
         return;
       }
     }
     ++turn;
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["replay_ms"] = replayed / n * 1e3;
+  state.counters[engineName] = engineTime / n * 1e3;
   state.counters["bare_ms"] = plain / n * 1e3;
-  state.counters["ratio"] = replayed / plain;
+  state.counters["ratio"] = engineTime / plain;
 }
 
 void BM_PlateReplayOverBare(benchmark::State& state) {
@@ -165,15 +179,78 @@ void BM_PlateReplayOverBare(benchmark::State& state) {
     state.SkipWithError("examples/plate.dcmd is missing");
     return;
   }
-  compare(state, script, barePlate);
+  compare(state, [&] { return replayScript(script); }, barePlate);
 }
 
 void BM_ChainReplayOverBare(benchmark::State& state) {
   const int pads = static_cast<int>(state.range(0));
-  compare(state, chainScript(pads), [pads] { return bareChain(pads); });
+  const std::string script = chainScript(pads);
+  double replayed = 0, fused = 0, meshed = 0;
+  int turn = 0;
+  for (auto _ : state) {
+    // Each side goes first in turn, so that a change of load weighs on all alike.
+    for (int k = 0; k < 3; ++k) {
+      const int side = (k + turn) % 3;
+      const auto t0 = Clock::now();
+      const bool ok = side == 0   ? replayScript(script)
+                      : side == 1 ? bareChain(pads, ChainMesh::none)
+                                  : bareChain(pads, ChainMesh::newFaces);
+      (side == 0 ? replayed : side == 1 ? fused : meshed) += seconds(t0, Clock::now());
+      if (!ok) {
+        state.SkipWithError(side == 0 ? "the script did not replay" : "the bare calls failed");
+        return;
+      }
+    }
+    ++turn;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["replay_ms"] = replayed / n * 1e3;
+  state.counters["fuse_ms"] = fused / n * 1e3;
+  state.counters["fuse_mesh_ms"] = meshed / n * 1e3;
+  state.counters["ratio_fuse"] = replayed / fused;
+  state.counters["ratio_mesh"] = replayed / meshed;
+}
+
+// The chain saved as a project, described as `dulko3d describe` does.
+void BM_ChainDescribeOverBare(benchmark::State& state) {
+  const int pads = static_cast<int>(state.range(0));
+  auto parsed = dulko::serial::parse(chainScript(pads));
+  dulko::harness::Replay replay;
+  if (!parsed.ok() || dk_engine_create(&replay.engine) != DK_STATUS_OK || !replay.run(*parsed.value)) {
+    state.SkipWithError("the chain did not replay");
+    return;
+  }
+  std::size_t length = 0;
+  dk_engine_save(replay.engine, nullptr, 0, &length);
+  std::string text(length + 1, '\0');
+  dk_engine_save(replay.engine, text.data(), text.size(), &length);
+  text.resize(length);
+  char folder[] = "/tmp/dulko-describe-XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string document = std::string(folder) + "/document.json";
+  std::FILE* file = std::fopen(document.c_str(), "wb");
+  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+    if (file != nullptr) std::fclose(file);
+    state.SkipWithError("the project could not be written");
+    return;
+  }
+  std::fclose(file);
+  compare(
+      state,
+      [&] {
+        std::string out, err;
+        return dulko::cli::main({"describe", document}, out, err) == 0;
+      },
+      [pads] { return bareChain(pads, ChainMesh::finalBody); }, "describe_ms");
+  std::remove(document.c_str());
+  rmdir(folder);
 }
 
 BENCHMARK(BM_PlateReplayOverBare)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChainReplayOverBare)->Arg(100)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainReplayOverBare)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainDescribeOverBare)->Arg(200)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

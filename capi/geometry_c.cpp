@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "capi/body_faces.h"
 #include "capi/engine.h"
 #include "geom/measure.h"
 #include "geom/numbering.h"
@@ -111,6 +112,16 @@ int refusedSection(DkEngine& engine, const Error& error) {
 }
 
 }  // namespace
+
+int bodyFacesAlong(DkEngine* engine, std::uint64_t body, const double* direction, double cosine,
+                   std::vector<geom::FacingFace>& out) noexcept {
+  return onBody(engine, body, [&](const geom::ShapePtr& shape) -> int {
+    auto found = geom::planarFacesAlong(shape, direction, cosine);
+    if (!found) return statusFor(*found.error);
+    out = std::move(*found);
+    return DK_STATUS_OK;
+  });
+}
 
 }  // namespace dulko::capi
 
@@ -234,7 +245,8 @@ DkStatus dk_engine_body_edge_list(DkEngine* engine, uint64_t body, uint32_t* cou
                                   double* lengths, int32_t* named, uint32_t* pointCounts, uint32_t* totalPoints,
                                   double* points) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
-    auto edges = geom::edgeList(shape);
+    // No outward normals pass out here, so no face is probed for one.
+    auto edges = geom::edgeListWithoutNormals(shape);
     if (!edges) return capi::statusFor(*edges.error);
     const std::size_t n = edges->size();
     std::size_t pointTotal = 0;

@@ -1,5 +1,6 @@
 // The script builder: names, offered inputs, one command per statement, and faces found by
-// direction. Everything it knows of the engine comes through the public dk_ functions.
+// direction. Everything it knows of the engine comes through the public dk_ functions, but for
+// the faces along a direction, which it asks the body for alone rather than describing every face.
 #include "capi/script_builder.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <memory>
 #include <string_view>
+
+#include "capi/body_faces.h"
 
 namespace dulko::facade {
 
@@ -252,16 +255,14 @@ bool ScriptBuilder::resolveFace(const ProfileClause& clause, std::uint64_t body,
   std::vector<std::uint32_t> candidates;
   double direction[3];
   if (count > 0 && unitDirection(clause.facing, direction)) {
-    std::vector<std::int32_t> planar(count, 0);
-    std::vector<double> normals(std::size_t{3} * count, 0.0);
-    std::uint32_t capacity = count;
-    status = dk_engine_body_face_list(engine, body, &capacity, planar.data(), nullptr, normals.data(), nullptr,
-                                      nullptr, nullptr);
+    // Only the planar faces that lie along the direction come back, each with its outward normal.
+    std::vector<geom::FacingFace> along;
+    status = capi::bodyFacesAlong(engine, body, direction, kFacingCosine, along);
     if (status != DK_STATUS_OK) return unreadable(status);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const double* n = &normals[std::size_t{3} * i];
-      if (planar[i] != 0 && n[0] * direction[0] + n[1] * direction[1] + n[2] * direction[2] >= kFacingCosine) {
-        candidates.push_back(i);
+    for (const geom::FacingFace& found : along) {
+      const double* n = found.normal;
+      if (n[0] * direction[0] + n[1] * direction[1] + n[2] * direction[2] >= kFacingCosine) {
+        candidates.push_back(found.face);
       }
     }
   }

@@ -1,8 +1,9 @@
 #pragma once
 // Turns the command statements of a script into unsubmitted commands of the C interface, keeping
-// the names the script has bound and the selection its caller offered. It reads the engine only
-// through the public dk_ functions, so the engine's own script runner and a replay driven from
-// outside share it. It never submits and never binds captures: its callers do both.
+// the names the script has bound and the selection its caller offered. It reads the engine
+// through the public dk_ functions (and the body's faces along a direction through one internal
+// query), so the engine's own script runner and a replay driven from outside share it. It never
+// submits and never binds captures: its callers do both.
 #include <cstdint>
 #include <map>
 #include <string>

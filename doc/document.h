@@ -258,9 +258,11 @@ class Document {
     std::vector<std::string> mintedSymbolNames;  // the dimensions created, in creation order
     std::string mintedName;                      // of the part or feature created
     std::vector<std::string> mintedFeatureNames;  // of a duplicated part's features, in copy order
+    GeometryTape geometry;                        // what the run read of the built geometry
   };
   // Executes one command: either refused with the document as it was, or applied with the record
-  // that undoes it. `replay` is the history record of a redo: its ids and names are minted again.
+  // that undoes it. `replay` is the history record of a redo: its ids and names are minted again,
+  // and the built geometry answers as it answered the first run.
   Result<RunOutput, Error> run(const Command& command, const CommandRecord* replay);
   Result<Applied, Error> apply(const Command& command);
   Result<Done, Error> undo();

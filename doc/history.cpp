@@ -20,6 +20,7 @@ Result<Applied, Error> Document::apply(const Command& command) {
   record.mintedSymbolNames = std::move(out.mintedSymbolNames);
   record.mintedName = std::move(out.mintedName);
   record.mintedFeatureNames = std::move(out.mintedFeatureNames);
+  record.geometry = std::move(out.geometry);
   // Inside a group only the group's first record begins the undo step.
   record.undoStop = !groupOpen || history.size() == groupMark;
 
@@ -60,23 +61,43 @@ Result<Done, Error> Document::undo() {
 Result<Done, Error> Document::redo() {
   if (groupOpen) return makeError(ErrorCode::GroupState, "cannot redo while a group is open");
   if (historyCursor >= history.size()) return makeError(ErrorCode::NotFound, "nothing to redo");
+  // A step is re-applied whole or not at all: when one of its records is refused, the records
+  // replayed before it are taken back and the history, ids and names are left as they were.
+  const std::uint64_t start = historyCursor;
+  const Id idsBefore = nextId;
+  const NameCounters countersBefore = counters;
+  const std::uint32_t dimensionBefore = symbols.nextDimensionNumber();
+  const std::vector<Id> dirtyBefore = dirtyFeatures;
+  const bool reevaluateBefore = reevaluate;
+  std::vector<Inverse> replaced;  // the inverses the replays replaced, in step order
   // The step's first record is replayed whatever its flag (after a partial undo it may lack
   // it); the rest of the step follows.
-  bool replayed = false;
-  const std::size_t start = historyCursor;
   do {
     CommandRecord& record = history[historyCursor];
     auto ran = run(record.command, &record);
     if (!ran) {
-      if (replayed) {
-        markEverythingDirty();
-        ++revision;
+      for (std::uint64_t i = historyCursor; i-- > start;) {
+        auto undone = applyInverse(history[i].inverse);
+        if (!undone) {
+          // Cannot happen for a record just replayed; should it, what stands stays applied.
+          for (std::uint64_t j = i + 1; j < historyCursor; ++j) history[j].inverse = std::move(replaced[j - start]);
+          historyCursor = i + 1;
+          markEverythingDirty();
+          ++revision;
+          return *ran.error;
+        }
       }
+      for (std::uint64_t i = start; i < historyCursor; ++i) history[i].inverse = std::move(replaced[i - start]);
+      historyCursor = start;
+      nextId = idsBefore;
+      counters = countersBefore;
+      symbols.setNextDimensionNumber(dimensionBefore);
+      dirtyFeatures = dirtyBefore;
+      reevaluate = reevaluateBefore;
       return *ran.error;
     }
-    record.inverse = std::move(ran->inverse);
+    replaced.push_back(std::exchange(record.inverse, std::move(ran->inverse)));
     ++historyCursor;
-    replayed = true;
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
   markAfterStep(start, historyCursor);
   ++revision;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "doc/document.h"
+#include "doc/geometry_tape.h"
 
 namespace dulko::doc {
 namespace {
@@ -91,6 +92,7 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
   }
   RunOutput out;
   freshFloor_ = replay == nullptr ? nextId : std::numeric_limits<Id>::max();
+  GeometryTaping taping(*this, replay != nullptr ? &replay->geometry : nullptr);
   Result<Done, Error> done = Done{};
   switch (kGroups[kind]) {
     case KindGroup::symbols: done = runSymbolCommand(command, replay, out); break;
@@ -100,6 +102,7 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
     case KindGroup::parts: done = runPartCommand(command, replay, out); break;
   }
   if (!done) return *done.error;
+  out.geometry = taping.take();
   return out;
 }
 

@@ -1,6 +1,8 @@
 // Face and edge numbering, face and edge descriptions, outward normals of planar faces.
 #include "geom/numbering.h"
 
+#include <cmath>
+
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepGProp.hxx>
@@ -218,10 +220,10 @@ FaceInfo describeFace(Shape const& value, TopoDS_Face const& face, FaceDirectory
 }
 
 EdgeInfo describeEdge(FaceDirectory& directory, TopTools_IndexedDataMapOfShapeListOfShape const& ancestors,
-                      TopoDS_Edge const& edge) {
+                      TopoDS_Edge const& edge, bool normals = true) {
   EdgeInfo info;
   info.identity = edgeNameOf(directory, ancestors, edge);
-  int index = ancestors.FindIndex(edge);
+  int index = normals ? ancestors.FindIndex(edge) : 0;
   if (index > 0) {
     TopTools_ListOfShape const& faces = ancestors.FindFromIndex(index);
     if (faces.Extent() == 2) {
@@ -286,6 +288,28 @@ Result<std::vector<FaceInfo>> faceList(ShapePtr const& shape) {
   });
 }
 
+Result<std::vector<FacingFace>> planarFacesAlong(ShapePtr const& shape, double const* direction, double cosine) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not enumerate faces", [&]() -> Result<std::vector<FacingFace>> {
+    std::vector<TopoDS_Face> faces = facesOf(shape->shape);
+    std::vector<FacingFace> out;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      TopoDS_Face const& face = faces[i];
+      BRepAdaptor_Surface surface(face, Standard_False);
+      if (surface.GetType() != GeomAbs_Plane) continue;
+      // The outward normal is this direction or its reverse, exactly: the probe only picks the sign.
+      gp_Dir n = surface.Plane().Axis().Direction();
+      double const along = n.X() * direction[0] + n.Y() * direction[1] + n.Z() * direction[2];
+      if (std::abs(along) < cosine) continue;
+      FacingFace found;
+      found.face = static_cast<unsigned int>(i);
+      if (!outwardNormalAround(face, areaCentre(face), found.normal, shape->sense())) continue;
+      out.push_back(found);
+    }
+    return out;
+  });
+}
+
 Result<EdgeInfo> edgeAt(ShapePtr const& shape, unsigned int edge) {
   if (!shape) return noShape();
   return kernelGuard("the kernel could not describe that edge", [&]() -> Result<EdgeInfo> {
@@ -297,7 +321,9 @@ Result<EdgeInfo> edgeAt(ShapePtr const& shape, unsigned int edge) {
   });
 }
 
-Result<std::vector<EdgeInfo>> edgeList(ShapePtr const& shape) {
+namespace {
+
+Result<std::vector<EdgeInfo>> listEdges(ShapePtr const& shape, bool normals) {
   if (!shape) return noShape();
   return kernelGuard("the kernel could not enumerate edges", [&]() -> Result<std::vector<EdgeInfo>> {
     std::vector<TopoDS_Edge> edges = edgesOf(shape->shape);
@@ -305,10 +331,16 @@ Result<std::vector<EdgeInfo>> edgeList(ShapePtr const& shape) {
     FaceDirectory directory(*shape);
     std::vector<EdgeInfo> out;
     out.reserve(edges.size());
-    for (auto const& edge : edges) out.push_back(describeEdge(directory, ancestors, edge));
+    for (auto const& edge : edges) out.push_back(describeEdge(directory, ancestors, edge, normals));
     return out;
   });
 }
+
+}  // namespace
+
+Result<std::vector<EdgeInfo>> edgeList(ShapePtr const& shape) { return listEdges(shape, true); }
+
+Result<std::vector<EdgeInfo>> edgeListWithoutNormals(ShapePtr const& shape) { return listEdges(shape, false); }
 
 Result<Frame> planarFaceFrame(ShapePtr const& shape, unsigned int face) {
   if (!shape) return noShape();

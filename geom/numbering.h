@@ -38,8 +38,22 @@ Result<unsigned int> faceCount(ShapePtr const& shape);
 Result<unsigned int> edgeCount(ShapePtr const& shape);
 Result<FaceInfo> faceAt(ShapePtr const& shape, unsigned int face);
 Result<std::vector<FaceInfo>> faceList(ShapePtr const& shape);
+
+// A planar face with the outward normal faceList gives it.
+struct FacingFace {
+  unsigned int face = 0;
+  double normal[3] = {0, 0, 0};
+};
+// The planar faces whose plane lies within `cosine` of the unit `direction`, either way, each with
+// its outward normal, in face order. A face's plane and orientation settle which of its two
+// directions it may face; only these faces are probed against the solid, so a lookup by direction
+// costs what the faces along it cost, not what the whole body does.
+Result<std::vector<FacingFace>> planarFacesAlong(ShapePtr const& shape, double const* direction, double cosine);
 Result<EdgeInfo> edgeAt(ShapePtr const& shape, unsigned int edge);
 Result<std::vector<EdgeInfo>> edgeList(ShapePtr const& shape);
+// edgeList without the faces' outward normals (normalsKnown false, normals zero): the rest of each
+// entry is the same, and no face is probed against the solid.
+Result<std::vector<EdgeInfo>> edgeListWithoutNormals(ShapePtr const& shape);
 // Origin at the face's centroid, normal outward, u the plane's x direction, v = normal x u.
 Result<Frame> planarFaceFrame(ShapePtr const& shape, unsigned int face);
 Result<std::vector<FaceIdentity>> faceNameList(ShapePtr const& shape);

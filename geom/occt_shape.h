@@ -47,11 +47,13 @@ struct SolidSense {
 };
 
 // The slot of a Shape's classifier: built by the first caller, once even when two threads ask
-// at the same time. Moving carries a built classifier along; a Shape is moved only while it is
-// being made.
+// at the same time, and dropped again when the shape stops standing for a live body (the next
+// caller builds it anew). Moving carries a built classifier along; a Shape is moved only while
+// it is being made.
 class SenseSlot {
  public:
-  SenseSlot() = default;
+  // User-provided: with a defaulted one, g++ 12 left the slot of a `Shape{}` uninitialised.
+  SenseSlot() noexcept {}
   SenseSlot(SenseSlot&& other) noexcept : made_(std::move(other.made_)) {}
   SenseSlot& operator=(SenseSlot&& other) noexcept {
     made_ = std::move(other.made_);
@@ -60,14 +62,22 @@ class SenseSlot {
 
   template <class Make>
   SolidSense* get(Make&& make) const {
-    std::call_once(once_, [&] {
-      if (!made_) made_ = make();
-    });
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!made_) made_ = make();
     return made_.get();
+  }
+  void release() const {
+    std::unique_ptr<SolidSense> gone;
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone = std::move(made_);
+  }
+  bool built() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return made_ != nullptr;
   }
 
  private:
-  mutable std::once_flag once_;
+  mutable std::mutex mutex_;
   mutable std::unique_ptr<SolidSense> made_;
 };
 
@@ -78,8 +88,8 @@ struct Shape {
   TopoDS_Shape shape;                     // a face, a solid or a compound of solids
   SenseSlot classifier;                   // built by sense() on first use
 
-  // The classifier, built once on the first call. Classifying keeps the last point inside it,
-  // so a shape is still queried (and meshed) from one thread at a time.
+  // The classifier, built on the first call (and again after a release). Classifying keeps the
+  // last point inside it, so a shape is still queried (and meshed) from one thread at a time.
   SolidSense* sense() const;
 };
 

@@ -27,6 +27,12 @@ SolidSense* Shape::sense() const {
   });
 }
 
+void releaseClassifier(ShapePtr const& shape) {
+  if (shape) shape->classifier.release();
+}
+
+bool holdsClassifier(ShapePtr const& shape) { return shape && shape->classifier.built(); }
+
 namespace detail {
 
 Error kernelError(char const* message) { return Error{ErrorCode::Kernel, message, -1}; }

@@ -2,16 +2,29 @@
 #include "geom/tessellate.h"
 
 #include <cmath>
+#include <vector>
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
+#include <BRepMesh_Context.hxx>
+#include <BRepMesh_Deflection.hxx>
+#include <BRepMesh_EdgeDiscret.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepMesh_ShapeTool.hxx>
+#include <BRep_Builder.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <IMeshData_Edge.hxx>
+#include <IMeshData_Face.hxx>
+#include <IMeshData_Model.hxx>
+#include <IMeshData_PCurve.hxx>
+#include <IMeshTools_CurveTessellator.hxx>
+#include <IMeshTools_ModelAlgo.hxx>
+#include <OSD_Parallel.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Poly_TriangulationParameters.hxx>
@@ -19,6 +32,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <gp_Pln.hxx>
 
 #include "geom/occt_shape.h"
@@ -35,7 +49,9 @@ Error badDeflection() { return Error{ErrorCode::InvalidArgument, "a mesh needs a
 bool usableDeflection(double d) { return finite(d) && d > 0; }
 
 // From the geometry alone: a box taken from a stored triangulation grows with that mesh's
-// deflection, and the tolerance would then depend on what was meshed before.
+// deflection, and the tolerance would then depend on what was meshed before. The tolerance steps
+// along a fixed ladder of 2^(k/2) mm rather than following every change of size, so a body that
+// grows a little keeps the triangulations its unchanged faces already have.
 double automaticTolerance(TopoDS_Shape const& shape, double linear) {
   Bnd_Box box;
   BRepBndLib::Add(shape, box, Standard_False);
@@ -43,15 +59,19 @@ double automaticTolerance(TopoDS_Shape const& shape, double linear) {
   double x0, y0, z0, x1, y1, z1;
   box.Get(x0, y0, z0, x1, y1, z1);
   double d = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
-  if (!(d > 0)) return linear;
-  return std::max(linear, 0.002 * d);
+  if (!(d > 0) || !finite(d)) return linear;
+  // The box carries the kernel's gap of 1e-7 on each side, and the squares round: a step that
+  // falls short of 0.002 x d by no more than that still counts as reached.
+  double const least = 0.002 * d * (1 - 1e-9);
+  int k = static_cast<int>(std::ceil(2 * std::log2(least)));
+  while (std::exp2(0.5 * (k - 1)) >= least) --k;
+  while (std::exp2(0.5 * k) < least) ++k;
+  return std::max(linear, std::exp2(0.5 * k));
 }
 
 // Edges shared by exactly two faces with a recorded continuity better than C0.
-TopTools_MapOfShape smoothEdges(TopoDS_Shape const& shape) {
+TopTools_MapOfShape smoothEdges(TopTools_IndexedDataMapOfShapeListOfShape const& ancestors) {
   TopTools_MapOfShape smooth;
-  TopTools_IndexedDataMapOfShapeListOfShape ancestors;
-  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, ancestors);
   for (int i = 1; i <= ancestors.Extent(); ++i) {
     TopTools_ListOfShape const& faces = ancestors.FindFromIndex(i);
     if (faces.Extent() != 2) continue;
@@ -113,28 +133,141 @@ bool collectFace(TopoDS_Face const& face, MeshData& mesh, bool withNormals, Hand
   return true;
 }
 
-// True when every face carries a triangulation the mesher made for exactly this tolerance.
-bool meshedFor(TopoDS_Shape const& shape, double tolerance) {
-  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
-    TopLoc_Location location;
-    Handle(Poly_Triangulation) const& tri = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
-    if (tri.IsNull()) return false;
-    Handle(Poly_TriangulationParameters) const& made = tri->Parameters();
-    if (made.IsNull() || !made->HasDeflection() || made->Deflection() != tolerance || !made->HasAngle() ||
-        made->Angle() != kAngular) {
-      return false;
+// True when the face carries a triangulation the display mesher made for exactly this tolerance.
+bool meshedFor(TopoDS_Face const& face, double tolerance) {
+  TopLoc_Location location;
+  Handle(Poly_Triangulation) const& tri = BRep_Tool::Triangulation(face, location);
+  if (tri.IsNull()) return false;
+  Handle(Poly_TriangulationParameters) const& made = tri->Parameters();
+  return !made.IsNull() && made->HasDeflection() && made->Deflection() == tolerance && made->HasAngle() &&
+         made->Angle() == kAngular;
+}
+
+// Edge division for the display mesh. The kernel's own divides an edge along the parameter curve
+// of whichever face it meets first, so the points would depend on which faces were meshed
+// together before; here an edge is divided along its 3-D curve alone, the same whatever faces
+// share it. An edge that already has points on a face keeping its triangulation keeps them, so
+// a face meshed now closes up with its kept neighbours.
+class EdgeDivision final : public IMeshTools_ModelAlgo {
+ public:
+  void operator()(int index) const { divide(model_->GetEdge(index)); }
+
+ protected:
+  Standard_Boolean performInternal(Handle(IMeshData_Model) const& model, IMeshTools_Parameters const& parameters,
+                                   Message_ProgressRange const&) override {
+    model_ = model;
+    parameters_ = parameters;
+    OSD_Parallel::For(0, model_->EdgesNb(), *this, !parameters_.InParallel);
+    model_.Nullify();
+    return Standard_True;
+  }
+
+ private:
+  void divide(IMeshData::IEdgeHandle const& edge) const {
+    try {
+      OCC_CATCH_SIGNALS
+      BRepMesh_Deflection::ComputeDeflection(edge, model_->GetMaxSize(), parameters_);
+      Handle(IMeshTools_CurveTessellator) tessellator = kept(edge);
+      if (tessellator.IsNull()) {
+        if (!edge->IsFree() && (edge->GetDegenerated() || !BRep_Tool::IsGeometric(edge->GetEdge()))) {
+          // No 3-D curve: its one face's parameter curve is all there is.
+          IMeshData::IPCurveHandle const& curve = edge->GetPCurve(0);
+          tessellator = BRepMesh_EdgeDiscret::CreateEdgeTessellator(edge, curve->GetOrientation(), curve->GetFace(),
+                                                                    parameters_);
+        } else {
+          tessellator = BRepMesh_EdgeDiscret::CreateEdgeTessellator(edge, parameters_);
+        }
+      }
+      if (tessellator.IsNull()) return;
+      BRepMesh_EdgeDiscret::Tessellate3d(edge, tessellator, Standard_True);
+      if (!edge->IsFree()) BRepMesh_EdgeDiscret::Tessellate2d(edge, Standard_True);
+    } catch (Standard_Failure const&) {
+      edge->SetStatus(IMeshData_Failure);
     }
   }
-  return true;
+
+  // The points the edge has on a face that keeps its triangulation, if any.
+  Handle(IMeshTools_CurveTessellator) kept(IMeshData::IEdgeHandle const& edge) const {
+    for (int i = 0; i < edge->PCurvesNb(); ++i) {
+      IMeshData::IFaceHandle const face = edge->GetPCurve(i)->GetFace();
+      TopLoc_Location location;
+      Handle(Poly_Triangulation) const& tri = BRep_Tool::Triangulation(face->GetFace(), location);
+      if (tri.IsNull()) continue;
+      Handle(Poly_PolygonOnTriangulation) const& polygon =
+          BRep_Tool::PolygonOnTriangulation(edge->GetEdge(), tri, location);
+      if (polygon.IsNull() || !polygon->HasParameters()) continue;
+      edge->SetDeflection(polygon->Deflection());
+      return BRepMesh_EdgeDiscret::CreateEdgeTessellationExtractor(edge, face);
+    }
+    return Handle(IMeshTools_CurveTessellator)();
+  }
+
+  Handle(IMeshData_Model) model_;
+  IMeshTools_Parameters parameters_;
+};
+
+// Drops a triangulation made for another tolerance, with its edges' points on it: the mesher
+// would keep one finer than asked, and the mesh would then depend on what came before.
+void forget(TopoDS_Face const& face) {
+  TopLoc_Location location;
+  Handle(Poly_Triangulation) const tri = BRep_Tool::Triangulation(face, location);
+  if (tri.IsNull()) return;
+  for (TopExp_Explorer edges(face, TopAbs_EDGE); edges.More(); edges.Next()) {
+    BRepMesh_ShapeTool::NullifyEdge(TopoDS::Edge(edges.Current()), tri, location);
+  }
+  BRepMesh_ShapeTool::NullifyFace(face);
+}
+
+// Meshes the faces of the shape that have no triangulation for this tolerance, each kernel face
+// once however often the shape holds it. Faces that keep theirs join the run only where they
+// share an edge with one being meshed, so that edge keeps its points.
+void meshMissingFaces(TopoDS_Shape const& shape, double tolerance,
+                      TopTools_IndexedDataMapOfShapeListOfShape const& edgeFaces) {
+  TopTools_MapOfShape seen;  // kernel faces, whatever their place and orientation
+  TopTools_MapOfShape missing;
+  std::vector<TopoDS_Face> toMesh;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopoDS_Face const& face = TopoDS::Face(faces.Current());
+    TopoDS_Shape const bare = face.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD);
+    if (!seen.Add(bare) || meshedFor(face, tolerance)) continue;
+    forget(face);
+    missing.Add(bare);
+    toMesh.push_back(face);
+  }
+  if (toMesh.empty()) return;
+  TopoDS_Compound work;
+  BRep_Builder builder;
+  builder.MakeCompound(work);
+  for (TopoDS_Face const& face : toMesh) builder.Add(work, face);
+  TopTools_MapOfShape neighbours;
+  for (TopoDS_Face const& face : toMesh) {
+    for (TopExp_Explorer edges(face, TopAbs_EDGE); edges.More(); edges.Next()) {
+      TopTools_ListOfShape const* around = edgeFaces.Seek(edges.Current());
+      if (around == nullptr) continue;
+      for (TopoDS_Shape const& other : *around) {
+        TopoDS_Shape const bare = other.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD);
+        if (missing.Contains(bare) || !neighbours.Add(bare)) continue;
+        builder.Add(work, other);
+      }
+    }
+  }
+  BRepMesh_IncrementalMesh mesher;
+  mesher.SetShape(work);
+  IMeshTools_Parameters& parameters = mesher.ChangeParameters();
+  parameters.Deflection = tolerance;
+  parameters.Angle = kAngular;
+  parameters.Relative = Standard_False;
+  parameters.InParallel = Standard_True;
+  Handle(BRepMesh_Context) context = new BRepMesh_Context();
+  context->SetEdgeDiscret(new EdgeDivision());
+  mesher.Perform(context);
 }
 
 Result<MeshData> displayMesh(TopoDS_Shape const& shape, double tolerance) {
-  // The mesher keeps a stored triangulation that is finer than asked, and faces shared with
-  // other bodies carry whatever those were last meshed at; so anything but a complete mesh for
-  // this tolerance is cleaned away first, and the result never depends on earlier meshings.
-  if (!meshedFor(shape, tolerance)) BRepTools::Clean(shape, Standard_False);
-  BRepMesh_IncrementalMesh mesher(shape, tolerance, Standard_False, kAngular, Standard_True);
-  TopTools_MapOfShape const smooth = smoothEdges(shape);
+  TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+  meshMissingFaces(shape, tolerance, edgeFaces);
+  TopTools_MapOfShape const smooth = smoothEdges(edgeFaces);
   TopTools_MapOfShape met;
   MeshData mesh;
   for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {

@@ -8,8 +8,8 @@ namespace dulko::geom {
 
 // Display mesh: positions, per-vertex normals, triangles and the sharp edges as lines. The mesh
 // for a deflection is the same whatever the shape (or a body sharing its faces) was meshed at
-// before. Leaves its triangulation on the shape's faces, so a shape is meshed from one thread at
-// a time.
+// before. Leaves its triangulation on the shape's faces, and meshes only the faces that lack one
+// for the tolerance, so a shape is meshed from one thread at a time.
 Result<MeshData> tessellate(ShapePtr const& shape, Deflection deflection);
 
 // Export mesh at exactly this deflection: positions and triangles only; fails rather than

@@ -2,6 +2,7 @@
 // blocking, replay of clean cached features, dispatch of the others to their builds, and the
 // hand-over of the live bodies to the cache at the end.
 #include <algorithm>
+#include <unordered_set>
 
 #include "geom/tessellate.h"
 #include "rebuild/rebuild.h"
@@ -183,8 +184,25 @@ void Walk::finishWalk() {
   }
   cache.meshes = std::move(meshes);
   cache.shapes = std::move(shapes);
+  releaseSupersededStates();
   document.dirtyFeatures.clear();
   document.reevaluate = false;
+}
+
+// Without this every pump's state of a growing body would keep its own mesh and classifier for
+// the engine's life. A handle given out with an event keeps its mesh alive on its own; a state
+// that becomes live again by a replay is meshed anew at the end of that walk.
+void Walk::releaseSupersededStates() {
+  std::unordered_set<const void*> live;
+  live.reserve(cache.shapes.size());
+  for (const auto& [id, shape] : cache.shapes) live.insert(shape.get());
+  for (auto& [feature, output] : cache.outputs) {
+    for (BodyOutput& state : output.bodies) {
+      if (live.contains(state.shape.get())) continue;
+      state.mesh.reset();
+      geom::releaseClassifier(state.shape);
+    }
+  }
 }
 
 // --- Helpers shared by the builds ---

@@ -127,6 +127,9 @@ class Walk {
   // Meshes each live body that has no mesh yet and keeps the mesh in the cached output that
   // made its state. A body that cannot be meshed fails the feature that made its state.
   void meshLiveBodies();
+  // Cached states that no live body stands on any more keep their shapes (the face oracle
+  // replays them) but let their mesh and classifier go.
+  void releaseSupersededStates();
   void failMeshing(Id feature, const std::string& message);
   const doc::Feature* featureById(Id id) const;
   bool isDirty(Id id) const;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "expr/expression.h"
 #include "serial/document_json.h"
 #include "serial/document_json_counters.h"
 #include "serial/document_json_reader.h"
@@ -23,6 +25,31 @@ std::uint32_t& counterOf(Loaded& l, int slot) {
 }
 
 constexpr const char* kUnitWords[] = {"number", "ratio", "length", "angle"};
+
+// Definitions are compiled here only to find those that name no other symbol.
+class NoNames : public expr::NameResolver {
+ public:
+  std::uint64_t lookup(std::string_view) const override { return kNoId; }
+};
+
+class NoValues : public expr::ValueSource {
+ public:
+  Result<expr::Quantity, Error> valueOf(std::uint64_t) const override {
+    return makeError(ErrorCode::ExprUnknownName, "no such symbol", -1);
+  }
+};
+
+// Why a definition that uses no other symbol has no finite value, or empty. Such a value never
+// changes, and the commands that define a symbol refuse it; a definition that uses other
+// symbols may lose its value through a later edit of theirs, so the file may hold it.
+std::string noFiniteValue(const std::string& text) {
+  auto compiled = expr::Expression::compile(text, NoNames{});
+  if (!compiled || !compiled->refs.empty()) return {};
+  auto value = compiled->evaluate(NoValues{});
+  if (value) return {};
+  const ErrorCode code = value.error->code;
+  return code == ErrorCode::ExprDomain || code == ErrorCode::ExprDivideByZero ? value.error->message : std::string();
+}
 
 }  // namespace
 
@@ -235,6 +262,10 @@ bool readTop(Reader& r, const JsonValue& top, bool& newer) {
       }
       s.unit = static_cast<expr::Unit>(word - std::begin(kUnitWords));
       if (!r.wantString(item, "expression", s.expression)) return false;
+      if (std::string why = noFiniteValue(s.expression); !why.empty()) {
+        r.fail("'" + s.name + "' has no finite value: " + why, Reader::offsetOf(item, "expression"));
+        return false;
+      }
       l.symbols.push_back(std::move(s));
     }
   }

@@ -387,7 +387,7 @@ const JsonValue* JsonValue::member(std::string_view name) const {
 
 Result<JsonValue> parseJson(std::string_view text) {
   if (text.size() > kMaxJsonTextSize) {
-    return makeError(ErrorCode::DocumentInvalid, "the document is too large to read", 0);
+    return makeError(ErrorCode::DocumentInvalid, kTextTooLarge, 0);
   }
   return Parser(text).run();
 }

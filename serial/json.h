@@ -32,6 +32,8 @@ inline constexpr int kMaxJsonDepth = 32;
 
 // Positions are 32-bit: longer texts are refused before parsing.
 inline constexpr std::size_t kMaxJsonTextSize = 2147483647;
+// The refusal of a longer text, at byte 0; a caller that sees the size first refuses with it too.
+inline constexpr const char* kTextTooLarge = "the document is too large to read";
 
 // The whole text as one value, or the first fault (ErrorCode::DocumentInvalid with its byte
 // position). Strict: no duplicate member names, no trailing text, no number beyond a double.

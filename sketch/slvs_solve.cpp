@@ -5,6 +5,11 @@
 // the published entry point does not offer.
 #include "solvespace.h"
 
+#include <Eigen/SparseQR>
+
+#include <cmath>
+#include <vector>
+
 #include "sketch/slvs_solve.h"
 
 namespace {
@@ -86,6 +91,153 @@ bool constraintType(int type, SolveSpace::ConstraintBase::Type* out) {
     case S::kCurveCurveTangent: *out = T::CURVE_CURVE_TANGENT; return true;
     default: return false;
   }
+}
+
+// The rank of a Jacobian, computed as the library computes it.
+int rankOf(const Eigen::SparseMatrix<double>& a) {
+  if (a.rows() == 0 || a.cols() == 0) return 0;
+  Eigen::SparseQR<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> qr;
+  qr.compute(a);
+  return static_cast<int>(qr.rank());
+}
+
+// Marks the free parameters of a solved system as the library's analysis does: a parameter of
+// the big system is free when the Jacobian without its column keeps the full row rank. The
+// Jacobian left by the solve is the one at the solution, which is what the library evaluates
+// for each parameter again; dropping a column of it gives the very matrix the library builds.
+void markFree() {
+  const Eigen::SparseMatrix<double>& jacobian = gSys.mat.A.num;
+  const int m = gSys.mat.m;
+  const int n = gSys.mat.n;
+  std::vector<Eigen::Triplet<double>> entries;
+  for (int skip = 0; skip < n; skip++) {
+    entries.clear();
+    for (int col = 0; col < n; col++) {
+      if (col == skip) continue;
+      const int to = col < skip ? col : col - 1;
+      for (Eigen::SparseMatrix<double>::InnerIterator it(jacobian, col); it; ++it)
+        entries.emplace_back(static_cast<int>(it.row()), to, it.value());
+    }
+    Eigen::SparseMatrix<double> without(m, n - 1);
+    without.setFromTriplets(entries.begin(), entries.end());
+    SolveSpace::SK.GetParam(gSys.mat.param[skip])->free = rankOf(without) == m;
+  }
+}
+
+// The parameters of the held 3-D frame (the workplane's origin and normal) as constants in
+// every equation, folded away: each planar point's expression otherwise carries the whole
+// quaternion rotation, which every Jacobian entry and every evaluation walks again. Only frames
+// whose parameters are exactly 0 or +-1 are folded, so that folding changes no value.
+void foldFrame(hGroup solved) {
+  std::vector<std::pair<hParam, double>> frame;
+  for (const EntityBase& e : SK.entity) {
+    if (e.group == solved) continue;
+    int count = 0;
+    if (e.type == EntityBase::Type::POINT_IN_3D) count = 3;
+    if (e.type == EntityBase::Type::NORMAL_IN_3D) count = 4;
+    for (int k = 0; k < count; k++) {
+      const double v = SK.GetParam(e.param[k])->val;
+      if (v != 0 && v != 1 && v != -1) return;
+      frame.emplace_back(e.param[k], v);
+    }
+  }
+  if (frame.empty()) return;
+  auto constantOf = [&](hParam h, double* v) {
+    for (const auto& [p, value] : frame) {
+      if (p != h) continue;
+      *v = value;
+      return true;
+    }
+    return false;
+  };
+  std::vector<Expr*> pending;
+  for (Equation& eq : gSys.eq) {
+    bool folded = false;
+    pending.push_back(eq.e);
+    while (!pending.empty()) {
+      Expr* e = pending.back();
+      pending.pop_back();
+      double v = 0;
+      if (e->op == Expr::Op::PARAM && constantOf(e->parh, &v)) {
+        e->op = Expr::Op::CONSTANT;
+        e->v = v;
+        folded = true;
+        continue;
+      }
+      const int children = e->Children();
+      if (children >= 1) pending.push_back(e->a);
+      if (children >= 2) pending.push_back(e->b);
+    }
+    if (folded) eq.e = eq.e->FoldConstants();
+  }
+}
+
+// The library's system solve, step for step (no rank asked, nothing suppressed, nothing
+// relaxed, no free-parameter search), with two additions: the frame is folded into the
+// equations once, and `heldAtStart` tells whether every equation already held at the start.
+SolveResult solveSystem(Group* g, int* dof, List<hConstraint>* bad, bool andFindBad, bool forceDofCheck,
+                        bool* heldAtStart) {
+  System& sys = gSys;
+  sys.WriteEquationsExceptFor(Constraint::NO_CONSTRAINT, g);
+  foldFrame(g->h);
+  *heldAtStart = true;
+  for (Equation& e : sys.eq) {
+    if (!(std::fabs(e.e->Eval()) <= System::CONVERGE_TOLERANCE)) {
+      *heldAtStart = false;
+      break;
+    }
+  }
+
+  sys.param.ClearTags();
+  sys.eq.ClearTags();
+  if (!forceDofCheck) sys.SolveBySubstitution();
+
+  // Equations soluble alone first, each with its one parameter.
+  bool rankOk = true;
+  int alone = 1;
+  for (Equation& e : sys.eq) {
+    if (e.tag != 0) continue;
+    const hParam hp = e.e->ReferencedParams(&sys.param);
+    if (hp == Expr::NO_PARAMS || hp == Expr::MULTIPLE_PARAMS) continue;
+    Param* p = sys.param.FindById(hp);
+    if (p->tag != 0) continue;  // the rank test catches an inconsistency
+    e.tag = alone;
+    p->tag = alone;
+    sys.WriteJacobian(alone);
+    if (!sys.NewtonSolve(alone)) goto didntConverge;
+    alone++;
+  }
+
+  if (!sys.WriteJacobian(0)) return SolveResult::TOO_MANY_UNKNOWNS;
+  if (dof) *dof = -1;
+  rankOk = sys.TestRank(dof);
+  if (!sys.NewtonSolve(0)) goto didntConverge;
+  rankOk = sys.TestRank(dof);
+  if (!rankOk) {
+    if (andFindBad) sys.FindWhichToRemoveToFixJacobian(g, bad, forceDofCheck);
+  } else {
+    sys.MarkParamsFree(false);
+  }
+  for (Param& p : sys.param) {
+    Param* pp = SK.GetParam(p.h);
+    pp->val = p.tag == System::VAR_SUBSTITUTED ? p.substd->val : p.val;
+    pp->known = true;
+    pp->free = p.free;
+  }
+  return rankOk ? SolveResult::OKAY : SolveResult::REDUNDANT_OKAY;
+
+didntConverge:
+  SK.constraint.ClearTags();
+  for (std::size_t i = 0; i < sys.mat.eq.size(); i++) {
+    if (std::fabs(sys.mat.B.num[i]) > System::CONVERGE_TOLERANCE || IsReasonable(sys.mat.B.num[i])) {
+      if (!sys.mat.eq[i]->h.isFromConstraint()) continue;
+      ConstraintBase* c = SK.constraint.FindByIdNoOops(sys.mat.eq[i]->h.constraint());
+      if (!c || c->tag) continue;
+      bad->Add(&c->h);
+      c->tag = 1;
+    }
+  }
+  return rankOk ? SolveResult::DIDNT_CONVERGE : SolveResult::REDUNDANT_DIDNT_CONVERGE;
 }
 
 }  // namespace
@@ -174,8 +326,11 @@ extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
   List<hConstraint> bad = {};
   const bool andFindBad = ssys->calculateFaileds != 0;
   const bool andFindFree = ssys->calculateFrees != 0;
-  const SolveResult how = gSys.Solve(&g, /*rank=*/nullptr, &ssys->dof, &bad, andFindBad, andFindFree,
-                                     /*forceDofCheck=*/andFindFree);
+  bool heldAtStart = false;
+  // The library's own free-parameter search re-derives the whole Jacobian symbolically once per
+  // parameter; markFree reaches the same verdicts from the one Jacobian of the solution.
+  const SolveResult how = solveSystem(&g, &ssys->dof, &bad, andFindBad, /*forceDofCheck=*/andFindFree, &heldAtStart);
+  if (andFindFree && how == SolveResult::OKAY) markFree();
 
   switch (how) {
     case SolveResult::OKAY: ssys->result = S::kResultOkay; break;
@@ -185,9 +340,14 @@ extern "C" void Slvs_Solve(S::System* ssys, S::hGroup shg) {
     case SolveResult::TOO_MANY_UNKNOWNS: ssys->result = S::kResultTooManyUnknowns; break;
   }
 
-  for (int i = 0; i < ssys->params; i++) {
-    S::Param& sp = ssys->param[i];
-    sp.val = SK.GetParam(hParam{sp.h})->val;
+  // A system that already held at its start keeps its start bit for bit: the solve always takes
+  // one Newton step, which nudges the last bits of the parameters, so a document loaded and
+  // solved again would never settle.
+  if (!(heldAtStart && how == SolveResult::OKAY)) {
+    for (int i = 0; i < ssys->params; i++) {
+      S::Param& sp = ssys->param[i];
+      sp.val = SK.GetParam(hParam{sp.h})->val;
+    }
   }
 
   if (ssys->failed) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/constants.h"
+#include "sketch/solver_parts.h"
 
 namespace dulko::sketch {
 
@@ -456,11 +457,9 @@ Result<Done, Error> solve(doc::Sketch& sketch, const expr::SymbolTable& symbols)
   seedSweeps(sketch, symbols, spec);
   const std::uint64_t signature = freedomSignature(spec);
 
-  auto outcome = solver::solve(spec);
-  if (outcome.ok() && outcome->status == solver::SolveStatus::Inconsistent) {
-    spec.diagnostics = true;
-    outcome = solver::solve(spec);
-  }
+  // An inconsistent part is solved again with the free-parameter analysis on, which finds some
+  // redundancies the quicker first solve does not.
+  auto outcome = solver::solveByParts(spec, /*retryInconsistent=*/true);
   if (!outcome.ok()) return *outcome.error;
   const solver::SolveReport& report = *outcome;
 
@@ -473,6 +472,14 @@ Result<Done, Error> solve(doc::Sketch& sketch, const expr::SymbolTable& symbols)
         sketch.conflicts.push_back(id);
         message.push_back(' ');
         message.append(std::to_string(id));
+      }
+      // A redundancy among the curves themselves names no constraint: name what it lies in.
+      if (sketch.conflicts.empty() && !report.unnamedConflict.empty()) {
+        message.append(" entities");
+        for (Id id : report.unnamedConflict) {
+          message.push_back(' ');
+          message.append(std::to_string(id));
+        }
       }
       return makeError(ErrorCode::SolverInconsistent, std::move(message));
     }
@@ -511,7 +518,7 @@ Result<Done, Error> dragSolve(doc::Sketch& sketch, const expr::SymbolTable& symb
   }
   spec.pinned = pins;
   spec.dragged = {{point, u, v}};
-  auto outcome = solver::solve(spec);
+  auto outcome = solver::solveByParts(spec);
   if (!outcome.ok()) return *outcome.error;
   if (outcome->status != solver::SolveStatus::Solved)
     return makeError(ErrorCode::SolverFailed, "the sketch cannot re-solve from here");
@@ -527,7 +534,7 @@ Result<Done, Error> solveFreedom(doc::Sketch& sketch, const expr::SymbolTable& s
   if (unconstrained(spec)) return Done{};
   spec.pinned = anchorPins(sketch);
   spec.diagnostics = true;
-  auto outcome = solver::solve(spec);
+  auto outcome = solver::solveByParts(spec);
   if (!outcome.ok()) return *outcome.error;
   if (outcome->status != solver::SolveStatus::Solved) return Done{};
   std::vector<Id> freeList = outcome->freePoints;

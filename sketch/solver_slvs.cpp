@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -55,6 +57,13 @@ class Builder {
 
   Result<Done, Error> build() {
     if (auto r = checkPinsAndDrags(); !r.ok()) return r;
+    const SystemSpec& s = spec_;
+    params_.reserve(7 + 2 * s.points.size() + s.circles.size());
+    entities_.reserve(3 + s.points.size() + s.lines.size() + 2 * s.circles.size() + s.arcs.size() + s.cubics.size() +
+                      2 * s.angles.size());
+    const std::size_t handles = s.constraints.size() + s.distances.size() + s.angles.size();
+    constraints_.reserve(handles);
+    specOfHandle_.reserve(handles);
     frame();
     if (auto r = points(); !r.ok()) return r;
     if (auto r = lines(); !r.ok()) return r;
@@ -236,6 +245,11 @@ class Builder {
   }
 
   Result<Done, Error> arcs() {
+    // An arc on the centre and the two ends of an earlier one (a circle drawn as two arcs) would
+    // give the solver the same implicit equal-radius equation twice, which it reads as a
+    // redundancy no constraint can be blamed for; such an arc joins the held group, which
+    // writes no equation of its own, and still serves its constraints.
+    std::set<std::tuple<Id, Id, Id>> drawn;
     for (const ArcSpec& a : spec_.arcs) {
       const PointRef* c = point(a.centre);
       const PointRef* s = point(a.start);
@@ -243,6 +257,8 @@ class Builder {
       if (!c || !s || !t) return refuse("solver: arc references an unknown point");
       S::Entity e = planar(S::kArcOfCircle);
       if (isPinned(a.centre) && isPinned(a.start) && isPinned(a.end)) e.group = kFixedGroup;
+      const auto ends = std::minmax(a.start, a.end);
+      if (!drawn.insert({a.centre, ends.first, ends.second}).second) e.group = kFixedGroup;
       e.point[0] = c->entity;
       e.point[1] = s->entity;
       e.point[2] = t->entity;
@@ -532,6 +548,8 @@ SolveReport Builder::run() {
 }
 
 }  // namespace
+
+Result<Done, Error> check(const SystemSpec& spec) { return Builder(spec).build(); }
 
 Result<SolveReport, Error> solve(const SystemSpec& spec) {
   Builder builder(spec);

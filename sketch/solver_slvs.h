@@ -127,6 +127,9 @@ struct SolveReport {
   std::vector<Id> failed;            // not solved: the failing constraints' spec ids, may repeat
   std::vector<Id> freePoints;        // solved with diagnostics: points with a free coordinate
   std::vector<Id> freeCircles;       // solved with diagnostics: circles with a free radius
+  // Filled by solveByParts only: for an inconsistent part in which the library names no
+  // constraint, the ids of its points and curves (input order), so the conflict can be shown.
+  std::vector<Id> unnamedConflict;
 };
 
 // Solves the system. Fails only on a malformed system description (unknown or duplicate ids, more
@@ -134,5 +137,8 @@ struct SolveReport {
 // report with a status. Calls from several threads are serialised: the solver library keeps its
 // working tables in process-wide objects.
 Result<SolveReport, Error> solve(const SystemSpec& spec);
+
+// The refusal `solve` would give for this system description, without solving it.
+Result<Done, Error> check(const SystemSpec& spec);
 
 }  // namespace dulko::solver

@@ -8,13 +8,16 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "capi/dulko.h"
+#include "core/atomic_file.h"
 #include "core/sha256.h"
 #include "serial/dcmd_parser.h"
 #include "serial/document_json.h"
+#include "serial/json.h"
 #include "tool/cli.h"
 
 #include "tool/replay.h"
@@ -55,12 +58,14 @@ bool readFile(const std::string& path, std::string& text) {
   return ok;
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
+namespace {
+
+// Whole or not at all: a failed or killed write leaves the file that was there.
+bool writeFile(const std::string& path, const std::string& bytes, const FileCalls& calls) {
+  return replaceFile(path, bytes, calls) == 0;
 }
+
+}  // namespace
 
 bool isDirectory(const std::string& path) {
   struct stat info {};
@@ -109,9 +114,9 @@ const char* modeWord(Mode mode) { return mode == Mode::run ? "run" : "describe";
 }  // namespace
 
 int emit(const std::string& report, const std::string& input, const std::string& check, const std::string& update,
-         Mode mode, const Verdict& verdict, std::string& out, std::string& err) {
+         Mode mode, const Verdict& verdict, std::string& out, std::string& err, const FileCalls& calls) {
   if (!update.empty()) {
-    if (!writeFile(update, report)) {
+    if (!writeFile(update, report, calls)) {
       err += "cannot write " + shown(update) + "\n";
       return 2;
     }
@@ -184,9 +189,17 @@ bool parseBody(const std::string& text, std::int32_t& value) {
   return ec == std::errc() && stop == end;
 }
 
-// Puts every asset file of the project's folder that may name an asset: regular files (links
-// not followed) of a bounded size whose name up to its last '.' is a digest.
+// Puts the assets the loaded document names, from the files of the project's assets folder whose
+// name up to its last '.' is one of their ids: regular files (links not followed) of a bounded
+// size. Other files there are never opened, whatever their size.
 void putAssets(DkEngine* engine, const std::string& folder) {
+  std::set<std::string> wanted;
+  std::uint32_t count = dk_engine_asset_count(engine);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    char id[65] = {};
+    if (dk_engine_asset_at(engine, i, nullptr, id) == DK_STATUS_OK) wanted.insert(id);
+  }
+  if (wanted.empty()) return;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   std::vector<std::string> names;
@@ -195,9 +208,9 @@ void putAssets(DkEngine* engine, const std::string& folder) {
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     std::string id = name.substr(0, name.rfind('.'));
-    if (!isDigest(id)) continue;
+    if (wanted.count(id) == 0) continue;
     std::string path = folder + "/" + name;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
     std::string bytes;
@@ -213,7 +226,7 @@ void putAssets(DkEngine* engine, const std::string& folder) {
       }
     }
     ::close(fd);
-    if (ok) dk_engine_put_asset(engine, id.c_str(), bytes.data(), bytes.size());
+    if (ok && dk_engine_put_asset(engine, id.c_str(), bytes.data(), bytes.size()) == DK_STATUS_OK) wanted.erase(id);
   }
 }
 
@@ -246,8 +259,9 @@ class FailuresAtExit {
   std::string& err_;
 };
 
-// The document and its assets: every referenced asset is checked before any file is written.
-int saveProject(harness::Replay& replay, const std::string& path, std::string& err) {
+// The document and its assets: every referenced asset is checked before any file is written, and
+// the assets are in place before the document that names them replaces the old one.
+int saveProject(harness::Replay& replay, const std::string& path, std::string& err, const FileCalls& calls) {
   std::string text;
   if (!replay.save(replay.engine, text)) {
     err += "cannot save: " + replay.error + "\n";
@@ -278,25 +292,58 @@ int saveProject(harness::Replay& replay, const std::string& path, std::string& e
     }
     assets.push_back({std::string(id) + (kind == 1 ? ".step" : ".brep"), std::move(bytes)});
   }
-  if (!writeFile(path, text)) {
-    err += "cannot write " + shown(path) + "\n";
-    return 2;
+  if (!assets.empty()) {
+    std::size_t slash = path.rfind('/');
+    std::string folder = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/assets";
+    bool ok = ::mkdir(folder.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(folder));
+    for (std::size_t i = 0; ok && i < assets.size(); ++i) {
+      ok = writeFile(folder + "/" + assets[i].file, assets[i].bytes, calls);
+    }
+    if (!ok) {
+      err += "cannot write the assets beside " + shown(path) + "\n";
+      return 2;
+    }
   }
-  if (assets.empty()) return 0;
-  std::size_t slash = path.rfind('/');
-  std::string folder = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/assets";
-  bool ok = ::mkdir(folder.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(folder));
-  for (std::size_t i = 0; ok && i < assets.size(); ++i) ok = writeFile(folder + "/" + assets[i].file, assets[i].bytes);
-  if (!ok) {
-    err += "cannot write the assets beside " + shown(path) + "\n";
+  if (!writeFile(path, text, calls)) {
+    err += "cannot write " + shown(path) + "\n";
     return 2;
   }
   return 0;
 }
 
+enum class DocumentRead { read, unreadable, tooLarge };
+
+// The document whole, or nothing at all when it is larger than the reader takes: its size is
+// checked before a byte is read, and a file whose size is not known stops there too.
+DocumentRead readDocumentFile(const std::string& path, std::string& text) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DocumentRead::unreadable;
+  struct stat info {};
+  DocumentRead result = DocumentRead::read;
+  if (::fstat(fd, &info) != 0) result = DocumentRead::unreadable;
+  else if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > serial::kMaxJsonTextSize) {
+    result = DocumentRead::tooLarge;
+  }
+  text.clear();
+  // Read in chunks into room made once: growing by doubling could take twice the file's size.
+  if (result == DocumentRead::read && S_ISREG(info.st_mode)) text.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  while (result == DocumentRead::read) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = DocumentRead::unreadable;
+    if (n <= 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > serial::kMaxJsonTextSize) result = DocumentRead::tooLarge;
+    else text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return result;
+}
+
 }  // namespace
 
-int main(const std::vector<std::string>& args, std::string& out, std::string& err, const Flush& flush) {
+int main(const std::vector<std::string>& args, std::string& out, std::string& err, const Flush& flush,
+         const FileCalls& calls) {
   if (args.size() == 1 && args[0] == "--version") {
     out += std::string("dulko3d ") + DK_VERSION_STRING + "\ndocument schema v" + std::to_string(serial::kDocumentVersion) + "\n";
     return 0;
@@ -325,7 +372,10 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
   bool folder = mode == Mode::describe && isDirectory(input);
   std::string documentPath = folder ? input + "/document.json" : input;
   std::string text;
-  if (!readFile(documentPath, text)) {
+  DocumentRead read = mode == Mode::describe ? readDocumentFile(documentPath, text)
+                      : readFile(documentPath, text) ? DocumentRead::read
+                                                     : DocumentRead::unreadable;
+  if (read == DocumentRead::unreadable) {
     err += "cannot open " + shown(documentPath) + "\n";
     return 2;
   }
@@ -341,14 +391,20 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
 
   Verdict verdict;
   if (mode == Mode::describe) {
-    if (folder) putAssets(replay.engine, input + "/assets");
-    if (!replay.loadDocument(text)) {
+    if (read == DocumentRead::tooLarge) {
+      // What the reader itself answers for such a text, without the text ever being read.
+      verdict.status = "error";
+      verdict.message = std::string("the document did not load: ") + dk_status_name(DK_STATUS_DOCUMENT_INVALID) +
+                        ": " + serial::kTextTooLarge + " (at byte 0)";
+    } else if (!replay.loadDocument(text)) {
       verdict.status = "error";
       verdict.message = replay.error;
+    } else if (folder) {
+      putAssets(replay.engine, input + "/assets");
     }
     tellVerdict(input, verdict, err, flush);
     replay.settle();
-    return emit(report(replay, mode, input, verdict), input, check, update, mode, verdict, out, err);
+    return emit(report(replay, mode, input, verdict), input, check, update, mode, verdict, out, err, calls);
   }
 
   auto parsed = serial::parse(text);
@@ -378,7 +434,7 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
   if (parsed.ok()) replay.settle();
 
   if (!save.empty()) {
-    int status = saveProject(replay, save, err);
+    int status = saveProject(replay, save, err, calls);
     if (status != 0) return status;
   }
   if (!stl.empty()) {
@@ -387,7 +443,7 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
       err += "cannot export: " + replay.error + "\n";
       return 1;
     }
-    if (!writeFile(stl, bytes)) {
+    if (!writeFile(stl, bytes, calls)) {
       err += "cannot write " + shown(stl) + "\n";
       return 2;
     }
@@ -398,12 +454,12 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
       err += "cannot export: " + replay.error + "\n";
       return 1;
     }
-    if (!writeFile(step, bytes)) {
+    if (!writeFile(step, bytes, calls)) {
       err += "cannot write " + shown(step) + "\n";
       return 2;
     }
   }
-  return emit(report(replay, mode, input, verdict), input, check, update, mode, verdict, out, err);
+  return emit(report(replay, mode, input, verdict), input, check, update, mode, verdict, out, err, calls);
 }
 
 }  // namespace dulko::cli

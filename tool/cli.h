@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "tool/report.h"
 
 namespace dulko::cli {
@@ -15,8 +16,10 @@ using Flush = std::function<void(std::string& err)>;
 
 // `args` are the words after the program name. A failed verdict's located line is written to
 // `err` as soon as the verdict is known, before the save and the exports, and handed to `flush`
-// when one is given; every feature and relation left failed gets a line at the end.
-int main(const std::vector<std::string>& args, std::string& out, std::string& err, const Flush& flush = {});
+// when one is given; every feature and relation left failed gets a line at the end. Files are
+// written through `calls` (tests make a write fail there).
+int main(const std::vector<std::string>& args, std::string& out, std::string& err, const Flush& flush = {},
+         const FileCalls& calls = {});
 
 bool readFile(const std::string& path, std::string& text);
 bool isDirectory(const std::string& path);
@@ -26,7 +29,8 @@ std::string lineAt(const std::string& text, std::int64_t n);
 // for a verdict that went well.
 std::string verdictLine(const std::string& input, const Verdict& verdict);
 // Prints, stores (`update`) or checks (`check`) the report; returns the exit status.
+// Every file is replaced whole (core/atomic_file.h), through `calls`.
 int emit(const std::string& report, const std::string& input, const std::string& check, const std::string& update,
-         Mode mode, const Verdict& verdict, std::string& out, std::string& err);
+         Mode mode, const Verdict& verdict, std::string& out, std::string& err, const FileCalls& calls = {});
 
 }  // namespace dulko::cli

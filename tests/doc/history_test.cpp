@@ -6,6 +6,7 @@
 
 #include "cmd_fixtures.h"
 #include "doc/document.h"
+#include "doc/geometry_tape.h"
 #include "doc/interpreter.h"
 #include "doc_fixtures.h"
 
@@ -16,6 +17,7 @@ using expr::Unit;
 using testing::createDimension;
 using testing::createParameter;
 using testing::DocBuilder;
+using testing::DocumentState;
 using testing::expectError;
 using testing::ModelState;
 using testing::mustApply;
@@ -166,12 +168,13 @@ TEST(History, SymbolStepsMarkOnlyWhatTheCommandReaches) {
 }
 
 // An undo that fails part-way leaves the records it undid as redo records above the cursor and
-// the failing one applied; a redo that fails part-way keeps what it replayed.
-TEST(History, PartialStepsLeaveTheCursorAtTheTruth) {
+// the failing one applied; a redo re-applies its step whole or leaves everything as it was.
+TEST(History, PartialUndoLeavesTheCursorAtTheTruthAndRedoIsAllOrNothing) {
   Document d;
   ASSERT_TRUE(d.beginGroup().ok());
   const Id a = mustApply(d, createParameter("a", "1 mm")).id;
   mustApply(d, createParameter("b", "2 mm"));
+  mustApply(d, createDimension("b * 2"));
   mustApply(d, createParameter("c", "3 mm"));
   ASSERT_TRUE(d.endGroup().ok());
   // Something outside the history now uses a: undoing its creation is refused.
@@ -186,22 +189,79 @@ TEST(History, PartialStepsLeaveTheCursorAtTheTruth) {
   EXPECT_EQ(d.symbols.lookup("a"), a);
   EXPECT_EQ(d.revision, revision + 1);
   EXPECT_EQ(d.undoDepth(), 1u);
-  EXPECT_EQ(d.redoDepth(), 1u);  // b and c, though b begins no step of its own
+  EXPECT_EQ(d.redoDepth(), 1u);  // b, its dimension and c, though b begins no step of its own
 
-  // The redo replays b; c's name is taken meanwhile.
+  // c's name is taken meanwhile: the replays of b and its dimension are taken back again, and
+  // ids, names, history and marks are exactly as before the redo.
   ASSERT_TRUE(d.symbols.addParameter("c", "0 mm", Unit::Length).ok());
+  d.dirtyFeatures.clear();
+  d.reevaluate = false;
+  const DocumentState before(d);
   auto redone = d.redo();
   ASSERT_FALSE(redone.ok());
   EXPECT_EQ(redone.error->message, "'c' cannot be restored");
-  EXPECT_EQ(d.historyCursor, 2u);
-  EXPECT_NE(d.symbols.lookup("b"), kNoId);
-  EXPECT_EQ(d.revision, revision + 2);
+  EXPECT_TRUE(DocumentState(d) == before);
 
-  // Refused at the first record: nothing changes at all.
-  auto again = d.redo();
-  ASSERT_FALSE(again.ok());
-  EXPECT_EQ(d.historyCursor, 2u);
+  // Once the name is free again the whole step comes back.
+  ASSERT_TRUE(d.symbols.remove(d.symbols.lookup("c")).ok());
+  ASSERT_TRUE(d.redo().ok());
+  EXPECT_EQ(d.historyCursor, 4u);
+  EXPECT_NE(d.symbols.lookup("b"), kNoId);
+  EXPECT_NE(d.symbols.lookup("c"), kNoId);
   EXPECT_EQ(d.revision, revision + 2);
+}
+
+// While a command runs, the geometry it reads is written down; a replay is answered from that
+// record, asks the geometry only what the record lacks, and has none when the first run had none.
+TEST(History, GeometryTapeAnswersAReplayAsTheFirstRun) {
+  Document d;
+  testing::FakeFaceOracle oracle;
+  FaceIdentity top;
+  top.maker = 2000;
+  top.role = FaceRole::endCap;
+  oracle.bodies[2000].faces = {testing::oracleFace(true, top, {0, 0, 1}, {1, 2, 3})};
+  d.faceOracle = &oracle;
+  GeometryTape tape;
+  {
+    GeometryTaping first(d, nullptr);
+    ASSERT_EQ(d.faceOracle, &first);
+    ASSERT_TRUE(d.faceOracle->face(2000, 1, 0).ok());
+    EXPECT_FALSE(d.faceOracle->face(2000, 1, 5).ok());  // refusals are answers too
+    tape = first.take();
+  }
+  EXPECT_EQ(d.faceOracle, &oracle);
+  ASSERT_EQ(tape.answers.size(), 2u);
+  EXPECT_TRUE(tape.recorded);
+  EXPECT_FALSE(tape.noGeometry);
+
+  oracle.bodies.clear();  // the geometry has moved on since
+  oracle.calls = 0;
+  {
+    GeometryTaping replay(d, &tape);
+    auto face = d.faceOracle->face(2000, 1, 0);
+    ASSERT_TRUE(face.ok());
+    EXPECT_EQ(face->point[2], 3);
+    auto missing = d.faceOracle->face(2000, 1, 5);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error->message, "no such face");
+    EXPECT_EQ(oracle.calls, 0);
+    EXPECT_FALSE(d.faceOracle->edge(2000, 1, 0).ok());  // not on the tape: asked now
+    EXPECT_EQ(oracle.calls, 1);
+  }
+
+  GeometryTape none;
+  {
+    d.faceOracle = nullptr;
+    GeometryTaping first(d, nullptr);
+    none = first.take();
+  }
+  EXPECT_TRUE(none.noGeometry);
+  d.faceOracle = &oracle;
+  {
+    GeometryTaping replay(d, &none);
+    EXPECT_EQ(d.faceOracle, nullptr);
+  }
+  EXPECT_EQ(d.faceOracle, &oracle);
 }
 
 TEST(Run, KindsBeyondTheTableAreRefused) {

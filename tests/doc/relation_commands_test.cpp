@@ -101,6 +101,32 @@ TEST(CreateMate, StoresStampedFacesAndTheOraclePointsAsSeats) {
   EXPECT_EQ(record.inverse.subject, r.id);
 }
 
+// The geometry a redo meets is the last pump's: it may still show the part where the mate put it,
+// or no longer hold the body at all. The redo seats the mate as its first run did.
+TEST(CreateMate, RedoSeatsAsTheFirstRunWhateverTheGeometryShowsNow) {
+  PartsDoc t(2);
+  const Id mate = mustApply(t.d, t.mate(1, 0)).id;
+  const Relation first = *t.d.relation(mate);
+  const std::vector<Relation> applied = t.d.relations;
+
+  ASSERT_TRUE(t.d.undo().ok());
+  t.oracle.bodies[t.bodies[1]].faces[0].point[0] += 17;  // a pump shows the part moved
+  t.oracle.calls = 0;
+  ASSERT_TRUE(t.d.redo().ok());
+  EXPECT_EQ(t.d.relations, applied);
+  EXPECT_EQ(t.oracle.calls, 0);
+
+  ASSERT_TRUE(t.d.undo().ok());
+  t.oracle.bodies.clear();  // a pump after undoing the bodies as well
+  ASSERT_TRUE(t.d.redo().ok());
+  ASSERT_NE(t.d.relation(mate), nullptr);
+  EXPECT_EQ(*t.d.relation(mate), first);
+
+  // A new mate asks the geometry as it is now.
+  ASSERT_TRUE(t.d.undo().ok());
+  EXPECT_TRUE(refused(t.d, t.mate(1, 0), makeError(ErrorCode::NotFound, "no such body at that point of the timeline")));
+}
+
 TEST(CreateMate, SeatPointsDropOntoTheirPlanesWithinATolerance) {
   PartsDoc t(2);
   Command c = t.mate(1, 0);

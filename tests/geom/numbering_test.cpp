@@ -1,6 +1,9 @@
 // Face and edge numbering and descriptions on small solids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <TopExp.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -249,6 +252,41 @@ TEST(Numbering, OutwardNormalsOfFacesWhoseCentreIsOffTheFace) {
     }
     EXPECT_EQ(found, 1);
   }
+}
+
+// The edge list without normals is the edge list with its normals left out, and it never builds
+// the shape's classifier; the full list on the same shape does.
+TEST(Numbering, EdgeListWithoutNormalsProbesNothing) {
+  struct Case {
+    char const* what;
+    ShapePtr body;
+  } const cases[] = {
+      {"box", box(10, 20, 5)},
+      {"cylinder", cylinder(3, 4)},
+      {"plate around a central boss", joined(boxAt(-50, -50, 0, 100, 100, 10, 0), pin(0, 0, 20, 5, 25))},
+      {"L-shaped ledge around a tower", joined(boxAt(0, 0, 0, 20, 20, 10, 0), boxAt(2, 2, 5, 23, 23, 15, 0))},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.body);
+    auto plain = edgeListWithoutNormals(c.body);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(holdsClassifier(c.body));
+    auto full = edgeList(c.body);
+    ASSERT_TRUE(full.ok());
+    ASSERT_EQ(plain->size(), full->size());
+    bool anyNormals = false;
+    for (std::size_t i = 0; i < full->size(); ++i) {
+      EdgeInfo expected = (*full)[i];
+      anyNormals = anyNormals || expected.normalsKnown;
+      expected.normalsKnown = false;
+      std::fill(expected.normalA, expected.normalA + 3, 0.0);
+      std::fill(expected.normalB, expected.normalB + 3, 0.0);
+      EXPECT_TRUE((*plain)[i] == expected) << "edge " << i;
+    }
+    EXPECT_EQ(anyNormals, std::string(c.what) != "cylinder");
+  }
+  EXPECT_FALSE(edgeListWithoutNormals(nullptr).ok());
 }
 
 TEST(Numbering, LoneFaceUsesThePlaneAxis) {

@@ -193,10 +193,73 @@ TEST(Tessellate, AutomaticToleranceGrowsWithTheBody) {
   EXPECT_LE(largestSagitta(*smallMesh, 3), 0.1 + 1e-4);
 }
 
+// An edit keeps the triangulations of the faces it did not change; its new faces close up with
+// them, and the mesh is the one the edited body gives when meshed from nothing.
+TEST(Tessellate, AnEditMeshesOnlyItsNewFaces) {
+  auto notched = [](ShapePtr const& from) {
+    auto r = cut(from, boxAt(5, -2, 8, 10, 4, 4));
+    return r.ok() ? *r : nullptr;
+  };
+  auto triangulations = [](ShapePtr const& s) {
+    std::map<TopoDS_TShape const*, Poly_Triangulation const*> found;
+    for (TopExp_Explorer it(s->shape, TopAbs_FACE); it.More(); it.Next()) {
+      TopLoc_Location loc;
+      found[it.Current().TShape().get()] = BRep_Tool::Triangulation(TopoDS::Face(it.Current()), loc).get();
+    }
+    return found;
+  };
+  Deflection const automatic{0.1, true};
+  auto a = cylinder(10, 10);
+  ASSERT_TRUE(tessellate(a, automatic).ok());
+  auto const before = triangulations(a);
+  auto b = notched(a);
+  ASSERT_TRUE(b);
+  auto mesh = tessellate(b, automatic);
+  ASSERT_TRUE(mesh.ok());
+  int kept = 0;
+  for (auto const& [face, tri] : triangulations(b)) {
+    auto old = before.find(face);
+    if (old == before.end()) continue;
+    EXPECT_EQ(tri, old->second) << "a face the cut left alone was meshed again";
+    ++kept;
+  }
+  EXPECT_GT(kept, 0) << "the fixture must share faces";
+  expectClosedAndOriented(*mesh);
+  auto fresh = tessellate(notched(cylinder(10, 10)), automatic);
+  ASSERT_TRUE(fresh.ok());
+  EXPECT_EQ(mesh->positions, fresh->positions);
+  EXPECT_EQ(mesh->normals, fresh->normals);
+  EXPECT_EQ(mesh->indices, fresh->indices);
+  EXPECT_EQ(mesh->lines, fresh->lines);
+}
+
 // Vertices, triangles and line segments of a mesh; all zero when it failed.
 std::array<std::size_t, 3> sizes(Result<MeshData> const& r) {
   if (!r.ok()) return {0, 0, 0};
   return {r->positions.size() / 3, r->indices.size() / 3, r->lines.size() / 2};
+}
+
+// The automatic tolerance is the step 2^(k/2) at or just above 0.002 x the diagonal, never below
+// the deflection set.
+TEST(Tessellate, AutomaticToleranceStepsAlongALadder) {
+  struct Case {
+    double radius, height;  // of a cylinder: diagonal sqrt(8 r^2 + h^2)
+    double linear;
+    double used;
+  } const cases[] = {
+      {315, 555.607775, 0.1, std::sqrt(8.0)},  // diagonal 1050: 2.1 rises to 2^1.5
+      {300, 529.150262, 0.1, 2.0},             // diagonal 1000: 2.0 is a step
+      {315, 555.607775, 3.0, 3.0},             // the setting is above the step
+      {3, 2, 0.1, 0.1},                        // small: the setting
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "r " << c.radius << ", setting " << c.linear);
+    auto const automatic = sizes(tessellate(cylinder(c.radius, c.height), Deflection{c.linear, true}));
+    EXPECT_NE(automatic[0], 0u);
+    EXPECT_EQ(automatic, sizes(tessellate(cylinder(c.radius, c.height), Deflection{c.used, false})));
+  }
+  EXPECT_NE(sizes(tessellate(cylinder(315, 555.607775), Deflection{2.1, false})),
+            sizes(tessellate(cylinder(315, 555.607775), Deflection{std::sqrt(8.0), false})));
 }
 
 // The mesh for a deflection is the one a never-meshed body gives, whatever came before.

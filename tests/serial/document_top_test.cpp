@@ -420,6 +420,34 @@ TEST(DocumentSymbols, ReadInFileOrderWithTheirChecks) {
   EXPECT_EQ(o.symbols[1].name, "a\x01\xff");
 }
 
+// A definition that uses no other symbol and has no finite value is refused where it stands, as
+// the command that would make that symbol refuses it; one that uses other symbols may have lost
+// its value through a later edit of theirs and is read.
+TEST(DocumentSymbols, ADefinitionWithoutAFiniteValueIsRefusedAsItsCommandRefusesIt) {
+  const std::vector<std::string> texts{"10^400", "1e308 mm * 10", "1 mm / 0", "sqrt(-1)", "asin(2) + 1 deg",
+                                       "1e999",  "-1e999 mm",     "w * 10", "2 * w / 0"};
+  int refused = 0;
+  for (const std::string& text : texts) {
+    const std::string doc = docText(
+        R"("counters": {"dimension": 2}, "symbols": [{"id": 1030, "kind": "parameter", "name": "w", "unit": "length", "expression": "1e308 mm"}, )"
+        R"({"id": 1031, "kind": "dimension", "name": "d1", "unit": "length", "expression": ")" + text + R"("}])");
+    Id counter = 1030;
+    expr::SymbolTable table(&counter);
+    ASSERT_TRUE(table.addParameter("w", "1e308 mm", expr::Unit::Length));
+    auto made = table.addParameter("h", text, expr::Unit::Length);
+    const bool finiteless =
+        !made && (made.error->code == ErrorCode::ExprDomain || made.error->code == ErrorCode::ExprDivideByZero);
+    const bool namesNoSymbol = text.find('w') == std::string::npos;
+    if (finiteless && namesNoSymbol) {
+      EXPECT_EQ(outcome(doc), refusal(doc, "'d1' has no finite value: " + made.error->message, "\"" + text)) << text;
+      ++refused;
+    } else {
+      EXPECT_EQ(outcome(doc), "ok") << text;
+    }
+  }
+  EXPECT_EQ(refused, 5);
+}
+
 // The walks that the written order follows, done the slow way.
 std::vector<Id> walkedOrder(const expr::SymbolTable& t) {
   std::vector<Id> pending = t.ids(), out;

@@ -120,6 +120,34 @@ TEST_F(Tool, StoredReportsMatch) {
   EXPECT_GE(checked, 6);
 }
 
+// A project saved by run and read back by describe reports the same document, bodies and
+// meshes: the meshes a run made edit after edit equal those made at once after a load.
+TEST_F(Tool, RunAndDescribeOfTheSameScriptReportAlike) {
+  std::vector<fs::path> scripts{fs::path(DULKO_TOOL_TESTS) / "../../examples/plate.dcmd"};
+  for (const auto& entry : fs::directory_iterator(kReports)) {
+    if (entry.path().extension() == ".dcmd") scripts.push_back(entry.path());
+  }
+  // From the document section on; run alone lists what each line minted.
+  auto body = [](const std::string& report) {
+    const std::size_t from = report.find("\ndocument:");
+    const std::size_t to = report.find("\nminted:");
+    return from == std::string::npos ? std::string() : report.substr(from, to == std::string::npos ? to : to - from);
+  };
+  int compared = 0;
+  for (const fs::path& script : scripts) {
+    const std::string name = script.stem().string();
+    fs::create_directories(root / (name + ".dulko"));
+    const std::string saved = at(name + ".dulko/document.json");
+    Outcome ran = call({"run", script.string(), "--save", saved});
+    if (!fs::exists(saved) || body(ran.out).empty()) continue;  // a script that does not parse
+    Outcome described = call({"describe", at(name + ".dulko")});
+    EXPECT_EQ(described.status, 0) << name << "\n" << described.err;
+    EXPECT_EQ(body(described.out), body(ran.out)) << name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 4);
+}
+
 TEST_F(Tool, PrintModeAddsOneLocatedLineForAFailedVerdict) {
   struct Case {
     std::string script, err;

@@ -1,0 +1,18 @@
+#pragma once
+// Faces of a built body found by the direction they face. Internal: the script builder's lookup by
+// direction asks this instead of describing every face through dk_engine_body_face_list.
+#include <cstdint>
+#include <vector>
+
+#include "capi/dulko.h"
+#include "geom/numbering.h"
+
+namespace dulko::capi {
+
+// The planar faces of the body as the last pump left it whose plane lies within `cosine` of the
+// unit `direction`, either way, with the outward normals dk_engine_body_face_list gives them, in
+// face order. The statuses are those of dk_engine_body_face_list.
+int bodyFacesAlong(DkEngine* engine, std::uint64_t body, const double* direction, double cosine,
+                   std::vector<geom::FacingFace>& out) noexcept;
+
+}  // namespace dulko::capi

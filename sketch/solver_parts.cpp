@@ -1,0 +1,370 @@
+#include "sketch/solver_parts.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace dulko::solver {
+namespace {
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+// Union by size with path halving: no recursion, whatever the size of the system.
+class DisjointSets {
+ public:
+  explicit DisjointSets(std::size_t n) : parent_(n), size_(n, 1) {
+    for (std::size_t i = 0; i < n; i++) parent_[i] = i;
+  }
+  std::size_t find(std::size_t i) {
+    while (parent_[i] != i) {
+      parent_[i] = parent_[parent_[i]];
+      i = parent_[i];
+    }
+    return i;
+  }
+  void unite(std::size_t a, std::size_t b) {
+    a = find(a);
+    b = find(b);
+    if (a == b) return;
+    if (size_[a] < size_[b]) std::swap(a, b);
+    parent_[b] = a;
+    size_[a] += size_[b];
+  }
+
+ private:
+  std::vector<std::size_t> parent_, size_;
+};
+
+// Every item of the description has one index: points, lines, circles, arcs, cubics,
+// constraints, distances, angles, each kind in input order, so that ascending indices give
+// back the input order of every list.
+enum Kind : int { kPoint, kLine, kCircle, kArc, kCubic, kConstraint, kDistance, kAngle, kKinds };
+
+class Partition {
+ public:
+  explicit Partition(const SystemSpec& spec) : spec_(spec) {
+    const std::size_t counts[kKinds] = {spec.points.size(),      spec.lines.size(),     spec.circles.size(),
+                                        spec.arcs.size(),        spec.cubics.size(),    spec.constraints.size(),
+                                        spec.distances.size(),   spec.angles.size()};
+    for (int k = 0; k < kKinds; k++) start_[k + 1] = start_[k] + counts[k];
+    pinned_.insert(spec.pinned.begin(), spec.pinned.end());
+    split();
+  }
+
+  // Parts in the order of their first item; each lists its item indices in ascending order,
+  // lent items (pinned points, held curves) included.
+  const std::vector<std::vector<std::size_t>>& parts() const { return parts_; }
+  // Whether an item belongs to its part rather than being lent to it.
+  bool own(std::size_t item) const { return owner_[item] != kNone; }
+
+  Kind kindOf(std::size_t item) const {
+    int k = 0;
+    while (item >= start_[k + 1]) k++;
+    return static_cast<Kind>(k);
+  }
+  std::size_t at(Kind k, std::size_t i) const { return start_[k] + i; }
+  std::size_t local(std::size_t item) const { return item - start_[kindOf(item)]; }
+  Id idOf(std::size_t item) const {
+    const std::size_t i = local(item);
+    switch (kindOf(item)) {
+      case kPoint: return spec_.points[i].id;
+      case kLine: return spec_.lines[i].id;
+      case kCircle: return spec_.circles[i].id;
+      case kArc: return spec_.arcs[i].id;
+      case kCubic: return spec_.cubics[i].id;
+      default: return kNoId;
+    }
+  }
+  std::size_t entity(Id id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? kNone : it->second;
+  }
+  bool pinned(Id id) const { return pinned_.count(id) != 0; }
+
+  // The description of one part: its items in input order, its pins and its dragged points.
+  SystemSpec describe(const std::vector<std::size_t>& items) const {
+    SystemSpec sub;
+    for (std::size_t item : items) {
+      const std::size_t i = local(item);
+      switch (kindOf(item)) {
+        case kPoint:
+          sub.points.push_back(spec_.points[i]);
+          if (pinned(spec_.points[i].id)) sub.pinned.push_back(spec_.points[i].id);
+          for (const PointSpec& d : spec_.dragged)
+            if (d.id == spec_.points[i].id) sub.dragged.push_back(d);
+          break;
+        case kLine: sub.lines.push_back(spec_.lines[i]); break;
+        case kCircle: sub.circles.push_back(spec_.circles[i]); break;
+        case kArc: sub.arcs.push_back(spec_.arcs[i]); break;
+        case kCubic: sub.cubics.push_back(spec_.cubics[i]); break;
+        case kConstraint: sub.constraints.push_back(spec_.constraints[i]); break;
+        case kDistance: sub.distances.push_back(spec_.distances[i]); break;
+        case kAngle: sub.angles.push_back(spec_.angles[i]); break;
+        default: break;
+      }
+    }
+    sub.diagnostics = spec_.diagnostics;
+    return sub;
+  }
+
+ private:
+  // Whether an entity item carries an unknown, and so joins what names it.
+  bool carries(std::size_t item) const {
+    const std::size_t i = local(item);
+    switch (kindOf(item)) {
+      case kPoint: return !pinned(spec_.points[i].id);
+      case kLine: return freePoint(spec_.lines[i].a) || freePoint(spec_.lines[i].b);
+      case kCircle: return !spec_.circles[i].radiusFixed || freePoint(spec_.circles[i].centre);
+      case kArc: {
+        const ArcSpec& a = spec_.arcs[i];
+        return freePoint(a.centre) || freePoint(a.start) || freePoint(a.end);
+      }
+      case kCubic: {
+        const CubicSpec& c = spec_.cubics[i];
+        return freePoint(c.start) || freePoint(c.control1) || freePoint(c.control2) || freePoint(c.end);
+      }
+      default: return true;
+    }
+  }
+  bool freePoint(Id id) const {
+    const std::size_t e = entity(id);
+    return e != kNone && kindOf(e) == kPoint && !pinned(id);
+  }
+
+  // The entities an item names: the points of a curve, the entities of a constraint or dimension.
+  template <class Fn>
+  void named(std::size_t item, Fn fn) const {
+    const std::size_t i = local(item);
+    auto name = [&](Id id) {
+      if (id == kNoId) return;
+      const std::size_t e = entity(id);
+      if (e != kNone) fn(e);
+    };
+    switch (kindOf(item)) {
+      case kLine: name(spec_.lines[i].a), name(spec_.lines[i].b); break;
+      case kCircle: name(spec_.circles[i].centre); break;
+      case kArc: name(spec_.arcs[i].centre), name(spec_.arcs[i].start), name(spec_.arcs[i].end); break;
+      case kCubic: {
+        const CubicSpec& c = spec_.cubics[i];
+        name(c.start), name(c.control1), name(c.control2), name(c.end);
+        break;
+      }
+      case kConstraint: name(spec_.constraints[i].a), name(spec_.constraints[i].b), name(spec_.constraints[i].c); break;
+      case kDistance: name(spec_.distances[i].a), name(spec_.distances[i].b); break;
+      case kAngle: name(spec_.angles[i].a), name(spec_.angles[i].b); break;
+      default: break;
+    }
+  }
+
+  void split() {
+    const std::size_t total = start_[kKinds];
+    // An id used twice (the solver keeps the last curve of an id) makes the whole one part.
+    bool unique = true;
+    byId_.reserve(start_[kConstraint]);
+    for (std::size_t item = 0; item < start_[kConstraint]; item++)
+      if (!byId_.emplace(idOf(item), item).second) unique = false;
+    owner_.assign(total, kNone);
+    if (!unique) {
+      parts_.emplace_back();
+      for (std::size_t item = 0; item < total; item++) {
+        parts_.back().push_back(item);
+        if (kindOf(item) >= kConstraint || carries(item)) owner_[item] = 0;
+      }
+      return;
+    }
+
+    std::vector<bool> joins(total);
+    for (std::size_t item = 0; item < total; item++) joins[item] = kindOf(item) >= kConstraint || carries(item);
+    DisjointSets sets(total);
+    for (std::size_t item = 0; item < total; item++) {
+      if (!joins[item]) continue;
+      named(item, [&](std::size_t e) {
+        if (joins[e]) sets.unite(item, e);
+      });
+    }
+
+    std::unordered_map<std::size_t, std::size_t> partOfRoot;
+    for (std::size_t item = 0; item < total; item++) {
+      if (!joins[item]) continue;
+      const auto [it, fresh] = partOfRoot.emplace(sets.find(item), parts_.size());
+      if (fresh) parts_.emplace_back();
+      owner_[item] = it->second;
+      parts_[it->second].push_back(item);
+    }
+
+    // Lend each part the pinned points and held curves it names, and the points of those curves.
+    std::vector<std::size_t> lentTo(total, kNone);
+    for (std::size_t p = 0; p < parts_.size(); p++) {
+      std::vector<std::size_t>& items = parts_[p];
+      const std::size_t owned = items.size();
+      auto lend = [&](std::size_t e) {
+        if (joins[e] || lentTo[e] == p) return;
+        lentTo[e] = p;
+        items.push_back(e);
+      };
+      for (std::size_t k = 0; k < owned; k++) {
+        named(items[k], [&](std::size_t e) {
+          if (joins[e]) return;
+          lend(e);
+          named(e, lend);
+        });
+      }
+      if (items.size() != owned) std::sort(items.begin(), items.end());
+    }
+  }
+
+  const SystemSpec& spec_;
+  std::size_t start_[kKinds + 1] = {};
+  std::unordered_set<Id> pinned_;
+  std::unordered_map<Id, std::size_t> byId_;
+  std::vector<std::size_t> owner_;
+  std::vector<std::vector<std::size_t>> parts_;
+};
+
+// A part that holds no constraint, dimension or free arc writes no equation: every unknown it
+// has stays where it starts (a dragged point at its target) and stays free.
+bool writesNoEquation(const Partition& partition, const std::vector<std::size_t>& items) {
+  for (std::size_t item : items) {
+    const Kind k = partition.kindOf(item);
+    if (k >= kConstraint || (k == kArc && partition.own(item))) return false;
+  }
+  return true;
+}
+
+SolveReport unknownsStayFree(const Partition& partition, const SystemSpec& sub) {
+  SolveReport report;
+  for (const PointSpec& p : sub.points) {
+    const PointSpec* drag = nullptr;
+    for (const PointSpec& d : sub.dragged)
+      if (d.id == p.id) drag = &d;
+    report.points.push_back({p.id, drag ? drag->u : p.u, drag ? drag->v : p.v});
+    if (partition.pinned(p.id)) continue;
+    report.dof += 2;
+    if (sub.diagnostics) report.freePoints.push_back(p.id);
+  }
+  for (const CircleSpec& c : sub.circles) {
+    report.circles.push_back({c.id, c.radius});
+    if (c.radiusFixed) continue;
+    report.dof += 1;
+    if (sub.diagnostics) report.freeCircles.push_back(c.id);
+  }
+  return report;
+}
+
+Result<SolveReport, Error> solvePart(SystemSpec& sub, bool retryInconsistent) {
+  auto outcome = solve(sub);
+  if (retryInconsistent && !sub.diagnostics && outcome.ok() && outcome->status == SolveStatus::Inconsistent) {
+    sub.diagnostics = true;
+    outcome = solve(sub);
+  }
+  return outcome;
+}
+
+int severity(SolveStatus s) {
+  switch (s) {
+    case SolveStatus::Solved: return 0;
+    case SolveStatus::DidNotConverge: return 1;
+    case SolveStatus::Inconsistent: return 2;
+    default: return 3;
+  }
+}
+
+}  // namespace
+
+Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryInconsistent) {
+  const Partition partition(spec);
+  // Refusals are those of the whole description, in its order: whenever a part is refused, or
+  // the pins and drags (which no part checks as a whole) look wrong, the whole is checked.
+  auto refusal = [&](Error partError) -> Error {
+    auto whole = check(spec);
+    return whole.ok() ? partError : *whole.error;
+  };
+  auto isPoint = [&](Id id) {
+    const std::size_t e = partition.entity(id);
+    return e != kNone && partition.kindOf(e) == kPoint;
+  };
+  bool screened = spec.dragged.size() <= 2;
+  for (const PointSpec& d : spec.dragged) screened = screened && isPoint(d.id) && !partition.pinned(d.id);
+  for (Id id : spec.pinned) screened = screened && isPoint(id);
+  if (!screened) return refusal(makeError(ErrorCode::NotFound, "solver: pinned or dragged point is unknown"));
+
+  SolveReport merged;
+  std::vector<SolvedPoint> points(spec.points.size());
+  std::vector<SolvedCircle> circles(spec.circles.size());
+  for (std::size_t i = 0; i < spec.points.size(); i++) points[i] = {spec.points[i].id, spec.points[i].u, spec.points[i].v};
+  for (std::size_t i = 0; i < spec.circles.size(); i++) circles[i] = {spec.circles[i].id, spec.circles[i].radius};
+  std::vector<bool> isFree(partition.at(kConstraint, 0));  // by entity item
+
+  struct Failure {
+    std::size_t firstItem;
+    std::vector<Id> failed;
+    std::vector<Id> entities;  // when the solver names no constraint
+  };
+  std::vector<Failure> failures;
+
+  for (const std::vector<std::size_t>& items : partition.parts()) {
+    SystemSpec sub = partition.describe(items);
+    // A part of one pinned point or held curve has nothing to solve; the ones that name
+    // nothing else are not even parts.
+    SolveReport report;
+    if (writesNoEquation(partition, items)) {
+      if (auto valid = check(sub); !valid.ok()) return refusal(*valid.error);
+      report = unknownsStayFree(partition, sub);
+    } else {
+      auto outcome = solvePart(sub, retryInconsistent);
+      if (!outcome.ok()) return refusal(*outcome.error);
+      report = std::move(*outcome);
+    }
+    merged.dof += report.dof;
+    if (severity(report.status) > severity(merged.status)) merged.status = report.status;
+    if (report.status != SolveStatus::Solved) {
+      // Parts are ordered by their first constraint or dimension, as the solver of the whole
+      // would meet them.
+      Failure f{items.front(), std::move(report.failed), {}};
+      auto first = std::find_if(items.begin(), items.end(),
+                                [&](std::size_t item) { return partition.kindOf(item) >= kConstraint; });
+      if (first != items.end()) f.firstItem = *first;
+      if (report.status == SolveStatus::Inconsistent && f.failed.empty())
+        for (std::size_t item : items)
+          if (partition.own(item) && partition.kindOf(item) < kConstraint) f.entities.push_back(partition.idOf(item));
+      failures.push_back(std::move(f));
+      continue;
+    }
+    // The report lists the part's points and circles in the order of its items.
+    std::size_t nextPoint = 0, nextCircle = 0;
+    for (std::size_t item : items) {
+      const Kind k = partition.kindOf(item);
+      if (k == kPoint) points[partition.local(item)] = report.points[nextPoint++];
+      if (k == kCircle) circles[partition.local(item)] = report.circles[nextCircle++];
+    }
+    for (const std::vector<Id>* ids : {&report.freePoints, &report.freeCircles})
+      for (Id id : *ids)
+        if (const std::size_t e = partition.entity(id); e != kNone) isFree[e] = true;
+  }
+
+  if (merged.status != SolveStatus::Solved) {
+    std::stable_sort(failures.begin(), failures.end(),
+                     [](const Failure& a, const Failure& b) { return a.firstItem < b.firstItem; });
+    for (Failure& f : failures) {
+      merged.failed.insert(merged.failed.end(), f.failed.begin(), f.failed.end());
+      merged.unnamedConflict.insert(merged.unnamedConflict.end(), f.entities.begin(), f.entities.end());
+    }
+    return merged;
+  }
+  merged.points = std::move(points);
+  merged.circles = std::move(circles);
+  if (spec.diagnostics) {
+    for (std::size_t i = 0; i < spec.points.size(); i++)
+      if (isFree[i]) merged.freePoints.push_back(spec.points[i].id);
+    for (std::size_t i = 0; i < spec.circles.size(); i++)
+      if (isFree[partition.at(kCircle, i)]) merged.freeCircles.push_back(spec.circles[i].id);
+  }
+  return merged;
+}
+
+}  // namespace dulko::solver

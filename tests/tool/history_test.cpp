@@ -1,0 +1,258 @@
+// Undo and redo give back exactly what was there: scripts that once moved a mated part or left a
+// step half redone, and the round trip over the suite's models.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tool/tool_fixtures.h"
+
+namespace dulko::harness {
+namespace {
+
+using testing::makeReplay;
+using testing::play;
+
+// A lid seated on a base: both parts in one step, the mate in the next.
+const std::string kMatedLid =
+    "begin_group\n"
+    "sketch on XY -> $s\n"
+    "rect $s at (0, 0) width \"40\" height \"20\"\n"
+    "extrude profile ($s, 0) distance \"10\" -> $base\n"
+    "part -> $p2 $xy2\n"
+    "activate part $p2\n"
+    "sketch on $xy2 -> $s2\n"
+    "rect $s2 at (0, 0) width \"6\" height \"4\"\n"
+    "extrude profile ($s2, 0) distance \"2\" -> $lid\n"
+    "end_group\n"
+    "!pump\n"
+    "begin_group\n"
+    "mate face ($lid, facing (0, 0, -1)) to face ($base, facing (0, 0, 1))\n"
+    "end_group\n"
+    "!pump\n"
+    "!assert part $p2 origin ~= (17, 8, 10)\n";
+const std::string kSeated = "!pump\n!assert part $p2 origin ~= (17, 8, 10)\n";
+
+// One step makes a body and rounds one of its edges; a pump inside the step gives the edge.
+const std::string kRoundedBlock =
+    "begin_group\n"
+    "sketch on XY -> $s\n"
+    "rect $s at (0, 0) width \"10\" height \"20\"\n"
+    "extrude profile ($s, 0) distance \"5\" -> $b\n"
+    "!pump\n"
+    "fillet edge ($b, 0) radius \"1\"\n"
+    "end_group\n"
+    "!pump\n"
+    "!assert features == 3\n";
+
+TEST(HistoryScripts, RedoReappliesWhatTheStepApplied) {
+  struct Case {
+    const char* what;
+    std::string script;
+  };
+  const std::vector<Case> cases{
+      {"undo, redo of a mate", kMatedLid + "!undo\n!redo\n" + kSeated},
+      {"undo-all, redo-all of mated parts", kMatedLid + "!undo\n!undo\n!redo\n!redo\n" + kSeated},
+      {"undo-all, pump, redo-all of mated parts", kMatedLid + "!undo\n!undo\n!pump\n!redo\n!redo\n" + kSeated},
+      {"undo, pump, redo of a mate", kMatedLid + "!undo\n!pump\n!redo\n" + kSeated},
+      {"undo, pump, redo of a rounded body", kRoundedBlock + "!undo\n!pump\n!redo\n!pump\n!assert features == 3\n"},
+      {"undo, redo of a rounded body", kRoundedBlock + "!undo\n!redo\n!pump\n!assert features == 3\n"},
+  };
+  for (const Case& c : cases) {
+    auto replay = makeReplay();
+    EXPECT_TRUE(play(*replay, c.script)) << c.what << ": " << replay->error << " at line " << replay->errorLine;
+    EXPECT_EQ(dk_engine_redo_depth(replay->engine), 0u) << c.what;
+    EXPECT_EQ(dk_engine_undo_depth(replay->engine), c.script.starts_with(kMatedLid) ? 2u : 1u) << c.what;
+  }
+}
+
+// --- The round trip over the suite's models ---
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The saved document without what every undo and redo changes by design: the revision, and for
+// a comparison with a new document also the id and name counters, which never go back.
+std::string comparable(std::string saved, bool counters) {
+  static const std::regex revision(R"("revision": *[0-9]+)");
+  static const std::regex nextId(R"("nextId": *[0-9]+)");
+  static const std::regex names(R"("counters": *\{[^}]*\})");
+  saved = std::regex_replace(saved, revision, "\"revision\": _");
+  if (counters) {
+    saved = std::regex_replace(saved, nextId, "\"nextId\": _");
+    saved = std::regex_replace(saved, names, "\"counters\": _");
+  }
+  return saved;
+}
+
+struct BodyShape {
+  std::uint64_t id = 0;
+  std::uint32_t faces = 0;
+  double area = 0;
+  double volume = 0;
+  std::array<float, 6> bounds{};
+};
+
+// The bodies of the last pump: faces and their area from the engine, volume and bounds from the
+// body's last mesh.
+std::vector<BodyShape> bodiesOf(Replay& replay) {
+  std::vector<BodyShape> out;
+  for (std::uint32_t i = 0; i < dk_engine_body_count(replay.engine); ++i) {
+    BodyShape b;
+    b.id = dk_engine_body_at(replay.engine, i);
+    EXPECT_EQ(dk_engine_body_face_count(replay.engine, b.id, &b.faces), DK_STATUS_OK);
+    std::vector<double> areas(b.faces);
+    std::uint32_t n = b.faces;
+    if (n > 0) {
+      EXPECT_EQ(
+          dk_engine_body_face_list(replay.engine, b.id, &n, nullptr, nullptr, nullptr, nullptr, areas.data(), nullptr),
+          DK_STATUS_OK);
+    }
+    for (double a : areas) b.area += a;
+    auto mesh = replay.meshes.find(b.id);
+    if (mesh != replay.meshes.end() && mesh->second != nullptr) {
+      DkMeshView view = dk_mesh_view(mesh->second);
+      std::copy(view.bounds, view.bounds + 6, b.bounds.begin());
+      for (std::uint32_t t = 0; t < view.triangleCount; ++t) {
+        const float* p[3];
+        for (int k = 0; k < 3; ++k) p[k] = view.positions + std::size_t{view.indices[3 * t + k]} * 3;
+        b.volume +=
+            (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+             p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+            6.0;
+      }
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+void expectSameBodies(const std::vector<BodyShape>& got, const std::vector<BodyShape>& want, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  auto close = [](double a, double b) { return std::abs(a - b) <= 1e-6 * (1 + std::abs(b)); };
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].id, want[i].id) << what;
+    EXPECT_EQ(got[i].faces, want[i].faces) << what << ", body " << want[i].id;
+    EXPECT_TRUE(close(got[i].area, want[i].area)) << what << ", body " << want[i].id;
+    EXPECT_TRUE(close(got[i].volume, want[i].volume)) << what << ", body " << want[i].id;
+    for (int k = 0; k < 6; ++k)
+      EXPECT_TRUE(close(got[i].bounds[k], want[i].bounds[k])) << what << ", body " << want[i].id;
+  }
+}
+
+struct Model {
+  std::string name;
+  std::string script;  // with its header
+
+  friend void PrintTo(const Model& model, std::ostream* out) { *out << model.name; }
+};
+
+// The example, the stored reports' scripts, the scripts above, and models of the command tables.
+std::vector<Model> suiteModels() {
+  std::vector<Model> models;
+  const fs::path source(DULKO_TOOL_TESTS);
+  models.push_back({"examples/plate.dcmd", fileText(source / ".." / ".." / "examples" / "plate.dcmd")});
+  models.push_back({"mated lid", "dcmd 1\n" + kMatedLid});
+  models.push_back({"rounded block", "dcmd 1\n" + kRoundedBlock});
+  for (const char* folder : {"reports", "history_models"}) {
+    std::vector<fs::path> scripts;
+    for (const auto& entry : fs::directory_iterator(source / folder)) {
+      if (entry.path().extension() == ".dcmd") scripts.push_back(entry.path());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    for (const fs::path& script : scripts) {
+      models.push_back({std::string(folder) + "/" + script.filename().string(), fileText(script)});
+    }
+  }
+  return models;
+}
+
+std::string saved(Replay& replay) {
+  std::string text;
+  EXPECT_TRUE(replay.save(replay.engine, text)) << replay.error;
+  return text;
+}
+
+// Undo everything gives the new document; redo after undo (with or without a pump between) gives
+// the same document and, pumped, the same bodies, for one step and for all of them.
+void expectRoundTrips(const Model& model, const std::string& fresh) {
+  auto parsed = serial::parse(model.script);
+  if (!parsed.ok()) return;  // a stored report of a script that does not parse
+  auto replay = makeReplay();
+  // Scripts that stop early (a failed assertion, a refusal) leave the model they built so far.
+  (void)replay->run(*parsed.value);
+  (void)dk_engine_end_group(replay->engine);
+  replay->settle();
+  DkEngine* e = replay->engine;
+  auto document = [&](bool counters) { return comparable(saved(*replay), counters); };
+  const std::string& empty = fresh;
+  const std::uint64_t steps = dk_engine_undo_depth(e);
+  ASSERT_GT(steps, 0u);
+  const std::string original = document(false);
+  const std::vector<BodyShape> originalBodies = bodiesOf(*replay);
+
+  // Each step from the top: undo, pump, redo, pump gives back the step's document and bodies. The
+  // undo that moves on to the next step follows without a pump, on the geometry of the step above.
+  std::string here = original;
+  std::vector<BodyShape> bodies = originalBodies;
+  for (std::uint64_t k = steps; k > 0; --k) {
+    const std::string step = "step " + std::to_string(k);
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
+    replay->settle();
+    std::string below = document(false);
+    std::vector<BodyShape> belowBodies = bodiesOf(*replay);
+    ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
+    replay->settle();
+    EXPECT_EQ(document(false), here) << step;
+    expectSameBodies(bodiesOf(*replay), bodies, step);
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << step << ": " << dk_engine_last_error(e);
+    here = std::move(below);
+    bodies = std::move(belowBodies);
+  }
+  EXPECT_EQ(document(true), empty);
+
+  // Undo-all, pump, redo-all; then undo-all and redo-all with no pump between.
+  replay->settle();
+  EXPECT_EQ(dk_engine_body_count(e), 0u);
+  for (int round = 0; round < 2; ++round) {
+    for (std::uint64_t k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << dk_engine_last_error(e);
+    replay->settle();
+    EXPECT_EQ(document(false), original) << "round " << round;
+    expectSameBodies(bodiesOf(*replay), originalBodies, "redo-all");
+    for (std::uint64_t k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << dk_engine_last_error(e);
+  }
+  EXPECT_EQ(document(true), empty);
+}
+
+class HistoryRoundTrip : public ::testing::TestWithParam<Model> {};
+
+TEST_P(HistoryRoundTrip, UndoAndRedoGiveBackWhatWasThere) {
+  auto empty = makeReplay();
+  expectRoundTrips(GetParam(), comparable(saved(*empty), true));
+}
+
+INSTANTIATE_TEST_SUITE_P(SuiteModels, HistoryRoundTrip, ::testing::ValuesIn(suiteModels()),
+                         [](const ::testing::TestParamInfo<Model>& info) {
+                           std::string name;
+                           for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace dulko::harness
