@@ -91,6 +91,7 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
     }
   }
   RunOutput out;
+  freshFloor_ = replay == nullptr ? nextId : std::numeric_limits<Id>::max();
   GeometryTaping taping(*this, replay != nullptr ? &replay->geometry : nullptr);
   Result<Done, Error> done = Done{};
   switch (kGroups[kind]) {
