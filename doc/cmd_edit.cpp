@@ -59,6 +59,7 @@ Result<Done, Error> deleteFeature(Document& d, const Command& c, Out& out) {
   }
 
   d.features.erase(d.features.begin() + static_cast<std::ptrdiff_t>(index));
+  d.noteFeaturesChanged();
   d.reevaluate = true;
   // A part's rollback or the sketch scope naming the feature stay: undo gives the feature back
   // under the same id, and regeneration skips a marker that names nothing.

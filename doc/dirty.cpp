@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -398,8 +399,24 @@ class Marker {
 
 }  // namespace
 
+bool Document::marksOnlyItself(Id id) const {
+  if (id < freshFloor_ || features.empty() || features.back().id != id) return false;
+  if (featureIndexOf(id) != features.size() - 1) return false;
+  const Id part = features.back().part;
+  for (const Relation& r : relations) {
+    const Feature* fixed = feature(r.fixed.anchor);
+    if (fixed != nullptr && fixed->part == part) return false;
+  }
+  return true;
+}
+
 void Document::markFeatureDirty(Id id) {
   if (id == kNoId || isDirty(id)) return;
+  // The common case of a new feature needs no index of the whole timeline.
+  if (marksOnlyItself(id)) {
+    dirtyFeatures.push_back(id);
+    return;
+  }
   Marker(*this).mark(id);
 }
 
@@ -413,21 +430,26 @@ void Document::markSymbolDirty(Id symbol) {
   std::vector<Id> reached = symbols.transitiveDependents(symbol);
   const std::unordered_set<Id> affected(reached.begin(), reached.end());
   auto hit = [&affected](Id id) { return id != kNoId && affected.contains(id); };
-  Marker marker(*this);
+  // The timeline is indexed only once something is to be marked.
+  std::optional<Marker> marker;
+  auto marking = [&]() -> Marker& {
+    if (!marker) marker.emplace(*this);
+    return *marker;
+  };
   std::vector<Id> owned;
   for (std::size_t i = 0; i < features.size(); ++i) {
     owned.clear();
     features[i].collectOwnedDimensions(owned);
-    if (std::any_of(owned.begin(), owned.end(), hit)) marker.markAt(i);
+    if (std::any_of(owned.begin(), owned.end(), hit)) marking().markAt(i);
   }
   for (const Part& p : parts) {
     if (hit(p.offsetX) || hit(p.offsetY) || hit(p.offsetZ) || hit(p.rotateX) || hit(p.rotateY) || hit(p.rotateZ)) {
-      marker.markPart(p.id);
+      marking().markPart(p.id);
     }
   }
   for (const Relation& r : relations) {
     if (!hit(r.offset)) continue;
-    if (const Feature* moved = feature(r.moved.anchor)) marker.markPart(moved->part);
+    if (const Feature* moved = feature(r.moved.anchor)) marking().markPart(moved->part);
   }
 }
 
@@ -475,6 +497,19 @@ void Document::markDirtyFor(const Command& command, Id subject) {
   } else {
     markFeatureDirty(subject);
   }
+}
+
+// A step of parameter and dimension commands changed the symbol table and nothing else: each
+// record's symbol (created, removed, renamed or given back its definition) reaches exactly the
+// features that the same change made by a command marks. Any other step marks everything.
+void Document::markAfterStep(std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < history.size(); ++i) {
+    if (static_cast<int>(history[i].command.kind) > static_cast<int>(CommandKind::DeleteDimension)) {
+      markEverythingDirty();
+      return;
+    }
+  }
+  for (std::size_t i = from; i < to && i < history.size(); ++i) markSymbolDirty(history[i].inverse.subject);
 }
 
 void Document::failDependentsOf(Id id, std::vector<SavedState>& saved) {

@@ -47,15 +47,37 @@ Document::Document() : symbols(&nextId) {
 Document::~Document() = default;
 
 const Feature* Document::feature(Id id) const {
-  for (const Feature& f : features) {
-    if (f.id == id) return &f;
-  }
-  return nullptr;
+  const std::size_t i = featureIndexOf(id);
+  return i < features.size() ? &features[i] : nullptr;
 }
 
 Feature* Document::findFeature(Id id) { return const_cast<Feature*>(std::as_const(*this).feature(id)); }
 
 std::size_t Document::featureIndexOf(Id id) const {
+  FeatureIndex& index = featureIndex_;
+  // The last id joins the stamp, so that a removal and an append between two lookups, which
+  // keep the size, are seen even where no version was noted.
+  const Id lastId = features.empty() ? kNoId : features.back().id;
+  const bool current = index.made && index.data == features.data() && index.size == features.size() &&
+                       index.version == featuresVersion_ && index.lastId == lastId;
+  if (!current) {
+    // An append keeps the positions already indexed; anything else is indexed afresh.
+    const bool appended = index.made && index.version == featuresVersion_ && index.size < features.size() &&
+                          (index.size == 0 || features[index.size - 1].id == index.lastId);
+    if (!appended) index.positions.clear();
+    const std::size_t from = appended ? index.size : 0;
+    index.positions.reserve(features.size());
+    for (std::size_t i = from; i < features.size(); ++i) index.positions.try_emplace(features[i].id, i);
+    index.data = features.data();
+    index.size = features.size();
+    index.version = featuresVersion_;
+    index.lastId = lastId;
+    index.made = true;
+  }
+  auto it = index.positions.find(id);
+  if (it == index.positions.end()) return features.size();
+  // A stale entry (an id changed in place) is found by the check, and the scan answers.
+  if (it->second < features.size() && features[it->second].id == id) return it->second;
   for (std::size_t i = 0; i < features.size(); ++i) {
     if (features[i].id == id) return i;
   }

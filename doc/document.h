@@ -9,7 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error.h"
@@ -109,7 +111,7 @@ class Document {
   NameCounters counters;
   std::vector<Part> parts;  // in creation order
   Id activePart = kDefaultPartId;
-  std::vector<CommandRecord> history;  // applied, then (from historyCursor) redoable
+  History history;  // applied, then (from historyCursor) redoable
   std::uint64_t historyCursor = 0;
   std::uint64_t nextSerial = 1;
   bool groupOpen = false;
@@ -125,10 +127,14 @@ class Document {
   const AssetLibrary* assets = nullptr;    // borrowed; null: no stored bytes
 
   // Lookups and ids
-  // Linear scans in stored order, first match; pointers stay valid until the list changes.
+  // First match in stored order; pointers stay valid until the list changes. Features are found
+  // through an index of the timeline, the rest by linear scans.
   const Feature* feature(Id id) const;
   Feature* findFeature(Id id);
   std::size_t featureIndexOf(Id id) const;  // features.size() when absent
+  // Every change that inserts, removes or reorders features, or changes a feature's id, says so
+  // here (appending alone needs not: a new size is seen); the index is made again when next used.
+  void noteFeaturesChanged() { ++featuresVersion_; }
   const Part* part(Id id) const;
   Part* findPartRecord(Id id);
   const Part* partOwningPlane(Id id) const;
@@ -263,6 +269,7 @@ class Document {
   Result<Done, Error> redo();
   Result<Done, Error> beginGroup();
   Result<std::uint64_t, Error> endGroup();  // the number of records the group added
+  // Both read a count of undo stops kept beside the history, so neither scans it.
   std::uint64_t undoDepth() const;
   std::uint64_t redoDepth() const;
   // Replaces the whole model and empties the history; a refused record changes nothing.
@@ -309,6 +316,9 @@ class Document {
   void markSymbolDirty(Id symbol);
   void markEverythingDirty();
   void markDirtyFor(const Command& command, Id subject);
+  // After an undo or redo of the history records [from, to): what their commands mark on the
+  // state the step leaves when the step changed symbols alone, else every feature.
+  void markAfterStep(std::size_t from, std::size_t to);
   // Fails every feature that refers to `id`, keeping what each had in `saved`.
   void failDependentsOf(Id id, std::vector<SavedState>& saved);
 
@@ -329,6 +339,32 @@ class Document {
   // Part and relation commands
   // The undo record of moving a sketch to another host: its plane and face as they are now.
   static Inverse savedHostOf(const Feature& sketchFeature, const Sketch& sketch);
+
+ private:
+  // The first position of each feature id, as the timeline stood when it was made: its size,
+  // storage and version then.
+  struct FeatureIndex {
+    std::unordered_map<Id, std::size_t> positions;
+    const Feature* data = nullptr;
+    std::size_t size = 0;
+    std::uint64_t version = 0;
+    Id lastId = kNoId;
+    bool made = false;
+  };
+  // Per position of the history and one past its end, the undo stops before it. Records are only
+  // ever appended after cutting the redoable tail, which apply reports through
+  // noteHistoryAppended; any other change of length is seen and counted afresh.
+  mutable std::vector<std::uint64_t> stopsBefore_;
+  const std::vector<std::uint64_t>& stopsBefore() const;
+  void noteHistoryAppended();
+  std::uint64_t featuresVersion_ = 0;
+  mutable FeatureIndex featureIndex_;
+  // Ids from here up were minted by the command running now (none on a replay, which takes
+  // recorded ids back): nothing else can refer to them yet.
+  Id freshFloor_ = std::numeric_limits<Id>::max();
+  // Marking `id` dirty reaches no other feature: it is new, last in the timeline, and no mate
+  // hangs on its part.
+  bool marksOnlyItself(Id id) const;
 
 };
 

@@ -29,12 +29,10 @@ std::size_t FrameKeyHash::operator()(const FrameKey& k) const {
   return h;
 }
 
-void FrameSession::index() {
+void FrameSession::indexMovers() {
   indexed_ = true;
-  positions_.reserve(doc_.features.size());
   for (std::size_t i = 0; i < doc_.features.size(); ++i) {
     const Feature& f = doc_.features[i];
-    positions_.try_emplace(f.id, i);
     const bool move = f.kind == FeatureKind::move && payloadOf<TransformPayload>(f);
     auto op = f.bodyOperation();
     const bool merge = op && op->op != ExtrudeOp::newBody && op->targets && op->targets->size() > 1;
@@ -47,14 +45,10 @@ const Feature* FrameSession::feature(Id id) {
   return i < doc_.features.size() ? &doc_.features[i] : nullptr;
 }
 
-std::size_t FrameSession::position(Id id) {
-  if (!indexed_) index();
-  auto it = positions_.find(id);
-  return it == positions_.end() ? doc_.features.size() : it->second;
-}
+std::size_t FrameSession::position(Id id) { return doc_.featureIndexOf(id); }
 
 const std::vector<std::size_t>& FrameSession::movers() {
-  if (!indexed_) index();
+  if (!indexed_) indexMovers();
   return movers_;
 }
 

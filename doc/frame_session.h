@@ -1,5 +1,5 @@
 #pragma once
-// The scratch of one top-level frame computation: a first-match index of the timeline, the
+// The scratch of one top-level frame computation: the features that move bodies, the
 // results already computed (a cap reads its sketch frame twice and a chamfer reads both faces of
 // its edge, so without reuse a chain of such features costs 2^N frames), and the depth of the
 // chain of planes, faces and parts being followed. Nothing outlives the outermost call: frames
@@ -50,7 +50,8 @@ class FrameSession {
  public:
   explicit FrameSession(const Document& doc) : doc_(doc) {}
 
-  // The first feature with that id, and its position (the number of features when none).
+  // The first feature with that id, and its position (the number of features when none), from
+  // the document's index.
   const Feature* feature(Id id);
   std::size_t position(Id id);
   // Positions of the features that can move a body or merge it into another, ascending.
@@ -63,11 +64,10 @@ class FrameSession {
   Entry endless;           // the answer to a frame that depends on itself
 
  private:
-  void index();
+  void indexMovers();
 
   const Document& doc_;
   bool indexed_ = false;
-  std::unordered_map<Id, std::size_t> positions_;
   std::vector<std::size_t> movers_;
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "doc/document.h"
@@ -26,6 +27,7 @@ Result<Applied, Error> Document::apply(const Command& command) {
   markDirtyFor(command, out.subject);
   const std::uint64_t seq = record.serial;
   history.push_back(std::move(record));
+  noteHistoryAppended();
   ++revision;
   historyCursor = history.size();
   return Applied{seq, out.subject, std::move(out.mintedIds)};
@@ -49,8 +51,9 @@ Result<Done, Error> Document::undo() {
       return *undone.error;
     }
   }
+  const std::size_t undoneEnd = historyCursor;
   historyCursor = first;
-  markEverythingDirty();
+  markAfterStep(first, undoneEnd);
   ++revision;
   return Done{};
 }
@@ -96,7 +99,7 @@ Result<Done, Error> Document::redo() {
     replaced.push_back(std::exchange(record.inverse, std::move(ran->inverse)));
     ++historyCursor;
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
-  markEverythingDirty();
+  markAfterStep(start, historyCursor);
   ++revision;
   return Done{};
 }
@@ -115,18 +118,36 @@ Result<std::uint64_t, Error> Document::endGroup() {
 }
 
 std::uint64_t Document::undoDepth() const {
-  std::uint64_t steps = 0;
-  for (std::size_t i = 0; i < historyCursor; ++i) steps += history[i].undoStop ? 1 : 0;
-  return steps;
+  const std::size_t cursor = std::min<std::uint64_t>(historyCursor, history.size());
+  return stopsBefore()[cursor];
 }
 
 std::uint64_t Document::redoDepth() const {
   if (historyCursor >= history.size()) return 0;
   // Records from the cursor up to the next undo stop are a step even without a stop of their
   // own (left so by an undo that failed part-way).
-  std::uint64_t steps = history[historyCursor].undoStop ? 0 : 1;
-  for (std::size_t i = historyCursor; i < history.size(); ++i) steps += history[i].undoStop ? 1 : 0;
-  return steps;
+  const std::vector<std::uint64_t>& stops = stopsBefore();
+  return (history[historyCursor].undoStop ? 0 : 1) + stops[history.size()] - stops[historyCursor];
+}
+
+const std::vector<std::uint64_t>& Document::stopsBefore() const {
+  if (stopsBefore_.size() != history.size() + 1) {
+    stopsBefore_.assign(1, 0);
+    stopsBefore_.reserve(history.size() + 1);
+    for (const CommandRecord& r : history) stopsBefore_.push_back(stopsBefore_.back() + (r.undoStop ? 1 : 0));
+  }
+  return stopsBefore_;
+}
+
+void Document::noteHistoryAppended() {
+  // The counts of the records kept before the new one still hold; a list that lost step with
+  // the history is counted afresh on its next use.
+  if (stopsBefore_.size() < history.size()) {
+    stopsBefore_.clear();
+    return;
+  }
+  stopsBefore_.resize(history.size());
+  stopsBefore_.push_back(stopsBefore_.back() + (history.back().undoStop ? 1 : 0));
 }
 
 }  // namespace dulko::doc

@@ -4,6 +4,8 @@
 // the history and undo code that fills and reads them lives with the command interpreter.
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +23,46 @@
 #include "expr/units.h"
 
 namespace dulko::doc {
+
+// An optional value kept on the heap: a record that holds none (most records) costs a pointer
+// instead of the value's whole size. Reads and writes as std::optional does.
+template <class T>
+class Boxed {
+ public:
+  Boxed() = default;
+  Boxed(std::nullopt_t) {}
+  Boxed(const T& value) : value_(std::make_unique<T>(value)) {}
+  Boxed(T&& value) : value_(std::make_unique<T>(std::move(value))) {}
+  Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  Boxed& operator=(std::nullopt_t) {
+    value_.reset();
+    return *this;
+  }
+  Boxed& operator=(const T& value) { return *this = Boxed(value); }
+  Boxed& operator=(T&& value) { return *this = Boxed(std::move(value)); }
+
+  bool has_value() const { return value_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return value_.get(); }
+  const T* operator->() const { return value_.get(); }
+  void reset() { value_.reset(); }
+
+  friend bool operator==(const Boxed& a, const Boxed& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+  friend bool operator==(const Boxed& a, const T& b) { return a.has_value() && *a == b; }
+
+ private:
+  std::unique_ptr<T> value_;
+};
 
 // An item as it stood in its list when it was removed.
 template <class T>
@@ -143,9 +185,9 @@ struct Inverse {
   bool flag = false;
   std::uint32_t rgb = 0;
   std::vector<Ref> refs;
-  std::optional<Feature> feature;
+  Boxed<Feature> feature;
   std::uint64_t index = 0;
-  std::optional<Part> part;
+  Boxed<Part> part;
   std::vector<SavedAt<Feature>> features;
   Id activePart = kNoId;
   Id plane = kNoId;
@@ -197,6 +239,10 @@ struct CommandRecord {
 
   friend bool operator==(const CommandRecord&, const CommandRecord&) = default;
 };
+
+// Applied records, then redoable ones. Records are appended and cut from the end only; a deque
+// never moves the records it holds, so a long history grows without copying it.
+using History = std::deque<CommandRecord>;
 
 // What a successful apply reports.
 struct Applied {

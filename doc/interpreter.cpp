@@ -63,6 +63,7 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
     }
   }
   RunOutput out;
+  freshFloor_ = replay == nullptr ? nextId : std::numeric_limits<Id>::max();
   GeometryTaping taping(*this, replay != nullptr ? &replay->geometry : nullptr);
   const GroupHandler handler = kGroupHandlers[static_cast<std::size_t>(info->group)].second;
   Result<Done, Error> done = (this->*handler)(command, replay, out);

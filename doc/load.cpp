@@ -52,6 +52,7 @@ Result<Done, Error> Document::load(Loaded record) {
   nextId = next;
 
   features = std::move(record.features);
+  noteFeaturesChanged();
   parts = std::move(record.parts);
   activePart = record.activePart;
   relations = std::move(record.relations);

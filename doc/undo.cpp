@@ -107,6 +107,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
       if (inverse.feature) {
         const std::size_t at = std::min<std::uint64_t>(inverse.index, features.size());
         features.insert(features.begin() + static_cast<std::ptrdiff_t>(at), *inverse.feature);
+        noteFeaturesChanged();
       }
       for (const SavedState& s : inverse.states) {
         if (Feature* dependent = findFeature(s.feature)) {
@@ -136,6 +137,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
       for (std::size_t i = features.size(); i-- > 0;) {
         if (features[i].part == inverse.subject) {
           features.erase(features.begin() + static_cast<std::ptrdiff_t>(i));
+          noteFeaturesChanged();
           reevaluate = true;
         }
       }
@@ -208,6 +210,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
   switch (inverse.kind) {
     case InverseKind::RemoveFeature:
       features.erase(features.begin() + static_cast<std::ptrdiff_t>(f - features.data()));
+      noteFeaturesChanged();
       reevaluate = true;
       removeCreatedSymbols();
       return Done{};

@@ -6,13 +6,13 @@
 
 namespace dulko::expr {
 
-// Marks the span of one outermost evaluation: values remembered inside it are forgotten when it
-// ends, so no later evaluation ever sees a value of definitions that have changed since.
+// Marks the span of one outermost evaluation. Values computed inside it stay remembered after it
+// ends (the edits forget those that a changed definition reaches); a failure remembers nothing.
 class EvaluationScope {
  public:
   explicit EvaluationScope(const SymbolTable& table) : table_(table) { ++table_.scopeDepth_; }
   ~EvaluationScope() {
-    if (--table_.scopeDepth_ == 0) table_.memo_.clear();
+    if (--table_.scopeDepth_ == 0) table_.abandon(0);
   }
   EvaluationScope(const EvaluationScope&) = delete;
   EvaluationScope& operator=(const EvaluationScope&) = delete;
@@ -387,6 +387,7 @@ Result<Done, Error> SymbolTable::remove(std::uint64_t id) {
   names_.erase(it->second.name);
   unlink(id, it->second.expression);
   symbols_.erase(it);
+  memo_.erase(id);
   return Done{};
 }
 
@@ -423,8 +424,16 @@ Result<Done, Error> SymbolTable::restore(std::uint64_t id, std::string name, std
 
 // --- Links ---
 
+// Drops the remembered values of `id` and of every symbol that depends on it.
+void SymbolTable::forget(std::uint64_t id) {
+  if (memo_.empty()) return;
+  for (std::uint64_t dependent : transitiveDependents(id)) memo_.erase(dependent);
+}
+
+// A new definition changes the values of the symbol and of all that follow it.
 void SymbolTable::link(std::uint64_t id, const Expression& expression) {
   for (std::uint64_t ref : expression.refs) users_[ref].push_back(id);
+  forget(id);
 }
 
 void SymbolTable::unlink(std::uint64_t id, const Expression& expression) {

@@ -94,10 +94,11 @@ class SymbolTable : public NameResolver, public ValueSource, public NameSource {
   friend class EvaluationScope;
   friend struct SymbolTableInternals;  // the tests' view past the edits
 
-  // Values already computed within the current outermost evaluation, so a symbol that many
-  // others share is computed once per evaluation instead of once per path. `height` is the
-  // longest chain of symbols below and including it; a value is reused only where that chain
-  // fits under kMaxSymbolChain, so results are those of evaluating afresh.
+  // Values already computed, kept across evaluations until a definition they follow changes, so
+  // a symbol that many others share is computed once instead of once per path and per request.
+  // `height` is the longest chain of symbols below and including it; a value is reused only
+  // where that chain fits under kMaxSymbolChain, so results are those of evaluating afresh.
+  // Failures are never remembered.
   struct Memo {
     bool inProgress = true;
     Quantity value;
@@ -121,6 +122,7 @@ class SymbolTable : public NameResolver, public ValueSource, public NameSource {
   // The walk of the symbol on top of the stack has ended: checks and records its value.
   Result<Done, Error> leave(WalkStack& walk) const;
   void abandon(std::size_t depth) const;
+  void forget(std::uint64_t id);
 
   Result<Done, Error> restore(std::uint64_t id, std::string name, std::string_view text, Unit unit,
                               SymbolKind kind);

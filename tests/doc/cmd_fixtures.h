@@ -94,7 +94,7 @@ struct DocumentState {
   Id nextId;
   std::uint32_t nextDimension;
   NameCounters counters;
-  std::vector<CommandRecord> history;
+  History history;
   std::uint64_t historyCursor, nextSerial, groupMark, revision;
   bool groupOpen, reevaluate;
   std::vector<Id> dirtyFeatures;

@@ -138,7 +138,8 @@ TEST(History, RedoRenewsTheUndoRecord) {
   EXPECT_EQ(d.symbols.renderDefinition(dim), "width * 2");
 }
 
-TEST(History, UndoAndRedoMarkEverythingApplyOnlyWhatTheCommandReaches) {
+// A step of symbol commands marks, on undo and redo too, only what the command reaches.
+TEST(History, SymbolStepsMarkOnlyWhatTheCommandReaches) {
   Document d;
   DocBuilder b{d};
   const Id w = mustApply(d, createParameter("w", "1 mm")).id;
@@ -152,9 +153,17 @@ TEST(History, UndoAndRedoMarkEverythingApplyOnlyWhatTheCommandReaches) {
   EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{extrude});
   d.dirtyFeatures.clear();
   ASSERT_TRUE(d.undo().ok());
-  EXPECT_EQ(d.dirtyFeatures, (std::vector<Id>{sketch, extrude, other}));
+  EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{extrude});
   d.dirtyFeatures.clear();
   ASSERT_TRUE(d.redo().ok());
+  EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{extrude});
+  d.dirtyFeatures.clear();
+  // Any other step marks every feature.
+  Command rename(CommandKind::RenameFeature);
+  rename.subject = other;
+  rename.name = "Other";
+  mustApply(d, rename);
+  ASSERT_TRUE(d.undo().ok());
   EXPECT_EQ(d.dirtyFeatures, (std::vector<Id>{sketch, extrude, other}));
 }
 

@@ -25,6 +25,7 @@ const fs::path kToolTests = DULKO_TOOL_TESTS;
 struct Model {
   std::string name;
   std::string script;  // the whole text, header included
+  fs::path folder;     // where the files it imports lie; the stored reports' folder when empty
 };
 
 std::string fileText(const fs::path& path) {
@@ -173,7 +174,7 @@ std::vector<Model> allModels() {
     }
   }
   std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) models.push_back({file.filename().string(), fileText(file)});
+  for (const fs::path& file : files) models.push_back({file.filename().string(), fileText(file), file.parent_path()});
   for (const Model& m : tableModels()) models.push_back(m);
   return models;
 }
@@ -197,8 +198,19 @@ std::string firstDifference(const std::string& a, const std::string& b) {
          std::to_string(at.first - a.begin());
 }
 
-EnginePtr loaded(const std::string& text) {
+// A fresh engine holding the document and the asset bytes (imported solids) of `from`.
+EnginePtr loaded(const std::string& text, DkEngine* from) {
   EnginePtr e = newEngine();
+  for (std::uint32_t i = 0, n = dk_engine_asset_count(from); i < n; ++i) {
+    std::int32_t kind = 0;
+    char id[65] = {};
+    EXPECT_EQ(dk_engine_asset_at(from, i, &kind, id), DK_STATUS_OK);
+    std::size_t size = 0;
+    EXPECT_EQ(dk_engine_asset_bytes(from, id, nullptr, 0, &size), DK_STATUS_OK);
+    std::string bytes(size, '\0');
+    EXPECT_EQ(dk_engine_asset_bytes(from, id, bytes.data(), size, &size), DK_STATUS_OK);
+    EXPECT_EQ(dk_engine_put_asset(e.get(), id, bytes.data(), size), DK_STATUS_OK);
+  }
   EXPECT_EQ(dk_engine_load(e.get(), text.c_str()), DK_STATUS_OK) << dk_engine_last_error(e.get());
   return e;
 }
@@ -213,7 +225,7 @@ TEST_F(ModelRoundTrip, EveryModelSavesReplaysAndRegeneratesAsBuilt) {
     auto parsed = serial::parse(model.script);
     if (!parsed) continue;  // a stored report of a script that does not read builds nothing
     auto replay = makeReplay();
-    replay->baseDir = (kToolTests / "reports").string() + "/";
+    replay->baseDir = (model.folder.empty() ? kToolTests / "reports" : model.folder).string() + "/";
     ASSERT_EQ(dk_engine_set_recording(replay->engine, 1), DK_STATUS_OK);
     // The stored reports include failing scripts: what ran before the failure is the model.
     const bool completed = replay->run(*parsed.value);
@@ -226,7 +238,7 @@ TEST_F(ModelRoundTrip, EveryModelSavesReplaysAndRegeneratesAsBuilt) {
     const std::string shape = geometry(built);
 
     // Save, load, save.
-    EnginePtr again = loaded(text);
+    EnginePtr again = loaded(text, built);
     EXPECT_EQ(savedText(again.get()), text);
 
     // Regenerated from the file, twice over the same engine: the geometry built step by step.
@@ -236,8 +248,9 @@ TEST_F(ModelRoundTrip, EveryModelSavesReplaysAndRegeneratesAsBuilt) {
     dk_engine_pump(again.get());
     EXPECT_EQ(firstDifference(geometry(again.get()), shape), "");
 
-    // Record, replay through the runner and through the tool.
-    expectReplaysTo(transcriptText(built), text);
+    // Record, replay through the runner and through the tool. A transcript names imported solids
+    // by their asset ids, whose bytes a fresh runner or a run of the tool does not hold.
+    if (dk_engine_asset_count(built) == 0) expectReplaysTo(transcriptText(built), text);
   }
 }
 
