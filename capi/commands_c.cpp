@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capi/engine.h"
+#include "doc/command_kinds.h"
 
 namespace dulko::capi {
 
@@ -47,10 +48,6 @@ expr::Unit unitOf(int unit) { return unit >= 0 && unit <= 3 ? static_cast<expr::
 
 doc::ExtrudeOp opOf(int op) { return op >= 1 && op <= 3 ? static_cast<doc::ExtrudeOp>(op) : doc::ExtrudeOp::newBody; }
 
-doc::ExtrudeExtent extentOf(int extent) {
-  return extent == 1 || extent == 2 ? static_cast<doc::ExtrudeExtent>(extent) : doc::ExtrudeExtent::distance;
-}
-
 doc::Ref faceRef(Id body, std::uint32_t face) {
   doc::Ref ref;
   ref.anchorKind = doc::AnchorKind::feature;
@@ -60,18 +57,19 @@ doc::Ref faceRef(Id body, std::uint32_t face) {
   return ref;
 }
 
+// A constructor reads an unknown extent as a distance; only the span query refuses one.
 void fillSide(const DkExtrudeSide& side, doc::ExtrudeExtent& extent, std::string& expression, doc::Ref& to) {
-  extent = extentOf(side.extent);
+  extent = extentOf(side.extent).value.value_or(doc::ExtrudeExtent::distance);
   expression.clear();
   if (side.distance != nullptr) expression = side.distance;
   to = extent == doc::ExtrudeExtent::toObject ? refFor(side.target) : doc::Ref{};
 }
 
-// Public kind of each CommandKind, indexed by its value.
-constexpr std::array<std::int32_t, doc::kCommandKindCount> kPublicKind = {
-    1,  2,  3,  4,  5,  6,  7,  8,  13, 14, 15, 10, 19, 9,  16, 17, 20, 18, 21, 11, 12, 22, 23, 24, 25,
-    26, 27, 28, 29, 35, 36, 30, 31, 32, 33, 34, 37, 38, 39, 40, 41, 44, 42, 43, 45, 66, 67, 46, 47, 48,
-    49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 68, 69, 70, 71, 72, 73, 74, 75};
+// The public codes come from the kind table; these pin its numbering to the header's.
+static_assert(doc::commandKindInfo(CommandKind::CreateParameter)->publicCode == DK_CMD_CREATE_PARAMETER);
+static_assert(doc::commandKindInfo(CommandKind::SketchAddPoint)->publicCode == DK_CMD_SKETCH_ADD_POINT);
+static_assert(doc::commandKindInfo(CommandKind::SketchAddSlot)->publicCode == DK_CMD_SKETCH_ADD_SLOT);
+static_assert(doc::commandKindInfo(CommandKind::SketchSetText)->publicCode == DK_CMD_SKETCH_SET_TEXT);
 
 std::string textOr(const char* text, const char* fallback) { return text != nullptr ? text : fallback; }
 
@@ -193,6 +191,12 @@ doc::Ref refFor(const DkRef& ref) {
   return out;
 }
 
+static_assert(DK_EXTENT_DISTANCE == static_cast<int>(doc::ExtrudeExtent::distance) &&
+              DK_EXTENT_TO_OBJECT == static_cast<int>(doc::ExtrudeExtent::toObject) &&
+              DK_EXTENT_ALL == static_cast<int>(doc::ExtrudeExtent::all));
+
+Result<doc::ExtrudeExtent, Error> extentOf(std::int32_t extent) { return doc::extrudeExtentFromCode(extent); }
+
 DkRef publicRef(const doc::Ref& ref) {
   DkRef out{0, ref.anchor, DK_REF_SUB_NONE, ref.selectorIndex};
   switch (ref.anchorKind) {
@@ -229,8 +233,8 @@ void dk_cmd_free(DkCommand* command) { delete command; }
 
 int32_t dk_cmd_kind(const DkCommand* command) {
   if (command == nullptr) return DK_CMD_CREATE_PARAMETER;
-  const auto index = static_cast<std::size_t>(command->kind);
-  return index < capi::kPublicKind.size() ? capi::kPublicKind[index] : DK_CMD_CREATE_PARAMETER;
+  const dulko::doc::CommandKindInfo* info = dulko::doc::commandKindInfo(command->kind);
+  return info != nullptr ? info->publicCode : DK_CMD_CREATE_PARAMETER;
 }
 
 DkCommand* dk_cmd_create_parameter(const char* name, const char* expression, int unit) {

@@ -166,6 +166,8 @@ const std::vector<Id>* allocatedFor(const DkEngine& engine, std::uint64_t seq) n
 doc::Ref refFor(const DkRef& ref);
 // The public form of a stored reference: its anchor and selector, none of its stamped identity.
 DkRef publicRef(const doc::Ref& ref);
+// The document's extent for a DK_EXTENT_* code; any other code is refused with "unknown extent".
+Result<doc::ExtrudeExtent, Error> extentOf(std::int32_t extent);
 
 // One asset the document refers to, with its DkAssetKind.
 struct AssetEntry {

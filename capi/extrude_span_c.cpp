@@ -69,14 +69,16 @@ class SpanQuery {
   // The distance one side runs, positive in its own direction.
   Answer<double> distance(const DkExtrudeSide& side, bool along) {
     const doc::Document& document = engine_.document;
-    switch (side.extent) {
-      case DK_EXTENT_DISTANCE: {
+    auto extent = extentOf(side.extent);
+    if (!extent) return {statusFor(*extent.error)};
+    switch (*extent) {
+      case doc::ExtrudeExtent::distance: {
         if (side.distance == nullptr) return {DK_STATUS_INVALID_ARGUMENT};
         auto value = document.symbols.evaluateText(side.distance, expr::Unit::Length);
         if (!value) return {statusFor(*value.error)};
         return {DK_STATUS_OK, value->value};
       }
-      case DK_EXTENT_TO_OBJECT: {
+      case doc::ExtrudeExtent::toObject: {
         auto object = document.checkExtrudeObject(refFor(side.target));
         if (!object) return {statusFor(*object.error)};
         if (!frame_) frame_.emplace(document.sketchFrame(scratch_.profiles.front().anchor));
@@ -85,15 +87,15 @@ class SpanQuery {
         if (!d) return {statusFor(*d.error)};
         return {DK_STATUS_OK, along ? *d : -*d};
       }
-      case DK_EXTENT_ALL: {
+      case doc::ExtrudeExtent::all: {
         const Reach* r = reach();
         if (r == nullptr) return {reachStatus_};
         const double x = along ? r->along : r->against;
         if (!(x > kNoReach)) return {DK_STATUS_SOLVER_DEGENERATE};
         return {DK_STATUS_OK, x};
       }
-      default: return {DK_STATUS_INVALID_ARGUMENT};
     }
+    return {DK_STATUS_INVALID_ARGUMENT};
   }
 
   // Null when the regeneration refuses; reachStatus_ then holds its status.

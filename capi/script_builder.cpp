@@ -368,13 +368,15 @@ class Build {
 
   bool side(std::uint8_t extent, const PlaneSideClause& to, const std::string& distance, DkExtrudeSide& out) {
     out = DkExtrudeSide{};
-    if (extent == 1) {
-      out.extent = DK_EXTENT_TO_OBJECT;
-      return b_.resolvePlaneSide(to, out.target);
+    auto known = serial::extrudeExtentOf(extent);
+    if (!known) {
+      b_.error = known.error->message;
+      return false;
     }
-    if (extent == 2) {
-      out.extent = DK_EXTENT_ALL;
-      return true;
+    switch (*known) {
+      case doc::ExtrudeExtent::toObject: out.extent = DK_EXTENT_TO_OBJECT; return b_.resolvePlaneSide(to, out.target);
+      case doc::ExtrudeExtent::all: out.extent = DK_EXTENT_ALL; return true;
+      case doc::ExtrudeExtent::distance: break;
     }
     out.extent = DK_EXTENT_DISTANCE;
     out.distance = distance.c_str();

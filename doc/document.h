@@ -294,13 +294,14 @@ class Document {
   static void addRefOnce(std::vector<Ref>& list, const Ref& ref);     // unless its anchor is listed
   void dropCopiedDimensions(const std::vector<Id>& ids);  // each set to "0", then each removed
   // The groups of kinds that `run` hands on once the active-part guard has passed, each in its
-  // own source file. Sketch creation, entities, edits and text: kinds 7 to 18, 36 and 72 to 74.
+  // own source file; `kCommandKinds` (doc/command_kinds.h) gives each kind its group.
+  // Sketch creation, entities, edits and text.
   Result<Done, Error> runSketchCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
-  // Sketch tools: 26 to 30, 44 to 49 and 51.
+  // Sketch tools.
   Result<Done, Error> runSketchToolCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
-  // Feature creation and edits: 19 to 23, 25, 40, 41, 43, 50, 52 to 56, 60, 62 and 64 to 71.
+  // Feature creation and edits.
   Result<Done, Error> runFeatureCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
-  // Parts, relations, accepted picks and re-hosting: 24, 31 to 35, 37 to 39, 42, 57 to 59, 61, 63.
+  // Parts, relations, accepted picks and re-hosting.
   Result<Done, Error> runPartCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
 
   // Undo records

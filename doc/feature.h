@@ -10,7 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/error.h"
 #include "core/ids.h"
+#include "core/result.h"
 #include "doc/ref.h"
 #include "doc/sketch.h"
 
@@ -345,6 +347,14 @@ inline std::optional<ExtrudeExtent> extrudeExtentFromWord(std::string_view w) {
     if (extrudeExtentWord(static_cast<ExtrudeExtent>(i)) == w) return static_cast<ExtrudeExtent>(i);
   }
   return std::nullopt;
+}
+
+// The extent of an extrude side from its number, which scripts and the C interface share with
+// the document (0 distance, 1 up to an object, 2 through all). Any other number is refused, never
+// read as a distance: each boundary decides for itself what a refusal means there.
+inline Result<ExtrudeExtent, Error> extrudeExtentFromCode(std::int64_t code) {
+  if (code < 0 || code > 2) return makeError(ErrorCode::InvalidArgument, "unknown extent");
+  return static_cast<ExtrudeExtent>(code);
 }
 
 }  // namespace dulko::doc

@@ -3,60 +3,32 @@
 #include <array>
 #include <utility>
 
+#include "doc/command_kinds.h"
 #include "doc/document.h"
 #include "doc/geometry_tape.h"
 
 namespace dulko::doc {
 namespace {
 
-// Which source file runs a kind.
-enum class KindGroup : std::uint8_t { symbols, sketch, sketchTools, features, parts };
+// The member that runs each group of kinds, indexed by `KindGroup`.
+using GroupHandler = Result<Done, Error> (Document::*)(const Command&, const CommandRecord*, Document::RunOutput&);
 
-constexpr std::array<KindGroup, kCommandKindCount> makeGroups() {
-  std::array<KindGroup, kCommandKindCount> groups{};
-  auto set = [&groups](int from, int to, KindGroup group) {
-    for (int k = from; k <= to; ++k) groups[k] = group;
-  };
-  set(0, 6, KindGroup::symbols);
-  set(7, 18, KindGroup::sketch);
-  set(36, 36, KindGroup::sketch);
-  set(72, 74, KindGroup::sketch);
-  set(26, 30, KindGroup::sketchTools);
-  set(44, 49, KindGroup::sketchTools);
-  set(51, 51, KindGroup::sketchTools);
-  set(19, 23, KindGroup::features);
-  set(25, 25, KindGroup::features);
-  set(40, 41, KindGroup::features);
-  set(43, 43, KindGroup::features);
-  set(50, 50, KindGroup::features);
-  set(52, 56, KindGroup::features);
-  set(60, 60, KindGroup::features);
-  set(62, 62, KindGroup::features);
-  set(64, 71, KindGroup::features);
-  set(24, 24, KindGroup::parts);
-  set(31, 35, KindGroup::parts);
-  set(37, 39, KindGroup::parts);
-  set(42, 42, KindGroup::parts);
-  set(57, 59, KindGroup::parts);
-  set(61, 61, KindGroup::parts);
-  set(63, 63, KindGroup::parts);
-  return groups;
-}
+constexpr std::array<std::pair<KindGroup, GroupHandler>, kKindGroupCount> kGroupHandlers = {{
+    {KindGroup::symbols, &Document::runSymbolCommand},
+    {KindGroup::sketch, &Document::runSketchCommand},
+    {KindGroup::sketchTools, &Document::runSketchToolCommand},
+    {KindGroup::features, &Document::runFeatureCommand},
+    {KindGroup::parts, &Document::runPartCommand},
+}};
 
-constexpr std::array<KindGroup, kCommandKindCount> kGroups = makeGroups();
-
-// The kinds that act on a feature of the active part only: when their subject is a feature, it
-// must lie in the active part before anything else is looked at.
-constexpr std::array<bool, kCommandKindCount> makeGuarded() {
-  std::array<bool, kCommandKindCount> guarded{};
-  for (int k : {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 23, 24, 26, 27, 28, 29, 30, 37, 42, 43, 44, 45, 46,
-                47, 48, 49, 51, 52, 53, 60, 62, 72, 73, 74}) {
-    guarded[k] = true;
+// A missing row leaves a trailing entry with group 0, which fails the order check.
+constexpr bool handlersInGroupOrder() {
+  for (std::size_t i = 0; i < kGroupHandlers.size(); ++i) {
+    if (static_cast<std::size_t>(kGroupHandlers[i].first) != i) return false;
   }
-  return guarded;
+  return true;
 }
-
-constexpr std::array<bool, kCommandKindCount> kGuarded = makeGuarded();
+static_assert(handlersInGroupOrder(), "every kind group needs its handler, in KindGroup order");
 
 }  // namespace
 
@@ -82,9 +54,9 @@ void collectMinted(const Feature& feature, std::vector<Id>& out) {
 }
 
 Result<Document::RunOutput, Error> Document::run(const Command& command, const CommandRecord* replay) {
-  const auto kind = static_cast<std::size_t>(command.kind);
-  if (kind >= kGroups.size()) return makeError(ErrorCode::InvalidArgument, "unknown command kind");
-  if (kGuarded[kind] && command.subject != kNoId) {
+  const CommandKindInfo* info = commandKindInfo(command.kind);
+  if (info == nullptr) return makeError(ErrorCode::InvalidArgument, "unknown command kind");
+  if (info->activePartOnly && command.subject != kNoId) {
     if (const Feature* f = feature(command.subject)) {
       auto inPart = checkFeatureInActivePart(*f);
       if (!inPart) return *inPart.error;
@@ -93,14 +65,8 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
   RunOutput out;
   freshFloor_ = replay == nullptr ? nextId : std::numeric_limits<Id>::max();
   GeometryTaping taping(*this, replay != nullptr ? &replay->geometry : nullptr);
-  Result<Done, Error> done = Done{};
-  switch (kGroups[kind]) {
-    case KindGroup::symbols: done = runSymbolCommand(command, replay, out); break;
-    case KindGroup::sketch: done = runSketchCommand(command, replay, out); break;
-    case KindGroup::sketchTools: done = runSketchToolCommand(command, replay, out); break;
-    case KindGroup::features: done = runFeatureCommand(command, replay, out); break;
-    case KindGroup::parts: done = runPartCommand(command, replay, out); break;
-  }
+  const GroupHandler handler = kGroupHandlers[static_cast<std::size_t>(info->group)].second;
+  Result<Done, Error> done = (this->*handler)(command, replay, out);
   if (!done) return *done.error;
   out.geometry = taping.take();
   return out;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "core/number_text.h"
+#include "doc/command_kinds.h"
 #include "doc/sketch.h"
 
 namespace dulko::serial {
@@ -1379,6 +1381,24 @@ constexpr CommandWord kCommandWords[] = {
     {"paste", readPaste},
     {"combine", readCombine},
 };
+
+// The words here are exactly the first words the kind table gives its kinds.
+constexpr bool dispatchMatchesKindTable() {
+  for (const doc::CommandKindInfo& kind : doc::kCommandKinds) {
+    if (std::none_of(std::begin(kCommandWords), std::end(kCommandWords),
+                     [&](const CommandWord& entry) { return entry.word == kind.word; })) {
+      return false;
+    }
+  }
+  for (const CommandWord& entry : kCommandWords) {
+    if (std::none_of(doc::kCommandKinds.begin(), doc::kCommandKinds.end(),
+                     [&](const doc::CommandKindInfo& kind) { return kind.word == entry.word; })) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(dispatchMatchesKindTable(), "every command word starts some kind's line, and every kind's word is read");
 
 }  // namespace
 

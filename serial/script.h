@@ -62,6 +62,12 @@ struct PlaneSideClause {
   friend bool operator==(const PlaneSideClause&, const PlaneSideClause&) = default;
 };
 
+// The document's extent for a statement's extent number. The reader gives only 0, 1 and 2; any
+// other number is refused with "unknown extent" rather than read as a distance.
+inline Result<doc::ExtrudeExtent, Error> extrudeExtentOf(std::uint8_t extent) {
+  return doc::extrudeExtentFromCode(extent);
+}
+
 // One command line, flat: each kind fills only the members its line form names.
 struct CommandStatement {
   doc::CommandKind kind = doc::CommandKind::CreateParameter;
@@ -159,6 +165,11 @@ enum class DirectiveKind : std::uint8_t {
 };
 
 inline constexpr int kDirectiveKindCount = 37;
+
+// The "!assert" forms: a failed one is a failed check of the model, not a refused line.
+constexpr bool isAssertion(DirectiveKind kind) {
+  return kind >= DirectiveKind::AssertBbox && kind <= DirectiveKind::AssertRelation;
+}
 
 // One "!" line; each kind fills only the members its line form names.
 struct Directive {

@@ -239,17 +239,20 @@ doc::ExtrudeOp opOf(std::uint8_t op) {
   return op >= 1 && op <= 3 ? static_cast<doc::ExtrudeOp>(op) : doc::ExtrudeOp::newBody;
 }
 
-// One extrude side as the side record of the constructor stores it.
+// One extrude side as the side record of the constructor stores it; an unknown extent spoils the
+// statement.
 void extrudeSide(Numbers& n, std::uint8_t extent, const std::string& expression, const PlaneSideClause& target,
                  doc::ExtrudeExtent& outExtent, std::string& outExpression, doc::Ref& outTarget) {
-  if (extent == 1) {
-    outExtent = doc::ExtrudeExtent::toObject;
-    outTarget = n.side(target);
-  } else if (extent == 2) {
-    outExtent = doc::ExtrudeExtent::all;
-  } else {
-    outExtent = doc::ExtrudeExtent::distance;
-    outExpression = expression;
+  auto known = extrudeExtentOf(extent);
+  if (!known) {
+    n.refuse();
+    return;
+  }
+  outExtent = *known;
+  switch (outExtent) {
+    case doc::ExtrudeExtent::toObject: outTarget = n.side(target); break;
+    case doc::ExtrudeExtent::all: break;
+    case doc::ExtrudeExtent::distance: outExpression = expression; break;
   }
 }
 

@@ -424,8 +424,7 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
       verdict.status = "refused";
       for (const serial::Statement& statement : script.statements) {
         if (statement.line == verdict.line && statement.isDirective) {
-          auto kind = static_cast<int>(statement.directive.kind);
-          if (kind >= 8 && kind <= 35) verdict.status = "assert failed";
+          if (serial::isAssertion(statement.directive.kind)) verdict.status = "assert failed";
         }
       }
     }

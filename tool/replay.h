@@ -70,7 +70,7 @@ class Replay {
         ok = input(statement.input);
       } else if (statement.isDirective) {
         ok = runDirective(statement.directive);
-        if (ok && isAssertion(statement.directive.kind)) ++assertsPassed;
+        if (ok && serial::isAssertion(statement.directive.kind)) ++assertsPassed;
       } else {
         ok = command(statement.command);
       }
@@ -344,10 +344,6 @@ class Replay {
     std::string bytes;
   };
 
-  static bool isAssertion(serial::DirectiveKind kind) {
-    auto k = static_cast<int>(kind);
-    return k >= 8 && k <= 35;
-  }
 
   static std::uint32_t readU32(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |

@@ -376,5 +376,20 @@ TEST(Records, Words) {
   EXPECT_FALSE(extrudeDirectionFromWord("").has_value());
 }
 
+TEST(Records, ExtentCodes) {
+  for (int code = 0; code < 3; ++code) {
+    auto extent = extrudeExtentFromCode(code);
+    ASSERT_TRUE(extent.ok()) << code;
+    EXPECT_EQ(static_cast<int>(*extent), code);
+  }
+  for (std::int64_t code : {-1LL, 3LL, 255LL, 1LL << 40}) {
+    auto extent = extrudeExtentFromCode(code);
+    ASSERT_FALSE(extent.ok()) << code;
+    EXPECT_EQ(extent.error->code, ErrorCode::InvalidArgument);
+    EXPECT_EQ(extent.error->message, "unknown extent");
+    EXPECT_EQ(extent.error->position, -1);
+  }
+}
+
 }  // namespace
 }  // namespace dulko::doc

@@ -8,9 +8,11 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dcmd_test_util.h"
+#include "doc/command_kinds.h"
 #include "expr/expression.h"
 #include "serial/dcmd_writer.h"
 #include "serial/transcript.h"
@@ -567,9 +569,29 @@ TEST(CommandWriter, WritesEveryKindInItsForm) {
   std::set<int> kinds;
   for (const Row& row : rows()) {
     EXPECT_EQ(write(row.command), row.line) << "kind " << int(row.command.kind);
+    // A written line starts with the word the kind table gives its kind, the reader's dispatch word.
+    const std::string_view line = row.line;
+    if (!line.starts_with('#')) {
+      const doc::CommandKindInfo* info = doc::commandKindInfo(row.command.kind);
+      ASSERT_NE(info, nullptr) << row.line;
+      EXPECT_EQ(line.substr(0, line.find(' ')), info->word) << row.line;
+    }
     kinds.insert(int(row.command.kind));
   }
   for (int k = 0; k < doc::kCommandKindCount; ++k) EXPECT_TRUE(kinds.count(k)) << "no row for kind " << k;
+}
+
+// An extent number the reader never gives spoils the statement instead of reading as a distance.
+TEST(CommandWriter, AnUnknownExtentIsNoCommand) {
+  Statement oneSide = testing::readOne("extrude profile(1030, 0) distance \"10\"");
+  ASSERT_TRUE(commandOf(oneSide.command).has_value());
+  oneSide.command.extent = 3;
+  EXPECT_FALSE(commandOf(oneSide.command).has_value());
+
+  Statement twoSides = testing::readOne("extrude profile(1030, 0) both \"5\" all cut 1040");
+  ASSERT_TRUE(commandOf(twoSides.command).has_value());
+  twoSides.command.extent2 = 255;
+  EXPECT_FALSE(commandOf(twoSides.command).has_value());
 }
 
 // Command, line, reader, the command the script builder makes of it without an engine: the same
