@@ -606,8 +606,8 @@ DK_API DkStatus dk_engine_chamfer_preview(DkEngine* engine, uint64_t body, const
 DK_API DkStatus dk_engine_sweep_preview(DkEngine* engine, const DkRef* profiles, uint32_t count, DkRef path,
                                         DkMesh** out);
 /* Where an extrude would run along the normal of its first profile's sketch: from `start`,
- * `length` further (negative against the normal). Direction 1 two sides, 2 symmetric, else one
- * side; `side2` is read only for two sides. Through-all sides reach over the target bodies. */
+ * `length` further (negative against the normal). Direction DK_DIRECTION_TWO_SIDES or
+ * DK_DIRECTION_SYMMETRIC, else one side; `side2` is read only for two sides. Through-all sides reach over the target bodies. */
 DK_API DkStatus dk_engine_extrude_span(DkEngine* engine, const DkRef* profiles, uint32_t profileCount,
                                        int32_t direction, const DkExtrudeSide* side1, const DkExtrudeSide* side2,
                                        int32_t reversed, const uint64_t* targets, uint32_t targetCount,
@@ -771,7 +771,8 @@ DK_API uint64_t dk_engine_mirror_seed_at(DkEngine* engine, uint64_t feature, uin
 /* As the document queries; an id that is not a sketch gives 2. Coordinates are sketch
  * millimetres; flags 0 or 1. Datum points and lines (origin, axes) are not listed. */
 
-/* A straight segment (kind 0) or an arc (kind 1, counter-clockwise from -> to about the centre). */
+/* A straight segment (kind DK_SEGMENT_LINE) or an arc (kind DK_SEGMENT_ARC, counter-clockwise from -> to
+ * about the centre). */
 typedef struct DkPreviewSegment {
   uint32_t kind;
   double fromU, fromV;
