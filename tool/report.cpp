@@ -692,8 +692,9 @@ std::string report(const harness::Replay& replay, Mode mode, const std::string& 
     if (verdict.status == "parse error") return w.out;
   }
 
-  w.header(std::string("document: mode ") + (dk_engine_document_mode(engine) == 1 ? "ai" : "manual") +
-           ", revision " + std::to_string(dk_engine_document_revision(engine)));
+  const bool agent = dk_engine_document_mode(engine) == DK_DOCUMENT_MODE_AGENT;
+  w.header(std::string("document: mode ") + (agent ? "ai" : "manual") + ", revision " +
+           std::to_string(dk_engine_document_revision(engine)));
 
   std::uint32_t parameters = dk_engine_parameter_count(engine);
   w.header("parameters " + std::to_string(parameters) + ":");
@@ -721,8 +722,8 @@ std::string report(const harness::Replay& replay, Mode mode, const std::string& 
   w.header("relations " + std::to_string(relations) + ":");
   for (std::uint32_t i = 0; i < relations; ++i) {
     std::uint64_t id = dk_engine_relation_at(engine, i);
-    std::int32_t state = 0;
-    if (dk_engine_relation_state(engine, id, &state) != DK_STATUS_OK) state = 0;
+    std::int32_t state = DK_RELATION_STATE_OK;
+    if (dk_engine_relation_state(engine, id, &state) != DK_STATUS_OK) state = DK_RELATION_STATE_OK;
     std::string s = "  mate " + std::to_string(id) + ": " + dk_relation_state_name(state);
     std::string failure = text(engine, dk_engine_relation_failure, id);
     if (!failure.empty()) s += " \u2014 " + oneLine(failure);

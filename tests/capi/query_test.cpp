@@ -410,7 +410,8 @@ TEST(ExtrudeExtent, DistanceSideHidesAStoredTarget) {
   dk_engine_destroy(m.e);
 }
 
-// Unknown ids give 2, other kinds 17, and nothing pre-filled is touched.
+// Unknown ids give DK_STATUS_NOT_FOUND, other kinds DK_STATUS_WRONG_FEATURE_KIND, and nothing pre-filled is
+// touched.
 TEST_F(ModelTest, RefusalsWriteNothing) {
   uint64_t id = 7;
   int32_t i32 = 7;
