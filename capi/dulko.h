@@ -607,7 +607,8 @@ DK_API DkStatus dk_engine_sweep_preview(DkEngine* engine, const DkRef* profiles,
                                         DkMesh** out);
 /* Where an extrude would run along the normal of its first profile's sketch: from `start`,
  * `length` further (negative against the normal). Direction DK_DIRECTION_TWO_SIDES or
- * DK_DIRECTION_SYMMETRIC, else one side; `side2` is read only for two sides. Through-all sides reach over the target bodies. */
+ * DK_DIRECTION_SYMMETRIC, else one side; `side2` is read only for two sides. Through-all sides
+ * reach over the target bodies. */
 DK_API DkStatus dk_engine_extrude_span(DkEngine* engine, const DkRef* profiles, uint32_t profileCount,
                                        int32_t direction, const DkExtrudeSide* side1, const DkExtrudeSide* side2,
                                        int32_t reversed, const uint64_t* targets, uint32_t targetCount,
@@ -632,8 +633,9 @@ DK_API DkStatus dk_engine_drag_end(DkEngine* engine);
 /* --- Expression and document queries ------------------------------------------------------ */
 /* Queries read the document as it stands and change nothing. A NULL engine gives
  * DK_STATUS_INVALID_ARGUMENT (0 from functions returning a count or an id); an unknown id
- * DK_STATUS_NOT_FOUND; every out-pointer may be NULL; nothing is written on failure. Texts use the copy-out rule of dk_engine_save. A frame is four optional
- * arrays of three doubles: origin, u axis, v axis, normal, in world millimetres. */
+ * DK_STATUS_NOT_FOUND; every out-pointer may be NULL; nothing is written on failure. Texts use
+ * the copy-out rule of dk_engine_save. A frame is four optional arrays of three doubles: origin,
+ * u axis, v axis, normal, in world millimetres. */
 
 /* Units are DK_UNIT_*. */
 DK_API DkStatus dk_engine_expression_text(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity,
@@ -769,11 +771,11 @@ DK_API uint64_t dk_engine_pattern_seed_at(DkEngine* engine, uint64_t feature, ui
 DK_API uint64_t dk_engine_mirror_seed_at(DkEngine* engine, uint64_t feature, uint32_t index);
 
 /* --- Sketch queries, fonts and sketch previews -------------------------------------------- */
-/* As the document queries; an id that is not a sketch gives DK_STATUS_NOT_FOUND. Coordinates are sketch
- * millimetres; flags 0 or 1. Datum points and lines (origin, axes) are not listed. */
+/* As the document queries; an id that is not a sketch gives DK_STATUS_NOT_FOUND. Coordinates
+ * are sketch millimetres; flags 0 or 1. Datum points and lines (origin, axes) are not listed. */
 
-/* A straight segment (kind DK_SEGMENT_LINE) or an arc (kind DK_SEGMENT_ARC, counter-clockwise from -> to
- * about the centre). */
+/* A straight segment (kind DK_SEGMENT_LINE) or an arc (kind DK_SEGMENT_ARC, counter-clockwise
+ * from -> to about the centre). */
 typedef struct DkPreviewSegment {
   uint32_t kind;
   double fromU, fromV;

@@ -486,7 +486,8 @@ class Build {
       case Kind::SketchAddCircleFree: return dk_cmd_sketch_add_circle_free(sub, s_.x, s_.y, s_.number);
       case Kind::SketchAddRectangle: return dk_cmd_sketch_add_rectangle(sub, expr, expr2, s_.x, s_.y);
       case Kind::SketchAddConstraint: {
-        const int constraint = s_.constraint >= 1 && s_.constraint <= 10 ? int{s_.constraint} : DK_CONSTRAINT_HORIZONTAL;
+        const int constraint =
+            s_.constraint >= 1 && s_.constraint <= 10 ? int{s_.constraint} : DK_CONSTRAINT_HORIZONTAL;
         return dk_cmd_sketch_add_constraint(sub, constraint, entity_, entity2_, entity3_);
       }
       case Kind::SketchAddDimension: return dk_cmd_sketch_add_dimension(sub, entity_, entity2_, expr);
