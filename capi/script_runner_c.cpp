@@ -1,5 +1,6 @@
 // Runs a whole command script inside an engine, through the engine's own C functions and a
-// script builder, stopping at the first failure.
+// script builder, stopping at the first failure. An "!expect" line is honoured as the command-line
+// tool honours it, so that a transcript holding refused commands replays here as it does there.
 #include <string>
 #include <utility>
 
@@ -55,7 +56,7 @@ class Run {
       const Statement& s = script_.statements[i];
       int status = DK_STATUS_OK;
       if (s.input.kind != serial::InputKind::None) {
-        if (!builder_.takeInput(s.input)) status = builderFailure();
+        if (!builder_.takeInput(s.input)) status = expected(builderFailure(), true);
       } else if (s.groupMarker != 0) {
         status = marker(s.groupMarker);
       } else if (!s.isDirective) {
@@ -78,6 +79,25 @@ class Run {
   const serial::Script& script_;
   facade::ScriptBuilder builder_;
   std::string message_;
+  // The status word of a pending "!expect"; empty when none is pending.
+  std::string expectation_;
+
+  // Settles a pending expectation against the status a statement came to: a match is a success,
+  // a mismatch fails with both words. `detailed` adds the failure's own message, as for a command
+  // that could not be built. Without an expectation the status stands.
+  int expected(int status, bool detailed = false) {
+    if (expectation_.empty()) return status;
+    const std::string wanted = std::exchange(expectation_, std::string());
+    const std::string got = dk_status_name(status);
+    if (wanted == got) {
+      message_.clear();
+      return DK_STATUS_OK;
+    }
+    std::string message = "expected " + wanted + ", got " + got;
+    if (detailed) message += ": " + message_;
+    message_ = std::move(message);
+    return status != DK_STATUS_OK ? status : DK_STATUS_INVALID_ARGUMENT;
+  }
 
   int builderFailure(const char* fallback = "") {
     message_ = builder_.error.empty() ? fallback : builder_.error;
@@ -98,9 +118,11 @@ class Run {
 
   int command(const serial::CommandStatement& statement) {
     DkCommand* built = builder_.build(statement);
-    if (built == nullptr) return builderFailure("this command could not be built");
+    if (built == nullptr) return expected(builderFailure("this command could not be built"), true);
     DkSubmitResult result{};
     const int status = engineFailure(dk_engine_submit(&engine_, built, &result));
+    // An expected status, met or not, ends the statement: nothing is captured.
+    if (!expectation_.empty()) return expected(status);
     if (status != DK_STATUS_OK) return status;
     return bindCaptures(statement.captures, result.seq);
   }
@@ -138,8 +160,34 @@ class Run {
         return engineFailure(dk_engine_set_sketch_scope(&engine_, sketch));
       }
       case DirectiveKind::Select: return select(d);
+      case DirectiveKind::Expect: expectation_ = d.word; return DK_STATUS_OK;
+      case DirectiveKind::AssertPlane:
+      case DirectiveKind::AssertFrame:
+      case DirectiveKind::AssertPart: return frame(d);
       default: return DK_STATUS_OK;  // settings and checks of the command-line tool
     }
+  }
+
+  // The frame checks are passed over like every check, except that a pending expectation is
+  // theirs: the status of reading the frame settles it, as in the tool.
+  int frame(const serial::Directive& d) {
+    if (expectation_.empty()) return DK_STATUS_OK;
+    std::uint64_t id = 0;
+    if (!builder_.resolve(d.subject, id)) return builderFailure();
+    double origin[3], u[3], v[3], normal[3];
+    int status = DK_STATUS_OK;
+    if (d.kind == DirectiveKind::AssertPlane) {
+      status = dk_engine_plane_frame(&engine_, id, origin, u, v, normal);
+    } else if (d.kind == DirectiveKind::AssertPart) {
+      status = dk_engine_part_frame(&engine_, id, origin, u, v, normal);
+    } else {
+      std::int32_t kind = 0;
+      double width = 0, opacity = 0;
+      status = dk_engine_feature_kind(&engine_, id, &kind) == DK_STATUS_OK && kind == DK_FEATURE_CANVAS
+                   ? dk_engine_canvas_frame(&engine_, id, origin, u, v, normal, &width, &opacity)
+                   : dk_engine_sketch_frame(&engine_, id, origin, u, v, normal);
+    }
+    return expected(status);
   }
 
   int select(const serial::Directive& d) {

@@ -35,6 +35,13 @@ if(DULKO_SANITIZE)
 else()
   target_compile_options(dulko_options INTERFACE "$<${_test_program}:-O0>")
 endif()
+if(DULKO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DULKO_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+  endif()
+  # Coverage for the fuzzer in every library; the fuzz programs link libFuzzer's main themselves.
+  target_compile_options(dulko_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # The OpenCASCADE toolkits the geometry layer uses.
 set(DULKO_OCCT_LIBS

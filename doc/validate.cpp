@@ -64,6 +64,11 @@ Result<Done, Error> Document::checkProfiles(const std::vector<Ref>& profiles, co
   }
   std::unordered_set<std::uint32_t> seen;  // region ordinals; every anchor is the first one's
   for (const Ref& profile : profiles) {
+    // A plane, a curve or a face is no region: refused here rather than failing at the pump, and
+    // never written as a profile clause that would read back as a region of another object.
+    if (profile.anchorKind != AnchorKind::feature || profile.selector != Selector::profileIndex) {
+      return invalid("a profile must name a sketch region");
+    }
     if (auto resolved = resolve(profile); !resolved) return *resolved.error;
     if (profile.anchor != sketchId) return invalid("every profile of one " + kind + " must come from the same sketch");
     if (!seen.insert(profile.selectorIndex).second) return invalid("the same profile is listed twice");

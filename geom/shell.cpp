@@ -8,7 +8,11 @@
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -66,6 +70,61 @@ int positionIn(std::vector<TopoDS_Face> const& faces, TopoDS_Shape const& face) 
     if (faces[i].IsSame(face)) return static_cast<int>(i);
   }
   return -1;
+}
+
+// The kernel gives a hollowed solid's faces in an order that follows the addresses of its
+// working records, so face numbers would differ from one process to the next. The faces are put
+// in a fixed order instead: first what each input face became (itself, or what it was changed
+// into), in the input's order; then the walls each input face gave rise to, in the same order;
+// then anything else in the kernel's order. Shells keep their own faces and flags.
+TopoDS_Shape inInputOrder(TopoDS_Shape const& result, std::vector<TopoDS_Face> const& input,
+                          BRepOffsetAPI_MakeThickSolid& history) {
+  std::vector<TopoDS_Face> const made = detail::facesOf(result);
+  std::vector<std::size_t> rank(made.size(), 2 * input.size());
+  auto place = [&](TopoDS_Shape const& face, std::size_t at) {
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      if (made[i].IsSame(face) && at < rank[i]) rank[i] = at;
+    }
+  };
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    place(input[i], i);
+    for (TopTools_ListOfShape::Iterator it(history.Modified(input[i])); it.More(); it.Next()) place(it.Value(), i);
+  }
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    for (TopTools_ListOfShape::Iterator it(history.Generated(input[i])); it.More(); it.Next()) {
+      place(it.Value(), input.size() + i);
+    }
+  }
+  auto keyOf = [&](TopoDS_Shape const& face) {
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      if (made[i].IsSame(face)) return std::pair{rank[i], i};
+    }
+    return std::pair{2 * input.size() + 1, made.size()};
+  };
+  BRep_Builder builder;
+  auto rebuilt = [&](TopoDS_Shape const& shell) {
+    std::vector<TopoDS_Shape> faces;
+    for (TopoDS_Iterator it(shell, Standard_False, Standard_False); it.More(); it.Next()) faces.push_back(it.Value());
+    std::stable_sort(faces.begin(), faces.end(),
+                     [&](TopoDS_Shape const& a, TopoDS_Shape const& b) { return keyOf(a) < keyOf(b); });
+    TopoDS_Shell out;
+    builder.MakeShell(out);
+    for (TopoDS_Shape const& face : faces) builder.Add(out, face);
+    out.Closed(shell.Closed());
+    out.Orientation(shell.Orientation());
+    out.Location(shell.Location());
+    return out;
+  };
+  if (result.ShapeType() != TopAbs_SOLID) return result;
+  TopoDS_Solid solid;
+  builder.MakeSolid(solid);
+  for (TopoDS_Iterator it(result, Standard_False, Standard_False); it.More(); it.Next()) {
+    builder.Add(solid, it.Value().ShapeType() == TopAbs_SHELL ? TopoDS_Shape(rebuilt(it.Value())) : it.Value());
+  }
+  solid.Closed(result.Closed());
+  solid.Orientation(result.Orientation());
+  solid.Location(result.Location());
+  return solid;
 }
 
 }  // namespace
@@ -128,7 +187,7 @@ Result<ShapePtr> shell(ShapePtr const& body, std::uint32_t const* faces, std::si
       builders[i] = std::make_unique<BRepOffsetAPI_MakeThickSolid>();
       auto hollowed = detail::hollowSolid(*builders[i], lump.solid, lump.closing, lump.faces.size(), thickness);
       if (!hollowed) return *hollowed.error;
-      results[i] = *hollowed;
+      results[i] = inInputOrder(*hollowed, lump.faces, *builders[i]);
     }
 
     Shape made;

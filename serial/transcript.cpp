@@ -520,6 +520,15 @@ bool readsBackAs(std::string_view line, const doc::Command& command) {
   return read && sameOnFilledFields(*read, command);
 }
 
+// A script's "param" line re-expresses the parameter of its name when one exists, and the script
+// language has no line that only creates: a create refused because its name is taken would replay
+// as a change of the existing parameter. It is written as a comment instead.
+namespace {
+bool reExpresses(const doc::Command& command, std::string_view note) {
+  return command.kind == CommandKind::CreateParameter && note == "name-in-use";
+}
+}  // namespace
+
 bool isFreshDocument(const doc::Document& d) {
   if (d.parts.size() != 1) return false;
   const doc::Part& part = d.parts.front();
@@ -544,7 +553,7 @@ void Transcript::recordCommand(const doc::Command& command, std::optional<std::s
     pumpPending = true;
     return;
   }
-  if (readsBackAs(line, command)) {
+  if (readsBackAs(line, command) && !reExpresses(command, *note)) {
     std::string expect = "!expect ";
     expect += *note;
     lines.push_back(std::move(expect));

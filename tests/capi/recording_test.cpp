@@ -73,7 +73,7 @@ TEST_F(Recording, RefusedCommandsAreExpectedAndArmNothing) {
   rename.name = "a\x01";
   EXPECT_EQ(submit(rename), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(text(),
-            "dcmd 1\nparam w = \"10\"\n!pump\n!expect name-in-use\nparam w = \"10\"\n"
+            "dcmd 1\nparam w = \"10\"\n!pump\n# refused (name-in-use): param w = \"10\"\n"
             "!expect invalid-argument\nrename part 4 = \"a\x01\"\n");
 }
 
@@ -256,7 +256,8 @@ class RecordAndReplay : public EngineTest {
     std::unique_ptr<DkEngine, void (*)(DkEngine*)> owned(other, dk_engine_destroy);
     const std::string t = transcript();
     EXPECT_EQ(replay(other, t), "") << t;
-    EXPECT_NE(t.find("!expect name-in-use\nparam depth = \"10\"\n!undo\n"), std::string::npos) << t;
+    // A script's "param" would re-express the existing parameter: the refused create is a comment.
+    EXPECT_NE(t.find("# refused (name-in-use): param depth = \"10\"\n!undo\n"), std::string::npos) << t;
     const doc::Document& a = d();
     const doc::Document& b = other->document;
     EXPECT_EQ(b.nextId, a.nextId);

@@ -163,12 +163,48 @@ TEST_F(ScriptRunnerTest, TheAgentLockIsLiftedForTheRunOnly) {
   EXPECT_EQ(dk_engine_submit(e, dk_cmd_create_parameter("c", "3", DK_UNIT_LENGTH), nullptr), DK_STATUS_DOCUMENT_LOCKED);
 }
 
-TEST_F(ScriptRunnerTest, DirectivesOfTheToolArePassedOver) {
-  ok("dcmd 1\n!expect \"not-found\"\n!deflection 0.5\n!pump\n!assert parts == 7\nparam a = \"1\"\n!pump\n");
+TEST_F(ScriptRunnerTest, ChecksAndSettingsOfTheToolArePassedOver) {
+  ok("dcmd 1\n!deflection 0.5\n!pump\n!assert parts == 7\n!assert features == 9\nparam a = \"1\"\n!pump\n");
   EXPECT_TRUE(has("a"));
+}
+
+// "!expect" names the status of the next command, as in the tool: a match carries the run on
+// without capturing anything, a mismatch ends it on the command's line with both names.
+TEST_F(ScriptRunnerTest, AnExpectationSettlesTheNextCommand) {
+  ok("dcmd 1\nparam h = \"1 mm\"\n!expect not-found\n!pump\n!assert parts == 1\ndelete param 999999\n"
+     "!expect invalid-argument\nextrude profile ($nobody, 0) distance \"1\"\n"
+     "!expect invalid-argument\ninput body $x\nparam g = \"2\"\n");
+  EXPECT_TRUE(has("g"));
+  struct Case {
+    std::string body;
+    int status;
+    std::int32_t line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"!expect name-in-use\nparam w = \"3\"\n", DK_STATUS_INVALID_ARGUMENT, 3, "expected name-in-use, got ok"},
+      {"!expect name-in-use\ndelete param 999999\n", DK_STATUS_NOT_FOUND, 3, "expected name-in-use, got not-found"},
+      {"!expect not-found\nextrude profile ($nobody, 0) distance \"1\"\n", DK_STATUS_INVALID_ARGUMENT, 3,
+       "expected not-found, got invalid-argument: "},
+      // A met expectation is spent: the next refusal ends the run.
+      {"!expect not-found\ndelete param 999999\ndelete param 999999\n", DK_STATUS_NOT_FOUND, 4, ""},
+  };
+  for (const Case& c : cases) {
+    std::int32_t line = 0;
+    EXPECT_EQ(run("dcmd 1\n" + c.body, &line), c.status) << c.body;
+    EXPECT_EQ(line, c.line) << c.body;
+    EXPECT_EQ(std::string(dk_engine_last_error(e)).substr(0, c.message.size()), c.message) << c.body;
+  }
+  EXPECT_TRUE(has("w"));
+}
+
+// A frame check owns a pending expectation, as in the tool; without one it is passed over.
+TEST_F(ScriptRunnerTest, AFrameCheckSettlesAnExpectation) {
+  ok("dcmd 1\n!expect not-found\n!assert plane 999999 origin ~= (0, 0, 0)\n!assert part 4 origin ~= (5, 5, 5)\n");
   std::int32_t line = 0;
-  EXPECT_EQ(run("dcmd 1\n!expect \"not-found\"\ndelete param 999999\n", &line), DK_STATUS_NOT_FOUND);
+  EXPECT_EQ(run("dcmd 1\n!expect not-found\n!assert part 4 origin ~= (0, 0, 0)\n", &line), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(line, 3);
+  EXPECT_STREQ(dk_engine_last_error(e), "expected not-found, got ok");
 }
 
 TEST_F(ScriptRunnerTest, TheRunLeavesItsEventsQueued) {

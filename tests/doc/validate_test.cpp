@@ -127,10 +127,17 @@ TEST_F(Validators, Profiles) {
   s2Region.anchor = s3;  // resolves (a sketch with a region) but is another sketch
   expectError(d.checkProfiles({square, s2Region}, "sweep"), ErrorCode::InvalidArgument,
               "every profile of one sweep must come from the same sketch");
-  // Same anchor and ordinal, whatever the selector.
-  Ref again = wholeFeatureRef(s1);
-  expectError(d.checkProfiles({square, again}, "extrude"), ErrorCode::InvalidArgument,
+  expectError(d.checkProfiles({square, DocBuilder::profile(s1, 0)}, "extrude"), ErrorCode::InvalidArgument,
               "the same profile is listed twice");
+  // Only a region of a sketch is a profile: a plane, a whole sketch, a face or a curve is refused,
+  // first or later in the list, before anything resolves.
+  Ref face = DocBuilder::profile(boss, 0);
+  face.selector = Selector::faceIndex;
+  for (const Ref& notRegion : {planeRef(1), planeRef(99999), wholeFeatureRef(s1), face, sketchEntityRef(line)}) {
+    expectError(d.checkProfiles({notRegion}, "extrude"), ErrorCode::InvalidArgument, "a profile must name a sketch region");
+    expectError(d.checkProfiles({square, notRegion}, "sweep"), ErrorCode::InvalidArgument,
+                "a profile must name a sketch region");
+  }
 }
 
 TEST_F(Validators, SweepPath) {

@@ -46,6 +46,31 @@ TEST_F(ShellTest, OpeningTheTopLeavesAWallOfTheGivenThickness) {
   EXPECT_NEAR(volume(body), 4000, 1e-6);
 }
 
+// Face numbers of a hollowed body do not depend on the kernel's working order: what each kept
+// face became comes first, in the input's numbering, then the inner wall of each, in the same
+// order. (The kernel alone orders them by the addresses of its records.)
+TEST_F(ShellTest, FacesFollowTheInputsNumbering) {
+  auto out = shell(body, &top, 1, 1, 50);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  const auto input = names(body);
+  int lastOuter = -1, lastInner = -1, firstInner = -1;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (i == top) continue;
+    const int outer = faceNamed(*out, input[i]);
+    FaceIdentity wall = input[i];
+    wall.steps.push_back(shellStep(50));
+    const int inner = faceNamed(*out, wall);
+    ASSERT_GE(outer, 0);
+    ASSERT_GE(inner, 0);
+    EXPECT_GT(outer, lastOuter);
+    EXPECT_GT(inner, lastInner);
+    lastOuter = outer;
+    lastInner = inner;
+    if (firstInner < 0) firstInner = inner;
+  }
+  EXPECT_GT(firstInner, lastOuter);
+}
+
 TEST_F(ShellTest, WithoutAMakerTheInnerWallsStayUnnamed) {
   auto out = shell(body, &top, 1, 1, 0);
   ASSERT_TRUE(out.ok()) << out.error->message;

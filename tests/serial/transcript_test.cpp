@@ -92,6 +92,15 @@ TEST(Transcript, HooksWriteTheirLinesAndArmThePump) {
          t.recordPump();
        },
        {"!expect name-in-use", "sketch on YZ"}},
+      {"a create refused for a name in use, which a param line would re-express, is a comment",
+       [](Transcript& t) {
+         doc::Command create(doc::CommandKind::CreateParameter);
+         create.name = "h";
+         create.expression = "2 mm";
+         t.recordCommand(create, "name-in-use");
+         t.recordCommand(create, "expr-syntax");
+       },
+       {"# refused (name-in-use): param h = \"2 mm\"", "!expect expr-syntax", "param h = \"2 mm\""}},
       {"a refused command after an armed one",
        [](Transcript& t) {
          t.recordCommand(sketchOn(1), std::nullopt);

@@ -1,11 +1,16 @@
 #pragma once
 // A replay over a fresh engine and a few model scripts shared by the harness tests.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "serial/dcmd_parser.h"
+#include "tool/cli.h"
 #include "tool/replay.h"
 
 namespace dulko::harness::testing {
@@ -30,5 +35,65 @@ inline const std::string kBox =
     "sketch on XY -> $s\n"
     "rect $s at (0, 0) width \"10\" height \"20\" -> $r\n"
     "extrude profile ($s, 0) distance \"30\" -> $b\n";
+
+// A text the engine copies out: its length asked first, then the text.
+inline std::string copiedText(const std::function<DkStatus(char*, std::size_t, std::size_t*)>& call) {
+  std::size_t length = 0;
+  EXPECT_EQ(call(nullptr, 0, &length), DK_STATUS_OK);
+  std::string text(length + 1, '\0');
+  EXPECT_EQ(call(text.data(), text.size(), &length), DK_STATUS_OK);
+  text.resize(length);
+  return text;
+}
+
+inline std::string savedText(DkEngine* e) {
+  return copiedText([e](char* b, std::size_t c, std::size_t* l) { return dk_engine_save(e, b, c, l); });
+}
+
+inline std::string transcriptText(DkEngine* e) {
+  return copiedText([e](char* b, std::size_t c, std::size_t* l) { return dk_engine_transcript(e, b, c, l); });
+}
+
+using EnginePtr = std::unique_ptr<DkEngine, void (*)(DkEngine*)>;
+
+inline EnginePtr newEngine() {
+  DkEngine* e = nullptr;
+  EXPECT_EQ(dk_engine_create(&e), DK_STATUS_OK);
+  return EnginePtr(e, dk_engine_destroy);
+}
+
+// A test with a temporary folder of its own, removed afterwards.
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dulko-tool-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  // A recording replayed through the script runner on a new engine and through `dulko3d run`
+  // must save `recorded`, each after a final pump as the recorded engine had.
+  void expectReplaysTo(const std::string& transcript, const std::string& recorded) {
+    EnginePtr runner = newEngine();
+    std::int32_t line = 0;
+    EXPECT_EQ(dk_engine_run_script(runner.get(), transcript.c_str(), &line), DK_STATUS_OK)
+        << "line " << line << ": " << dk_engine_last_error(runner.get()) << "\n" << transcript;
+    dk_engine_pump(runner.get());
+    EXPECT_EQ(savedText(runner.get()), recorded) << transcript;
+
+    const std::filesystem::path script = root / "recorded.dcmd", document = root / "document.json";
+    std::ofstream(script, std::ios::binary) << transcript;
+    std::string out, err, replayed;
+    EXPECT_EQ(cli::main({"run", script.string(), "--save", document.string()}, out, err), 0) << err << transcript;
+    EXPECT_TRUE(cli::readFile(document.string(), replayed));
+    EXPECT_EQ(replayed, recorded) << transcript;
+  }
+
+  std::filesystem::path root;
+};
 
 }  // namespace dulko::harness::testing
