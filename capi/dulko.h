@@ -365,7 +365,7 @@ enum { DK_ALIGN_UNCHANGED = -1, DK_ALIGN_LEFT = 0, DK_ALIGN_CENTRE = 1, DK_ALIGN
 /* The datum axes of a sketch. */
 enum { DK_AXIS_HORIZONTAL = 0, DK_AXIS_VERTICAL = 1 };
 
-/* The public kind of a command; 1 for NULL. */
+/* The public kind of a command; DK_CMD_CREATE_PARAMETER for NULL. */
 DK_API int32_t dk_cmd_kind(const DkCommand* command);
 
 DK_API DkCommand* dk_cmd_set_parameter_expression(uint64_t parameter, const char* expression);
@@ -488,7 +488,7 @@ enum { DK_ASSET_SOLID = 0, DK_ASSET_STEP_SOURCE = 1, DK_ASSET_IMAGE = 2 };
 /* Replaces the document with the one the JSON text describes; a refused text changes nothing. */
 DK_API DkStatus dk_engine_load(DkEngine* engine, const char* text);
 /* The document's JSON text: the length always; a NULL buffer asks for it; a short buffer gets a
- * cut text and 1. */
+ * cut text and DK_STATUS_INVALID_ARGUMENT. */
 DK_API DkStatus dk_engine_save(DkEngine* engine, char* buffer, size_t capacity, size_t* length);
 /* `id` must be the digest of the bytes; `bytes` may be NULL only with a size of 0. */
 DK_API DkStatus dk_engine_put_asset(DkEngine* engine, const char* id, const void* bytes, size_t size);
@@ -511,13 +511,13 @@ DK_API DkStatus dk_engine_asset_bytes(DkEngine* engine, const char* id, void* bu
  * build. */
 
 /* Binary STL at a linear deflection in mm. A NULL buffer or a capacity of 0 asks for the size; a
- * buffer too small gets nothing and 1. */
+ * buffer too small gets nothing and DK_STATUS_INVALID_ARGUMENT. */
 DK_API DkStatus dk_engine_export_stl(DkEngine* engine, double deflection, uint8_t* buffer, size_t capacity,
                                      size_t* size);
 DK_API DkStatus dk_engine_export_stl_body(DkEngine* engine, uint32_t body, double deflection, uint8_t* buffer,
                                           size_t capacity, size_t* size);
 /* STEP text of the bodies at the indices in that order, or of every body for NULL indices. A
- * NULL buffer asks for the length; a short buffer gets a cut text and 1. */
+ * NULL buffer asks for the length; a short buffer gets a cut text and DK_STATUS_INVALID_ARGUMENT. */
 DK_API DkStatus dk_engine_export_step(DkEngine* engine, const uint32_t* indices, uint32_t count, char* buffer,
                                       size_t capacity, size_t* length);
 
@@ -606,8 +606,9 @@ DK_API DkStatus dk_engine_chamfer_preview(DkEngine* engine, uint64_t body, const
 DK_API DkStatus dk_engine_sweep_preview(DkEngine* engine, const DkRef* profiles, uint32_t count, DkRef path,
                                         DkMesh** out);
 /* Where an extrude would run along the normal of its first profile's sketch: from `start`,
- * `length` further (negative against the normal). Direction 1 two sides, 2 symmetric, else one
- * side; `side2` is read only for two sides. Through-all sides reach over the target bodies. */
+ * `length` further (negative against the normal). Direction DK_DIRECTION_TWO_SIDES or
+ * DK_DIRECTION_SYMMETRIC, else one side; `side2` is read only for two sides. Through-all sides
+ * reach over the target bodies. */
 DK_API DkStatus dk_engine_extrude_span(DkEngine* engine, const DkRef* profiles, uint32_t profileCount,
                                        int32_t direction, const DkExtrudeSide* side1, const DkExtrudeSide* side2,
                                        int32_t reversed, const uint64_t* targets, uint32_t targetCount,
@@ -630,18 +631,20 @@ DK_API DkStatus dk_engine_drag_cancel(DkEngine* engine);
 DK_API DkStatus dk_engine_drag_end(DkEngine* engine);
 
 /* --- Expression and document queries ------------------------------------------------------ */
-/* Queries read the document as it stands and change nothing. A NULL engine gives 1 (0 from
- * functions returning a count or an id); an unknown id 2; every out-pointer may be NULL; nothing
- * is written on failure. Texts use the copy-out rule of dk_engine_save. A frame is four optional
- * arrays of three doubles: origin, u axis, v axis, normal, in world millimetres. */
+/* Queries read the document as it stands and change nothing. A NULL engine gives
+ * DK_STATUS_INVALID_ARGUMENT (0 from functions returning a count or an id); an unknown id
+ * DK_STATUS_NOT_FOUND; every out-pointer may be NULL; nothing is written on failure. Texts use
+ * the copy-out rule of dk_engine_save. A frame is four optional arrays of three doubles: origin,
+ * u axis, v axis, normal, in world millimetres. */
 
 /* Units are DK_UNIT_*. */
 DK_API DkStatus dk_engine_expression_text(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity,
                                           size_t* length);
 DK_API DkStatus dk_engine_name(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity, size_t* length);
-/* Evaluated now; an unknown id is an unknown name (5). */
+/* Evaluated now; an unknown id is DK_STATUS_EXPR_UNKNOWN_NAME. */
 DK_API DkStatus dk_engine_value(DkEngine* engine, uint64_t symbol, double* value, uint32_t* unit);
-/* The text must not be NULL; a unit above 3 is taken as length; a bare number fits any unit. */
+/* The text must not be NULL; a unit above DK_UNIT_ANGLE is taken as length; a bare number fits any
+ * unit. */
 DK_API DkStatus dk_engine_evaluate(DkEngine* engine, const char* expression, uint32_t unit, double* value);
 /* The parameter or dimension with exactly this name; 0 for none. */
 DK_API uint64_t dk_engine_find(DkEngine* engine, const char* name);
@@ -710,7 +713,7 @@ DK_API DkStatus dk_engine_sketch_scope(DkEngine* engine, uint64_t* sketch);
 
 /* --- Feature-kind queries ----------------------------------------------------------------- */
 /* A feature's arguments read back. As the document queries, and a feature of another kind
- * gives 17. Boolean operations are DK_OP_*. Asset ids go into
+ * gives DK_STATUS_WRONG_FEATURE_KIND. Boolean operations are DK_OP_*. Asset ids go into
  * 65-byte buffers. */
 
 DK_API DkStatus dk_engine_plane_info(DkEngine* engine, uint64_t feature, uint64_t* parent, uint64_t* placement);
@@ -755,8 +758,8 @@ DK_API DkStatus dk_engine_import_file(DkEngine* engine, uint64_t feature, char* 
                                       size_t* length);
 DK_API DkStatus dk_engine_canvas_file(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity,
                                       size_t* length);
-/* Where the canvas lies now, with its width and opacity: 2 when suppressed, 15 when it failed or
- * is blocked, 28 when rolled back. */
+/* Where the canvas lies now, with its width and opacity: DK_STATUS_NOT_FOUND when suppressed,
+ * DK_STATUS_LOST_REFERENCE when it failed or is blocked, DK_STATUS_ROLLED_BACK when rolled back. */
 DK_API DkStatus dk_engine_canvas_frame(DkEngine* engine, uint64_t feature, double* origin, double* u, double* v,
                                        double* normal, double* width, double* opacity);
 /* Elements by index; the zero value for anything that does not answer. */
@@ -768,10 +771,11 @@ DK_API uint64_t dk_engine_pattern_seed_at(DkEngine* engine, uint64_t feature, ui
 DK_API uint64_t dk_engine_mirror_seed_at(DkEngine* engine, uint64_t feature, uint32_t index);
 
 /* --- Sketch queries, fonts and sketch previews -------------------------------------------- */
-/* As the document queries; an id that is not a sketch gives 2. Coordinates are sketch
- * millimetres; flags 0 or 1. Datum points and lines (origin, axes) are not listed. */
+/* As the document queries; an id that is not a sketch gives DK_STATUS_NOT_FOUND. Coordinates
+ * are sketch millimetres; flags 0 or 1. Datum points and lines (origin, axes) are not listed. */
 
-/* A straight segment (kind 0) or an arc (kind 1, counter-clockwise from -> to about the centre). */
+/* A straight segment (kind DK_SEGMENT_LINE) or an arc (kind DK_SEGMENT_ARC, counter-clockwise
+ * from -> to about the centre). */
 typedef struct DkPreviewSegment {
   uint32_t kind;
   double fromU, fromV;
@@ -871,7 +875,7 @@ DK_API DkStatus dk_engine_sketch_trim_preview(DkEngine* engine, uint64_t sketch,
                                               DkPreviewSegment* out, double u, double v);
 /* Where an offset of the chain of lines and arcs towards the pick would lie, one segment per
  * curve in chain order. `count` receives the number of curves; an array with a smaller capacity
- * gets nothing and 1. */
+ * gets nothing and DK_STATUS_INVALID_ARGUMENT. */
 DK_API DkStatus dk_engine_sketch_offset_preview(DkEngine* engine, uint64_t sketch, const uint64_t* ids,
                                                 uint32_t idCount, const char* distance, DkPreviewSegment* out,
                                                 uint32_t capacity, uint32_t* count, double u, double v);

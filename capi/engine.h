@@ -147,10 +147,10 @@ inline int statusFor(const Error& error) noexcept { return statusFor(error.code)
 std::string errorDetail(const Error& error);
 
 // Text out: the full length always; a NULL buffer asks for it alone; a text that does not fit
-// is cut (at a byte) with its NUL and gives 1.
+// is cut (at a byte) with its NUL and gives DK_STATUS_INVALID_ARGUMENT.
 int copyOut(std::string_view text, char* buffer, std::size_t capacity, std::size_t* length) noexcept;
 // Bytes out: the full count always; a NULL buffer or a capacity of 0 asks for it alone; a buffer
-// too small gives 1 and receives nothing.
+// too small gives DK_STATUS_INVALID_ARGUMENT and receives nothing.
 int copyBytesOut(std::string_view bytes, void* buffer, std::size_t capacity, std::size_t* length) noexcept;
 // An asset id with its NUL into 65 bytes; anything but a digest is written as the empty text.
 void copyId(std::string_view id, char* out) noexcept;

@@ -45,7 +45,7 @@ DkStatus dk_engine_set_deflection(DkEngine* engine, double linear) {
 int64_t dk_engine_last_pump_micros(DkEngine* engine) { return engine != nullptr ? engine->lastPumpMicros : 0; }
 
 DkStatus dk_engine_set_document_mode(DkEngine* engine, uint32_t mode) {
-  if (engine == nullptr || mode > 1) return DK_STATUS_INVALID_ARGUMENT;
+  if (engine == nullptr || mode > DK_DOCUMENT_MODE_AGENT) return DK_STATUS_INVALID_ARGUMENT;
   engine->lastError.clear();
   const auto wanted = static_cast<dulko::doc::DocumentMode>(mode);
   if (engine->document.mode != wanted) {

@@ -27,12 +27,14 @@ struct Answer {
 
 bool spanArgumentsOk(const DkRef* profiles, std::uint32_t profileCount, std::int32_t direction,
                      const DkExtrudeSide* side1, const DkExtrudeSide* side2) {
-  return side1 != nullptr && profiles != nullptr && profileCount != 0 && (direction != 1 || side2 != nullptr);
+  return side1 != nullptr && profiles != nullptr && profileCount != 0 &&
+         (direction != DK_DIRECTION_TWO_SIDES || side2 != nullptr);
 }
 
 doc::ExtrudeDirection directionOf(std::int32_t direction) {
-  return direction == 1 || direction == 2 ? static_cast<doc::ExtrudeDirection>(direction)
-                                          : doc::ExtrudeDirection::oneSide;
+  return direction == DK_DIRECTION_TWO_SIDES || direction == DK_DIRECTION_SYMMETRIC
+             ? static_cast<doc::ExtrudeDirection>(direction)
+             : doc::ExtrudeDirection::oneSide;
 }
 
 // One span computation; the sketch frame and the reach are worked out at most once, when a side

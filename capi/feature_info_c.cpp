@@ -12,18 +12,19 @@ namespace {
 
 using doc::FeatureKind;
 
-// Boolean operations, extrude directions and extents leave the document as 0 unless known.
+// Boolean operations, extrude directions and extents leave the document as DK_OP_NEW_BODY,
+// DK_DIRECTION_ONE_SIDE and DK_EXTENT_DISTANCE unless known.
 std::int32_t opCode(doc::ExtrudeOp op) {
   const auto v = static_cast<std::int32_t>(op);
-  return v >= 1 && v <= 3 ? v : 0;
+  return v >= 1 && v <= 3 ? v : DK_OP_NEW_BODY;
 }
 std::int32_t directionCode(doc::ExtrudeDirection d) {
   const auto v = static_cast<std::int32_t>(d);
-  return v == 1 || v == 2 ? v : 0;
+  return v == 1 || v == 2 ? v : DK_DIRECTION_ONE_SIDE;
 }
 std::int32_t extentCode(doc::ExtrudeExtent x) {
   const auto v = static_cast<std::int32_t>(x);
-  return v == 1 || v == 2 ? v : 0;
+  return v == 1 || v == 2 ? v : DK_EXTENT_DISTANCE;
 }
 
 // The body a list of references acts on: the first one's anchor.

@@ -34,7 +34,9 @@ const std::vector<Id>& parameterIds(DkEngine& engine) {
   return list.ids;
 }
 
-expr::Unit unitFor(std::uint32_t unit) { return unit <= 3 ? static_cast<expr::Unit>(unit) : expr::Unit::Length; }
+expr::Unit unitFor(std::uint32_t unit) {
+  return unit <= DK_UNIT_ANGLE ? static_cast<expr::Unit>(unit) : expr::Unit::Length;
+}
 
 // A text member of a feature, copied out.
 template <class Member>
@@ -97,9 +99,9 @@ DkStatus dk_engine_value(DkEngine* engine, uint64_t symbol, double* value, uint3
     auto quantity = e.document.symbols.valueOf(symbol);
     if (!quantity) return capi::statusFor(*quantity.error);
     const dulko::expr::Symbol* s = e.document.symbols.find(symbol);
-    const auto declared = s != nullptr ? static_cast<std::uint32_t>(s->unit) : 2u;
+    const auto declared = s != nullptr ? static_cast<std::uint32_t>(s->unit) : std::uint32_t{DK_UNIT_LENGTH};
     put(value, quantity->value);
-    put(unit, declared <= 3 ? declared : 2u);
+    put(unit, declared <= DK_UNIT_ANGLE ? declared : std::uint32_t{DK_UNIT_LENGTH});
     return static_cast<int>(DK_STATUS_OK);
   });
 }
@@ -161,7 +163,7 @@ DkStatus dk_engine_feature_state(DkEngine* engine, uint64_t feature, int32_t* st
     const doc::Feature* f = capi::featureOf(e, feature);
     if (f == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
     const auto s = static_cast<int32_t>(f->state);
-    put(state, s < doc::kFeatureStateCount ? s : 0);
+    put(state, s < doc::kFeatureStateCount ? s : DK_FEATURE_STATE_OK);
     return static_cast<int>(DK_STATUS_OK);
   });
 }
@@ -320,7 +322,8 @@ DkStatus dk_engine_relation_state(DkEngine* engine, uint64_t relation, int32_t* 
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Relation* r = e.document.relation(relation);
     if (r == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    put(state, r->suppressed ? 2 : (r->failed ? 1 : 0));
+    put(state, r->suppressed ? DK_RELATION_STATE_SUPPRESSED
+                              : (r->failed ? DK_RELATION_STATE_FAILED : DK_RELATION_STATE_OK));
     return static_cast<int>(DK_STATUS_OK);
   });
 }

@@ -100,7 +100,7 @@ std::string notSelected(const char* what) {
 
 bool isPresent(const SymbolRef& ref) { return !ref.name.empty() || ref.id != 0; }
 
-int booleanOp(std::uint8_t op) { return op >= 1 && op <= 3 ? op : 0; }
+int booleanOp(std::uint8_t op) { return op >= 1 && op <= 3 ? int{op} : DK_OP_NEW_BODY; }
 
 const char* bevelWord(Kind kind) {
   switch (kind) {
@@ -397,10 +397,10 @@ class Build {
                                    sizeOf(targets), dk_ref_sketch_entity(path_));
       default: break;
     }
-    const int direction = s_.direction == 1 || s_.direction == 2 ? s_.direction : 0;
+    const int direction = s_.direction == 1 || s_.direction == 2 ? int{s_.direction} : DK_DIRECTION_ONE_SIDE;
     DkExtrudeSide first, second;
     if (!side(s_.extent, s_.to, s_.expression, first)) return nullptr;
-    const bool twoSides = direction == 1;
+    const bool twoSides = direction == DK_DIRECTION_TWO_SIDES;
     if (twoSides && !side(s_.extent2, s_.to2, s_.expression2, second)) return nullptr;
     return dk_cmd_create_extrude(dataOrNull(profiles_), sizeOf(profiles_), direction, &first,
                                  twoSides ? &second : nullptr, s_.reversed ? 1 : 0, op, dataOrNull(targets),
@@ -488,7 +488,8 @@ class Build {
       case Kind::SketchAddCircleFree: return dk_cmd_sketch_add_circle_free(sub, s_.x, s_.y, s_.number);
       case Kind::SketchAddRectangle: return dk_cmd_sketch_add_rectangle(sub, expr, expr2, s_.x, s_.y);
       case Kind::SketchAddConstraint: {
-        const int constraint = s_.constraint >= 1 && s_.constraint <= 10 ? s_.constraint : 0;
+        const int constraint =
+            s_.constraint >= 1 && s_.constraint <= 10 ? int{s_.constraint} : DK_CONSTRAINT_HORIZONTAL;
         return dk_cmd_sketch_add_constraint(sub, constraint, entity_, entity2_, entity3_);
       }
       case Kind::SketchAddDimension: return dk_cmd_sketch_add_dimension(sub, entity_, entity2_, expr);
@@ -620,7 +621,8 @@ class Build {
         if (s_.sides.size() != 1) return nullptr;
         DkRef plane{};
         if (!ids(s_.seeds, seeds) || !b_.resolvePlaneSide(s_.sides[0], plane)) return nullptr;
-        return dk_cmd_create_mirror(dataOrNull(seeds), sizeOf(seeds), flag, s_.op == 1 ? 1 : 0, plane);
+        return dk_cmd_create_mirror(dataOrNull(seeds), sizeOf(seeds), flag, s_.op == 1 ? DK_OP_JOIN : DK_OP_NEW_BODY,
+                                    plane);
       }
       case Kind::CreateCanvas: {
         if (s_.asset.empty()) {

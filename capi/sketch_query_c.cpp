@@ -215,9 +215,9 @@ DkStatus dk_engine_sketch_origin(DkEngine* engine, uint64_t sketch, uint64_t* po
 }
 
 DkStatus dk_engine_sketch_axis(DkEngine* engine, uint64_t sketch, uint32_t which, uint64_t* line) {
-  if (which > 1) return DK_STATUS_INVALID_ARGUMENT;
+  if (which > DK_AXIS_VERTICAL) return DK_STATUS_INVALID_ARGUMENT;
   return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine&) {
-    put(line, which == 0 ? s.xAxis : s.yAxis);
+    put(line, which == DK_AXIS_HORIZONTAL ? s.xAxis : s.yAxis);
     return static_cast<int>(DK_STATUS_OK);
   });
 }
@@ -597,13 +597,13 @@ DkStatus dk_engine_sketch_offset_preview(DkEngine* engine, uint64_t sketch, cons
     for (std::size_t i = 0; i < n; ++i) {
       const sketch::OffsetStep& step = chain->steps[i];
       if (!step.arc) {
-        segments.push_back(capi::previewSegment(0, sketch::placedPoint(*placement, step.from),
+        segments.push_back(capi::previewSegment(DK_SEGMENT_LINE, sketch::placedPoint(*placement, step.from),
                                                 sketch::placedPoint(*placement, step.to), sketch::Uv{}));
         continue;
       }
       const doc::SketchArc* arc = capi::arcOf(s, step.entity);
       if (arc == nullptr || i >= placement->curves.size()) return static_cast<int>(DK_STATUS_INTERNAL);
-      segments.push_back(capi::previewSegment(1, sketch::placedPoint(*placement, arc->start),
+      segments.push_back(capi::previewSegment(DK_SEGMENT_ARC, sketch::placedPoint(*placement, arc->start),
                                               sketch::placedPoint(*placement, arc->end), placement->curves[i].centre));
     }
     std::copy(segments.begin(), segments.end(), out);

@@ -290,7 +290,7 @@ int saveProject(harness::Replay& replay, const std::string& path, std::string& e
       err += "cannot save: the document names asset " + printable(id) + ", whose bytes the engine does not hold\n";
       return 2;
     }
-    assets.push_back({std::string(id) + (kind == 1 ? ".step" : ".brep"), std::move(bytes)});
+    assets.push_back({std::string(id) + (kind == DK_ASSET_STEP_SOURCE ? ".step" : ".brep"), std::move(bytes)});
   }
   if (!assets.empty()) {
     std::size_t slash = path.rfind('/');

@@ -12,10 +12,10 @@ namespace {
 
 const char* unitWord(std::uint32_t unit) {
   switch (unit) {
-    case 0: return "num";
-    case 1: return "ratio";
-    case 2: return "mm";
-    case 3: return "deg";
+    case DK_UNIT_NUMBER: return "num";
+    case DK_UNIT_RATIO: return "ratio";
+    case DK_UNIT_LENGTH: return "mm";
+    case DK_UNIT_ANGLE: return "deg";
     default: return "?";
   }
 }
@@ -24,15 +24,15 @@ const char* kindWord(std::int32_t kind) {
   static constexpr std::array<const char*, 19> kWords = {
       "?",      "sketch", "extrude", "plane",  "revolve", "combine", "fillet", "chamfer", "shell", "move",
       "copy",   "pattern", "import", "sweep",  "thread",  "mirror",  "canvas", "remove",  "paste"};
-  return kind >= 1 && kind <= 18 ? kWords[static_cast<std::size_t>(kind)] : "?";
+  return kind >= DK_FEATURE_SKETCH && kind <= DK_FEATURE_PASTE ? kWords[static_cast<std::size_t>(kind)] : "?";
 }
 
 const char* opWord(std::int64_t op) {
   switch (op) {
-    case 0: return "new body";
-    case 1: return "join";
-    case 2: return "cut";
-    case 3: return "intersect";
+    case DK_OP_NEW_BODY: return "new body";
+    case DK_OP_JOIN: return "join";
+    case DK_OP_CUT: return "cut";
+    case DK_OP_INTERSECT: return "intersect";
     default: return "?";
   }
 }
@@ -282,11 +282,11 @@ void Writer::extrude(std::uint64_t feature) {
   profiles(feature, static_cast<std::uint32_t>(std::max(profileCount, 0)));
   line(std::string("    op: ") + opWord(op));
   targets(feature, targetCount, "targets");
-  if (direction == 1) {
+  if (direction == DK_DIRECTION_TWO_SIDES) {
     line("    direction: both");
     extrudeSide(feature, "side 1", 0, distance);
     extrudeSide(feature, "side 2", 1, distance2);
-  } else if (direction == 2) {
+  } else if (direction == DK_DIRECTION_SYMMETRIC) {
     line("    direction: symmetric");
     extrudeSide(feature, "distance", 0, distance);
   } else {
@@ -418,10 +418,10 @@ void Writer::transform(std::uint64_t feature) {
 
 void Writer::details(std::uint64_t feature, std::int32_t kind) {
   switch (kind) {
-    case 1: sketch(feature); return;
-    case 2: extrude(feature); return;
-    case 3: plane(feature); return;
-    case 4: {
+    case DK_FEATURE_SKETCH: sketch(feature); return;
+    case DK_FEATURE_EXTRUDE: extrude(feature); return;
+    case DK_FEATURE_PLANE: plane(feature); return;
+    case DK_FEATURE_REVOLVE: {
       std::uint32_t profileCount = 0;
       DkRef axis{};
       std::uint64_t angle = 0;
@@ -436,16 +436,16 @@ void Writer::details(std::uint64_t feature, std::int32_t kind) {
       dimension("angle", angle);
       return;
     }
-    case 5: {
+    case DK_FEATURE_COMBINE: {
       std::int32_t op = 0, count = 0;
       if (dk_engine_combine_info(engine, feature, &op, &count) != DK_STATUS_OK) return;
       line(std::string("    op: ") + opWord(op));
       targets(feature, static_cast<std::uint32_t>(std::max(count, 0)), "bodies");
       return;
     }
-    case 6: bevel(feature, "radius"); return;
-    case 7: bevel(feature, "distance"); return;
-    case 8: {
+    case DK_FEATURE_FILLET: bevel(feature, "radius"); return;
+    case DK_FEATURE_CHAMFER: bevel(feature, "distance"); return;
+    case DK_FEATURE_SHELL: {
       std::uint64_t body = 0, thickness = 0;
       std::int32_t faces = 0;
       if (dk_engine_shell_info(engine, feature, &body, &thickness, &faces) != DK_STATUS_OK) return;
@@ -458,9 +458,9 @@ void Writer::details(std::uint64_t feature, std::int32_t kind) {
       dimension("thickness", thickness);
       return;
     }
-    case 9:
-    case 10: transform(feature); return;
-    case 11: {
+    case DK_FEATURE_MOVE:
+    case DK_FEATURE_COPY: transform(feature); return;
+    case DK_FEATURE_PATTERN: {
       std::uint32_t seeds = 0;
       std::uint64_t count = 0, countV = 0, angle = 0;
       std::array<std::uint64_t, 3> steps{}, stepsV{};
@@ -490,8 +490,8 @@ void Writer::details(std::uint64_t feature, std::int32_t kind) {
       }
       return;
     }
-    case 12:
-    case 18: {
+    case DK_FEATURE_IMPORT:
+    case DK_FEATURE_PASTE: {
       std::array<char, 65> shape{}, source{};
       if (dk_engine_import_info(engine, feature, shape.data(), source.data()) != DK_STATUS_OK) return;
       std::string file = strictText(engine, dk_engine_import_file, feature);
@@ -500,7 +500,7 @@ void Writer::details(std::uint64_t feature, std::int32_t kind) {
       if (source[0] != '\0') line("    source: " + printable(source.data()));
       return;
     }
-    case 13: {
+    case DK_FEATURE_SWEEP: {
       std::int32_t profileCount = 0, op = 0, targetCount = 0;
       DkRef path{};
       if (dk_engine_sweep_info(engine, feature, &profileCount, &path, &op, &targetCount) != DK_STATUS_OK) return;
@@ -510,7 +510,7 @@ void Writer::details(std::uint64_t feature, std::int32_t kind) {
       targets(feature, static_cast<std::uint32_t>(std::max(targetCount, 0)), "targets");
       return;
     }
-    case 14: {
+    case DK_FEATURE_THREAD: {
       std::uint64_t body = 0, pitch = 0, length = 0, offset = 0;
       std::int32_t left = 0;
       std::uint32_t reversed = 0, faces = 0;
@@ -529,7 +529,7 @@ void Writer::details(std::uint64_t feature, std::int32_t kind) {
       dimension("offset", offset);
       return;
     }
-    case 15: {
+    case DK_FEATURE_MIRROR: {
       std::int32_t seeds = 0, bodies = 0, op = 0;
       DkRef about{};
       if (dk_engine_mirror_info(engine, feature, &seeds, &about, &bodies, &op) != DK_STATUS_OK) return;
@@ -539,11 +539,11 @@ void Writer::details(std::uint64_t feature, std::int32_t kind) {
       }
       line(s);
       line("    about: " + planeSideText(about));
-      if (bodies != 0) line(std::string("    op: ") + (op == 1 ? "join" : "newBody"));
+      if (bodies != 0) line(std::string("    op: ") + (op == DK_OP_JOIN ? "join" : "newBody"));
       return;
     }
-    case 16: canvas(feature); return;
-    case 17: {
+    case DK_FEATURE_CANVAS: canvas(feature); return;
+    case DK_FEATURE_REMOVE: {
       std::int32_t count = 0;
       if (dk_engine_remove_info(engine, feature, &count) != DK_STATUS_OK) return;
       std::string s = "    bodies:";
@@ -562,10 +562,10 @@ void Writer::timeline() {
   header("timeline " + std::to_string(count) + ":");
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint64_t feature = dk_engine_feature_at(engine, i);
-    std::int32_t kind = 1;
-    if (dk_engine_feature_kind(engine, feature, &kind) != DK_STATUS_OK) kind = 1;
-    std::int32_t state = 0;
-    if (dk_engine_feature_state(engine, feature, &state) != DK_STATUS_OK) state = 0;
+    std::int32_t kind = DK_FEATURE_SKETCH;
+    if (dk_engine_feature_kind(engine, feature, &kind) != DK_STATUS_OK) kind = DK_FEATURE_SKETCH;
+    std::int32_t state = DK_FEATURE_STATE_OK;
+    if (dk_engine_feature_state(engine, feature, &state) != DK_STATUS_OK) state = DK_FEATURE_STATE_OK;
     std::string s = std::string("  ") + kindWord(kind) + " " + std::to_string(feature);
     std::string name = text(engine, dk_engine_feature_name, feature);
     if (!name.empty()) s += " " + quoted(name);
@@ -692,8 +692,9 @@ std::string report(const harness::Replay& replay, Mode mode, const std::string& 
     if (verdict.status == "parse error") return w.out;
   }
 
-  w.header(std::string("document: mode ") + (dk_engine_document_mode(engine) == 1 ? "ai" : "manual") +
-           ", revision " + std::to_string(dk_engine_document_revision(engine)));
+  const bool agent = dk_engine_document_mode(engine) == DK_DOCUMENT_MODE_AGENT;
+  w.header(std::string("document: mode ") + (agent ? "ai" : "manual") + ", revision " +
+           std::to_string(dk_engine_document_revision(engine)));
 
   std::uint32_t parameters = dk_engine_parameter_count(engine);
   w.header("parameters " + std::to_string(parameters) + ":");
@@ -721,8 +722,8 @@ std::string report(const harness::Replay& replay, Mode mode, const std::string& 
   w.header("relations " + std::to_string(relations) + ":");
   for (std::uint32_t i = 0; i < relations; ++i) {
     std::uint64_t id = dk_engine_relation_at(engine, i);
-    std::int32_t state = 0;
-    if (dk_engine_relation_state(engine, id, &state) != DK_STATUS_OK) state = 0;
+    std::int32_t state = DK_RELATION_STATE_OK;
+    if (dk_engine_relation_state(engine, id, &state) != DK_STATUS_OK) state = DK_RELATION_STATE_OK;
     std::string s = "  mate " + std::to_string(id) + ": " + dk_relation_state_name(state);
     std::string failure = text(engine, dk_engine_relation_failure, id);
     if (!failure.empty()) s += " \u2014 " + oneLine(failure);

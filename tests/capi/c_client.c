@@ -49,7 +49,8 @@ int main(void) {
   memset(&side, 0, sizeof side);
   side.extent = DK_EXTENT_DISTANCE;
   side.distance = "5";
-  extrude = submit(engine, dk_cmd_create_extrude(&profile, 1, 0, &side, NULL, 0, 0, NULL, 0));
+  extrude = submit(engine,
+                   dk_cmd_create_extrude(&profile, 1, DK_DIRECTION_ONE_SIDE, &side, NULL, 0, DK_OP_NEW_BODY, NULL, 0));
   CHECK(dk_engine_undo_depth(engine) == 3);
   /* What the submits told: three applied commands, each ending with its history event. */
   {
@@ -88,7 +89,8 @@ int main(void) {
   /* References cross by value; the box leaves as STL and STEP, the document as text. */
   {
     size_t size = 0, length = 0;
-    DkCommand* revolve = dk_cmd_create_revolve(&profile, 1, "90", 0, NULL, 0, dk_ref_body_edge(extrude, 3));
+    DkCommand* revolve =
+        dk_cmd_create_revolve(&profile, 1, "90", DK_OP_NEW_BODY, NULL, 0, dk_ref_body_edge(extrude, 3));
     CHECK(dk_cmd_kind(revolve) == DK_CMD_CREATE_REVOLVE);
     dk_cmd_free(revolve);
     CHECK(dk_engine_export_stl(engine, 0.1, NULL, 0, &size) == DK_STATUS_OK);

@@ -68,7 +68,7 @@ std::vector<Row> rows() {
   DkExtrudeSide two{DK_EXTENT_TO_OBJECT, nullptr, dk_ref_body_face(1040, 2)};
   using K = CommandKind;
   return {
-      {"create_parameter", [] { return dk_cmd_create_parameter("w", "10 mm", 3); }, DK_CMD_CREATE_PARAMETER,
+      {"create_parameter", [] { return dk_cmd_create_parameter("w", "10 mm", DK_UNIT_ANGLE); }, DK_CMD_CREATE_PARAMETER,
        [] { return with(K::CreateParameter, [](Command& c) { c.name = "w", c.expression = "10 mm", c.unit = expr::Unit::Angle; }); }},
       {"set_parameter_expression", [] { return dk_cmd_set_parameter_expression(1025, "w*2"); },
        DK_CMD_SET_PARAMETER_EXPRESSION,
@@ -77,7 +77,7 @@ std::vector<Row> rows() {
        [] { return with(K::RenameParameter, [](Command& c) { c.subject = 1025, c.name = "h"; }); }},
       {"delete_parameter", [] { return dk_cmd_delete_parameter(1025); }, DK_CMD_DELETE_PARAMETER,
        [] { return with(K::DeleteParameter, [](Command& c) { c.subject = 1025; }); }},
-      {"create_dimension", [] { return dk_cmd_create_dimension("3", 0); }, DK_CMD_CREATE_DIMENSION,
+      {"create_dimension", [] { return dk_cmd_create_dimension("3", DK_UNIT_NUMBER); }, DK_CMD_CREATE_DIMENSION,
        [] { return with(K::CreateDimension, [](Command& c) { c.expression = "3", c.unit = expr::Unit::Number; }); }},
       {"set_dimension_expression", [] { return dk_cmd_set_dimension_expression(1026, "4"); },
        DK_CMD_SET_DIMENSION_EXPRESSION,
@@ -95,7 +95,7 @@ std::vector<Row> rows() {
        }},
       {"sketch_add_circle", [] { return dk_cmd_sketch_add_circle(1024, "5", 1, 2); }, DK_CMD_SKETCH_ADD_CIRCLE,
        [] { return with(K::SketchAddCircle, [](Command& c) { c.subject = 1024, c.expression = "5", c.x = 1, c.y = 2; }); }},
-      {"create_extrude", [=] { return dk_cmd_create_extrude(&profile, 1, 1, &one, &two, 5, 2, kIds, 2); },
+      {"create_extrude", [=] { return dk_cmd_create_extrude(&profile, 1, DK_DIRECTION_TWO_SIDES, &one, &two, 5, DK_OP_CUT, kIds, 2); },
        DK_CMD_CREATE_EXTRUDE,
        [=] {
          return with(K::CreateExtrude, [=](Command& c) {
@@ -119,7 +119,7 @@ std::vector<Row> rows() {
        [] {
          return with(K::SketchAddArc, [](Command& c) { c.subject = 1024, c.entity3 = 6, c.entity = 7, c.entity2 = 8; });
        }},
-      {"sketch_add_constraint", [] { return dk_cmd_sketch_add_constraint(1024, 9, 6, 7, 8); },
+      {"sketch_add_constraint", [] { return dk_cmd_sketch_add_constraint(1024, DK_CONSTRAINT_SYMMETRIC, 6, 7, 8); },
        DK_CMD_SKETCH_ADD_CONSTRAINT,
        [] {
          return with(K::SketchAddConstraint, [](Command& c) {
@@ -148,7 +148,7 @@ std::vector<Row> rows() {
        [] { return with(K::SketchDelete, [](Command& c) { c.subject = 1024, c.entity = 7; }); }},
       {"create_plane", [] { return dk_cmd_create_plane(1, "1", "2", "3", "4", "5", "6"); }, DK_CMD_CREATE_PLANE,
        [] { return with(K::CreatePlane, [](Command& c) { c.plane = 1, c.expressions = {"1", "2", "3", "4", "5", "6"}; }); }},
-      {"create_revolve", [=] { return dk_cmd_create_revolve(&profile, 1, "90", 1, kIds, 1, edge); },
+      {"create_revolve", [=] { return dk_cmd_create_revolve(&profile, 1, "90", DK_OP_JOIN, kIds, 1, edge); },
        DK_CMD_CREATE_REVOLVE,
        [=] {
          return with(K::CreateRevolve, [=](Command& c) {
@@ -159,7 +159,7 @@ std::vector<Row> rows() {
        [] { return with(K::SetFeatureSuppressed, [](Command& c) { c.subject = 1040, c.flag = true; }); }},
       {"accept_profile", [] { return dk_cmd_accept_profile(1040); }, DK_CMD_ACCEPT_PROFILE,
        [] { return with(K::AcceptProfile, [](Command& c) { c.subject = 1040; }); }},
-      {"create_combine", [] { return dk_cmd_create_combine(3, kIds, 2); }, DK_CMD_CREATE_COMBINE,
+      {"create_combine", [] { return dk_cmd_create_combine(DK_OP_INTERSECT, kIds, 2); }, DK_CMD_CREATE_COMBINE,
        [] { return with(K::CreateCombine, [](Command& c) { c.op = doc::ExtrudeOp::intersect, c.ids = {1030, 1031}; }); }},
       {"sketch_fillet", [] { return dk_cmd_sketch_fillet(1024, 7, nullptr); }, DK_CMD_SKETCH_FILLET,
        [] { return with(K::SketchFillet, [](Command& c) { c.subject = 1024, c.entity = 7; }); }},
@@ -292,7 +292,7 @@ std::vector<Row> rows() {
       {"create_plane_between", [=] { return dk_cmd_create_plane_between(dk_ref_plane(1), edge); },
        DK_CMD_CREATE_PLANE_BETWEEN,
        [=] { return with(K::CreatePlaneBetween, [=](Command& c) { c.refs = {doc::planeRef(1), storedEdge}; }); }},
-      {"create_mirror", [] { return dk_cmd_create_mirror(kIds, 2, 1, 1, dk_ref_plane(3)); }, DK_CMD_CREATE_MIRROR,
+      {"create_mirror", [] { return dk_cmd_create_mirror(kIds, 2, 1, DK_OP_JOIN, dk_ref_plane(3)); }, DK_CMD_CREATE_MIRROR,
        [] {
          return with(K::CreateMirror, [](Command& c) {
            c.ids = {1030, 1031}, c.flag = true, c.refs = {doc::planeRef(3)}, c.op = doc::ExtrudeOp::join;
@@ -317,14 +317,14 @@ std::vector<Row> rows() {
        [] {
          return with(K::SketchAddCubic, [](Command& c) { c.subject = 1024, c.entity = 5, c.entity3 = 6, c.entity4 = 7, c.entity2 = 8; });
        }},
-      {"sketch_add_text", [] { return dk_cmd_sketch_add_text(1024, 5, "Hi", "", 1, nullptr, nullptr, 2); },
+      {"sketch_add_text", [] { return dk_cmd_sketch_add_text(1024, 5, "Hi", "", 1, nullptr, nullptr, DK_ALIGN_RIGHT); },
        DK_CMD_SKETCH_ADD_TEXT,
        [] {
          return with(K::SketchAddText, [](Command& c) {
            c.subject = 1024, c.entity = 5, c.textContent = "Hi", c.font = "inter", c.bold = 1, c.expression2 = "0", c.align = 2;
          });
        }},
-      {"sketch_set_text", [] { return dk_cmd_sketch_set_text(1024, 5, nullptr, nullptr, -1, -1); }, DK_CMD_SKETCH_SET_TEXT,
+      {"sketch_set_text", [] { return dk_cmd_sketch_set_text(1024, 5, nullptr, nullptr, -1, DK_ALIGN_UNCHANGED); }, DK_CMD_SKETCH_SET_TEXT,
        [] { return with(K::SketchSetText, [](Command& c) { c.subject = 1024, c.entity = 5, c.bold = -1, c.align = -1; }); }},
   };
 }
@@ -357,13 +357,14 @@ TEST(CommandConstructors, CodesOutsideTheirRangeTakeTheirDefaults) {
   EXPECT_EQ(take(dk_cmd_create_parameter("a", "1", 7)).unit, expr::Unit::Length);
   EXPECT_EQ(take(dk_cmd_create_dimension("1", -1)).unit, expr::Unit::Length);
   EXPECT_EQ(take(dk_cmd_create_combine(4, kIds, 1)).op, doc::ExtrudeOp::newBody);
-  EXPECT_EQ(take(dk_cmd_create_combine(0, kIds, 1)).op, doc::ExtrudeOp::newBody);
+  EXPECT_EQ(take(dk_cmd_create_combine(DK_OP_NEW_BODY, kIds, 1)).op, doc::ExtrudeOp::newBody);
   EXPECT_EQ(take(dk_cmd_create_combine(-2, kIds, 1)).op, doc::ExtrudeOp::newBody);
   EXPECT_EQ(take(dk_cmd_sketch_add_constraint(1024, 11, 1, 0, 0)).constraint, doc::ConstraintKind::horizontal);
   EXPECT_EQ(take(dk_cmd_sketch_add_constraint(1024, -1, 1, 0, 0)).constraint, doc::ConstraintKind::horizontal);
-  EXPECT_EQ(take(dk_cmd_sketch_add_constraint(1024, 10, 1, 0, 0)).constraint, doc::ConstraintKind::fixed);
+  EXPECT_EQ(take(dk_cmd_sketch_add_constraint(1024, DK_CONSTRAINT_FIXED, 1, 0, 0)).constraint,
+            doc::ConstraintKind::fixed);
   DkExtrudeSide side{DK_EXTENT_DISTANCE, "5", {}};
-  EXPECT_EQ(take(dk_cmd_create_extrude(nullptr, 0, 3, &side, nullptr, 0, 0, nullptr, 0)).direction,
+  EXPECT_EQ(take(dk_cmd_create_extrude(nullptr, 0, 3, &side, nullptr, 0, DK_OP_NEW_BODY, nullptr, 0)).direction,
             doc::ExtrudeDirection::oneSide);
 }
 
@@ -374,7 +375,8 @@ TEST(CommandConstructors, ExtrudeSidesKeepATargetOnlyUpToAnObject) {
   DkExtrudeSide upTo{DK_EXTENT_TO_OBJECT, "3", target};
   DkExtrudeSide all{DK_EXTENT_ALL, nullptr, target};
 
-  Command c = take(dk_cmd_create_extrude(nullptr, 0, 0, &byDistance, nullptr, 0, 0, nullptr, 0));
+  Command c = take(
+      dk_cmd_create_extrude(nullptr, 0, DK_DIRECTION_ONE_SIDE, &byDistance, nullptr, 0, DK_OP_NEW_BODY, nullptr, 0));
   EXPECT_EQ(c.to, Ref{});
   EXPECT_EQ(c.expression, "5");
   // With no second side its fields stay empty.
@@ -382,13 +384,14 @@ TEST(CommandConstructors, ExtrudeSidesKeepATargetOnlyUpToAnObject) {
   EXPECT_EQ(c.expression2, "");
   EXPECT_EQ(c.to2, Ref{});
 
-  c = take(dk_cmd_create_extrude(nullptr, 0, 1, &unknownExtent, &all, 0, 0, nullptr, 0));
+  c = take(
+      dk_cmd_create_extrude(nullptr, 0, DK_DIRECTION_TWO_SIDES, &unknownExtent, &all, 0, DK_OP_NEW_BODY, nullptr, 0));
   EXPECT_EQ(c.extent, doc::ExtrudeExtent::distance);
   EXPECT_EQ(c.to, Ref{});
   EXPECT_EQ(c.extent2, doc::ExtrudeExtent::all);
   EXPECT_EQ(c.to2, Ref{});
 
-  c = take(dk_cmd_create_extrude(nullptr, 0, 0, &upTo, nullptr, 0, 0, nullptr, 0));
+  c = take(dk_cmd_create_extrude(nullptr, 0, DK_DIRECTION_ONE_SIDE, &upTo, nullptr, 0, DK_OP_NEW_BODY, nullptr, 0));
   EXPECT_EQ(c.extent, doc::ExtrudeExtent::toObject);
   EXPECT_EQ(c.to, face(1040, 2));
   EXPECT_EQ(c.expression, "3");
@@ -408,7 +411,7 @@ TEST(CommandConstructors, EmptyListsAndDefaultTexts) {
   EXPECT_EQ(canvas.expressions, (std::vector<std::string>{"0", "0", "0", "100", "1"}));
   EXPECT_EQ(canvas.fileName, "");
 
-  Command text = take(dk_cmd_sketch_add_text(1024, 5, nullptr, nullptr, 0, nullptr, nullptr, 0));
+  Command text = take(dk_cmd_sketch_add_text(1024, 5, nullptr, nullptr, 0, nullptr, nullptr, DK_ALIGN_LEFT));
   EXPECT_EQ(text.font, "inter");
   EXPECT_EQ(text.textContent, "");
   EXPECT_EQ(text.expression, "");
@@ -420,13 +423,13 @@ TEST(CommandConstructors, RefuseMissingPointersAndRequiredCounts) {
   DkExtrudeSide side{DK_EXTENT_DISTANCE, "5", {}};
   const char* x = "1";
   const std::vector<std::pair<const char*, std::function<DkCommand*()>>> refused = {
-      {"parameter without a name", [] { return dk_cmd_create_parameter(nullptr, "1", 2); }},
-      {"parameter without an expression", [] { return dk_cmd_create_parameter("a", nullptr, 2); }},
+      {"parameter without a name", [] { return dk_cmd_create_parameter(nullptr, "1", DK_UNIT_LENGTH); }},
+      {"parameter without an expression", [] { return dk_cmd_create_parameter("a", nullptr, DK_UNIT_LENGTH); }},
       {"rename without a name", [] { return dk_cmd_rename_body(1040, nullptr); }},
       {"material without a name", [] { return dk_cmd_set_body_material(1040, nullptr, 0); }},
-      {"extrude without side 1", [&] { return dk_cmd_create_extrude(&profile, 1, 0, nullptr, nullptr, 0, 0, nullptr, 0); }},
-      {"extrude with profiles missing", [&] { return dk_cmd_create_extrude(nullptr, 1, 0, &side, nullptr, 0, 0, nullptr, 0); }},
-      {"extrude with targets missing", [&] { return dk_cmd_create_extrude(&profile, 1, 0, &side, nullptr, 0, 0, nullptr, 2); }},
+      {"extrude without side 1", [&] { return dk_cmd_create_extrude(&profile, 1, DK_DIRECTION_ONE_SIDE, nullptr, nullptr, 0, DK_OP_NEW_BODY, nullptr, 0); }},
+      {"extrude with profiles missing", [&] { return dk_cmd_create_extrude(nullptr, 1, DK_DIRECTION_ONE_SIDE, &side, nullptr, 0, DK_OP_NEW_BODY, nullptr, 0); }},
+      {"extrude with targets missing", [&] { return dk_cmd_create_extrude(&profile, 1, DK_DIRECTION_ONE_SIDE, &side, nullptr, 0, DK_OP_NEW_BODY, nullptr, 2); }},
       {"set positions of no point", [] { return dk_cmd_sketch_set_positions(1024, kIds, kPoints, 0); }},
       {"set positions without positions", [] { return dk_cmd_sketch_set_positions(1024, kIds, nullptr, 1); }},
       {"mirror of nothing", [] { return dk_cmd_sketch_mirror(1024, kIds, 0, 9); }},

@@ -162,7 +162,7 @@ TEST_F(DragTest, BeginRefusals) {
 }
 
 TEST_F(DragTest, LockedDocuments) {
-  ASSERT_EQ(dk_engine_set_document_mode(e, 1), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_AGENT), DK_STATUS_OK);
   EXPECT_EQ(dk_engine_drag_begin(e, sketch, point), DK_STATUS_DOCUMENT_LOCKED);
   EXPECT_STREQ(dk_engine_last_error(e), kAgentLock);
   EXPECT_FALSE(e->drag.active);
@@ -171,7 +171,7 @@ TEST_F(DragTest, LockedDocuments) {
   EXPECT_EQ(dk_engine_drag_begin(e, sketch, point), DK_STATUS_OK);
   EXPECT_EQ(dk_engine_drag_cancel(e), DK_STATUS_OK);
   e->scriptSession = false;
-  ASSERT_EQ(dk_engine_set_document_mode(e, 0), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_MANUAL), DK_STATUS_OK);
 
   ASSERT_TRUE(d().setPartRollback(kDefaultPartId, sketch).ok());
   EXPECT_EQ(dk_engine_drag_begin(e, sketch, point), DK_STATUS_ROLLED_BACK);
@@ -183,7 +183,7 @@ TEST_F(DragTest, LockedDocuments) {
 TEST_F(DragTest, AnEndThatTheSubmitRefusesLeavesTheSnapshot) {
   ASSERT_EQ(dk_engine_drag_begin(e, sketch, point), DK_STATUS_OK);
   ASSERT_EQ(dk_engine_drag_move(e, 6, 7), DK_STATUS_OK);
-  ASSERT_EQ(dk_engine_set_document_mode(e, 1), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_AGENT), DK_STATUS_OK);
   const auto depth = dk_engine_undo_depth(e);
   EXPECT_EQ(dk_engine_drag_end(e), DK_STATUS_DOCUMENT_LOCKED);
   EXPECT_STREQ(dk_engine_last_error(e), kAgentLock);

@@ -86,7 +86,7 @@ TEST(Names, ErrorDetailAddsThePlace) {
 }
 
 TEST_F(EngineTest, FreshEngine) {
-  EXPECT_EQ(dk_engine_document_mode(e), 0);
+  EXPECT_EQ(dk_engine_document_mode(e), DK_DOCUMENT_MODE_MANUAL);
   EXPECT_EQ(dk_engine_document_revision(e), 0u);
   EXPECT_STREQ(dk_engine_last_error(e), "");
   EXPECT_EQ(dk_engine_last_pump_micros(e), 0);
@@ -120,26 +120,26 @@ TEST(Engine, CreateNeedsSomewhereToPutIt) {
 
 TEST(Engine, EveryFunctionOnANullEngine) {
   EXPECT_STREQ(dk_engine_last_error(nullptr), "");
-  EXPECT_EQ(dk_engine_set_deflection(nullptr, 0.5), 1);
+  EXPECT_EQ(dk_engine_set_deflection(nullptr, 0.5), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_last_pump_micros(nullptr), 0);
-  EXPECT_EQ(dk_engine_set_document_mode(nullptr, 0), 1);
-  EXPECT_EQ(dk_engine_document_mode(nullptr), 0);
+  EXPECT_EQ(dk_engine_set_document_mode(nullptr, DK_DOCUMENT_MODE_MANUAL), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_document_mode(nullptr), DK_DOCUMENT_MODE_MANUAL);
   EXPECT_EQ(dk_engine_document_revision(nullptr), 0u);
   DkSubmitResult result{77, 88};
   // The command is taken and freed even so (the leak check sees it otherwise).
-  EXPECT_EQ(dk_engine_submit(nullptr, dk_cmd_create_sketch(1), &result), 1);
+  EXPECT_EQ(dk_engine_submit(nullptr, dk_cmd_create_sketch(1), &result), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(result.seq, 77u);
   EXPECT_EQ(result.id, 88u);
-  EXPECT_EQ(dk_engine_submit(nullptr, nullptr, nullptr), 1);
-  EXPECT_EQ(dk_engine_begin_group(nullptr), 1);
-  EXPECT_EQ(dk_engine_end_group(nullptr), 1);
-  EXPECT_EQ(dk_engine_undo(nullptr), 1);
-  EXPECT_EQ(dk_engine_redo(nullptr), 1);
+  EXPECT_EQ(dk_engine_submit(nullptr, nullptr, nullptr), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_begin_group(nullptr), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_end_group(nullptr), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_undo(nullptr), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_redo(nullptr), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_undo_depth(nullptr), 0u);
   EXPECT_EQ(dk_engine_redo_depth(nullptr), 0u);
   EXPECT_EQ(dk_engine_pump(nullptr), 0u);
   DkEvent* untouched = reinterpret_cast<DkEvent*>(0x1);
-  EXPECT_EQ(dk_engine_poll_event(nullptr, &untouched), 1);
+  EXPECT_EQ(dk_engine_poll_event(nullptr, &untouched), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(untouched, reinterpret_cast<DkEvent*>(0x1));
   EXPECT_EQ(dk_event_kind(nullptr), DK_EVENT_APPLIED);
   EXPECT_EQ(dk_event_seq(nullptr), 0u);
@@ -241,14 +241,14 @@ TEST_F(EngineTest, DocumentModeRaisesTheRevisionOnChangeOnly) {
   e->lastError = "kept";
   EXPECT_EQ(dk_engine_set_document_mode(e, 2), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_STREQ(dk_engine_last_error(e), "kept");
-  EXPECT_EQ(dk_engine_document_mode(e), 0);
-  EXPECT_EQ(dk_engine_set_document_mode(e, 1), DK_STATUS_OK);
+  EXPECT_EQ(dk_engine_document_mode(e), DK_DOCUMENT_MODE_MANUAL);
+  EXPECT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_AGENT), DK_STATUS_OK);
   EXPECT_STREQ(dk_engine_last_error(e), "");
-  EXPECT_EQ(dk_engine_set_document_mode(e, 1), DK_STATUS_OK);
-  EXPECT_EQ(dk_engine_document_mode(e), 1);
+  EXPECT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_AGENT), DK_STATUS_OK);
+  EXPECT_EQ(dk_engine_document_mode(e), DK_DOCUMENT_MODE_AGENT);
   EXPECT_EQ(dk_engine_document_revision(e), 1u);
-  EXPECT_EQ(dk_engine_set_document_mode(e, 0), DK_STATUS_OK);
-  EXPECT_EQ(dk_engine_document_mode(e), 0);
+  EXPECT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_MANUAL), DK_STATUS_OK);
+  EXPECT_EQ(dk_engine_document_mode(e), DK_DOCUMENT_MODE_MANUAL);
   EXPECT_EQ(dk_engine_document_revision(e), 2u);
   EXPECT_EQ(dk_engine_set_document_mode(e, 0xffffffffu), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_document_revision(e), 2u);

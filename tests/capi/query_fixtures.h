@@ -94,8 +94,8 @@ inline std::uint64_t point(DkEngine* e, std::uint64_t sketch, double u, double v
 inline void build(Model& m) {
   ASSERT_EQ(dk_engine_create(&m.e), DK_STATUS_OK);
   DkEngine* e = m.e;
-  m.width = run(e, dk_cmd_create_parameter("w", "20 mm", 2));
-  run(e, dk_cmd_create_parameter("count", "2", 0));
+  m.width = run(e, dk_cmd_create_parameter("w", "20 mm", DK_UNIT_LENGTH));
+  run(e, dk_cmd_create_parameter("count", "2", DK_UNIT_NUMBER));
 
   m.sketch = run(e, dk_cmd_create_sketch(kOriginPlaneXY));
   run(e, dk_cmd_sketch_add_rectangle(m.sketch, "w", "10", 0, 0));
@@ -110,8 +110,8 @@ inline void build(Model& m) {
   const std::uint64_t c1 = point(e, m.sketch, 88, 5), p1 = point(e, m.sketch, 90, 0);
   m.cubic = first(minted(e, dk_cmd_sketch_add_cubic(m.sketch, p0, c0, c1, p1)));
   const std::uint64_t anchor = point(e, m.sketch, 0, 30);
-  m.text = first(minted(e, dk_cmd_sketch_add_text(m.sketch, anchor, "A", "nunito", 1, "5", "0", 1)));
-  m.fixedConstraint = first(minted(e, dk_cmd_sketch_add_constraint(m.sketch, 10, m.arcCentre, 0, 0)));
+  m.text = first(minted(e, dk_cmd_sketch_add_text(m.sketch, anchor, "A", "nunito", 1, "5", "0", DK_ALIGN_CENTRE)));
+  m.fixedConstraint = first(minted(e, dk_cmd_sketch_add_constraint(m.sketch, DK_CONSTRAINT_FIXED, m.arcCentre, 0, 0)));
   m.rectRegion = regionWith(e, m.sketch, m.rectLine);
   m.circleRegion = regionWith(e, m.sketch, m.circle);
 
@@ -122,15 +122,18 @@ inline void build(Model& m) {
   const DkRef rect = dk_ref_sketch_profile(m.sketch, m.rectRegion);
   const DkRef round = dk_ref_sketch_profile(m.sketch, m.circleRegion);
   DkExtrudeSide five{DK_EXTENT_DISTANCE, "5", {}};
-  m.oneSide = run(e, dk_cmd_create_extrude(&rect, 1, 0, &five, nullptr, 0, 0, nullptr, 0));
+  m.oneSide =
+      run(e, dk_cmd_create_extrude(&rect, 1, DK_DIRECTION_ONE_SIDE, &five, nullptr, 0, DK_OP_NEW_BODY, nullptr, 0));
   DkExtrudeSide four{DK_EXTENT_DISTANCE, "4", {}};
   DkExtrudeSide toPlane{DK_EXTENT_TO_OBJECT, nullptr, dk_ref_plane(m.offsetPlane)};
-  m.twoSides = run(e, dk_cmd_create_extrude(&round, 1, 1, &four, &toPlane, 0, 0, nullptr, 0));
+  m.twoSides =
+      run(e, dk_cmd_create_extrude(&round, 1, DK_DIRECTION_TWO_SIDES, &four, &toPlane, 0, DK_OP_NEW_BODY, nullptr, 0));
   DkExtrudeSide six{DK_EXTENT_DISTANCE, "6", {}};
-  m.symmetric = run(e, dk_cmd_create_extrude(&round, 1, 2, &six, nullptr, 0, 0, nullptr, 0));
+  m.symmetric =
+      run(e, dk_cmd_create_extrude(&round, 1, DK_DIRECTION_SYMMETRIC, &six, nullptr, 0, DK_OP_NEW_BODY, nullptr, 0));
   std::uint64_t yAxis = 0;
-  dk_engine_sketch_axis(e, m.sketch, 1, &yAxis);
-  m.revolve = run(e, dk_cmd_create_revolve(&round, 1, "90", 0, nullptr, 0, dk_ref_sketch_entity(yAxis)));
+  dk_engine_sketch_axis(e, m.sketch, DK_AXIS_VERTICAL, &yAxis);
+  m.revolve = run(e, dk_cmd_create_revolve(&round, 1, "90", DK_OP_NEW_BODY, nullptr, 0, dk_ref_sketch_entity(yAxis)));
   pumpAll(e);
 
   const std::uint32_t edge = 0;
@@ -138,7 +141,7 @@ inline void build(Model& m) {
   m.fillet = run(e, dk_cmd_create_fillet(m.oneSide, &edge, &radius, 1));
   m.grid = run(e, dk_cmd_create_pattern_grid(&m.symmetric, 1, 1, "count", "30", "0", "0", "1", "0", "0", "0"));
   m.circular = run(e, dk_cmd_create_pattern_circular(&m.twoSides, 1, 1, "3", "120", dk_ref_sketch_entity(yAxis)));
-  m.mirror = run(e, dk_cmd_create_mirror(&m.oneSide, 1, 1, 0, dk_ref_plane(kOriginPlaneYZ)));
+  m.mirror = run(e, dk_cmd_create_mirror(&m.oneSide, 1, 1, DK_OP_NEW_BODY, dk_ref_plane(kOriginPlaneYZ)));
 
   auto step = geom::exportStep({box(1, 4, 4, 4)});
   ASSERT_TRUE(step.ok());
@@ -167,7 +170,8 @@ inline void build(Model& m) {
   run(e, dk_cmd_sketch_add_rectangle(m.sketch2, "6", "6", 0, 0));
   const DkRef block = dk_ref_sketch_profile(m.sketch2, 0);
   DkExtrudeSide three{DK_EXTENT_DISTANCE, "3", {}};
-  m.block = run(e, dk_cmd_create_extrude(&block, 1, 0, &three, nullptr, 0, 0, nullptr, 0));
+  m.block =
+      run(e, dk_cmd_create_extrude(&block, 1, DK_DIRECTION_ONE_SIDE, &three, nullptr, 0, DK_OP_NEW_BODY, nullptr, 0));
   pumpAll(e);
   m.mate = run(e, dk_cmd_create_mate(m.block, 0, nullptr, m.oneSide, 1, nullptr, 0));
   pumpAll(e);

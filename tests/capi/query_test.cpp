@@ -54,7 +54,7 @@ TEST(FreshEngine, NullEngine) {
   double value = 7;
   EXPECT_EQ(dk_engine_expression_text(nullptr, 1, buffer, sizeof buffer, nullptr), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_value(nullptr, 1, &value, nullptr), DK_STATUS_INVALID_ARGUMENT);
-  EXPECT_EQ(dk_engine_evaluate(nullptr, "1", 0, &value), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_evaluate(nullptr, "1", DK_UNIT_NUMBER, &value), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_feature_part(nullptr, 1, &id), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_extrude_info(nullptr, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             DK_STATUS_INVALID_ARGUMENT);
@@ -87,7 +87,7 @@ TEST_F(ModelTest, ExpressionsAndParameters) {
   uint32_t unit = 9;
   ASSERT_EQ(dk_engine_value(e, m.width, &value, &unit), DK_STATUS_OK);
   EXPECT_EQ(value, 20);
-  EXPECT_EQ(unit, 2u);
+  EXPECT_EQ(unit, static_cast<uint32_t>(DK_UNIT_LENGTH));
   ASSERT_EQ(dk_engine_value(e, m.radius, &value, &unit), DK_STATUS_OK);
   EXPECT_EQ(value, 3);
 
@@ -102,19 +102,19 @@ TEST_F(ModelTest, ExpressionsAndParameters) {
     int status;
     double value;
   };
-  for (const Case& c : std::vector<Case>{{"w * 2", 2, DK_STATUS_OK, 40},
-                                         {"5 mm", 3, DK_STATUS_EXPR_UNIT_MISMATCH, -1},
-                                         {"5", 3, DK_STATUS_OK, 5},
+  for (const Case& c : std::vector<Case>{{"w * 2", DK_UNIT_LENGTH, DK_STATUS_OK, 40},
+                                         {"5 mm", DK_UNIT_ANGLE, DK_STATUS_EXPR_UNIT_MISMATCH, -1},
+                                         {"5", DK_UNIT_ANGLE, DK_STATUS_OK, 5},
                                          {"5 mm", 9, DK_STATUS_OK, 5},
                                          {"w", 9, DK_STATUS_OK, 20},
-                                         {"5 *", 0, DK_STATUS_EXPR_SYNTAX, -1},
-                                         {"nothing + 1", 0, DK_STATUS_EXPR_UNKNOWN_NAME, -1},
-                                         {"1 / 0", 0, DK_STATUS_EXPR_DIVIDE_BY_ZERO, -1}}) {
+                                         {"5 *", DK_UNIT_NUMBER, DK_STATUS_EXPR_SYNTAX, -1},
+                                         {"nothing + 1", DK_UNIT_NUMBER, DK_STATUS_EXPR_UNKNOWN_NAME, -1},
+                                         {"1 / 0", DK_UNIT_NUMBER, DK_STATUS_EXPR_DIVIDE_BY_ZERO, -1}}) {
     value = -1;
     EXPECT_EQ(dk_engine_evaluate(e, c.text, c.unit, &value), c.status) << c.text;
     EXPECT_EQ(value, c.value) << c.text;
   }
-  EXPECT_EQ(dk_engine_evaluate(e, nullptr, 0, &value), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_evaluate(e, nullptr, DK_UNIT_NUMBER, &value), DK_STATUS_INVALID_ARGUMENT);
 
   EXPECT_EQ(dk_engine_find(e, "w"), m.width);
   EXPECT_EQ(dk_engine_find(e, "W"), 0u);
@@ -149,7 +149,7 @@ TEST_F(ModelTest, FeaturesBodiesPartsAndRelations) {
   EXPECT_EQ(dk_engine_feature_at(e, dk_engine_feature_count(e)), 0u);
   int32_t state = -1;
   ASSERT_EQ(dk_engine_feature_state(e, m.fillet, &state), DK_STATUS_OK);
-  EXPECT_EQ(state, 0);
+  EXPECT_EQ(state, DK_FEATURE_STATE_OK);
   std::size_t length = 9;
   EXPECT_EQ(dk_engine_feature_name(e, m.oneSide, nullptr, 0, &length), DK_STATUS_OK);
   EXPECT_EQ(length, 0u);
@@ -194,7 +194,7 @@ TEST_F(ModelTest, FeaturesBodiesPartsAndRelations) {
   EXPECT_EQ(flipped, 0);
   EXPECT_EQ(offset, 0u);
   ASSERT_EQ(dk_engine_relation_state(e, m.mate, &state), DK_STATUS_OK);
-  EXPECT_EQ(state, 0);
+  EXPECT_EQ(state, DK_RELATION_STATE_OK);
 
   // Frames: the mate's placement is the part's frame; a datum plane 3 below XY.
   double origin[3] = {}, normal[3] = {};
@@ -250,15 +250,15 @@ TEST_F(ModelTest, FeatureKindInfos) {
   ASSERT_EQ(dk_engine_extrude_info(e, m.oneSide, &profiles, &direction, &distance, &distance2, &op, &targets),
             DK_STATUS_OK);
   EXPECT_EQ(profiles, 1);
-  EXPECT_EQ(direction, 0);
+  EXPECT_EQ(direction, DK_DIRECTION_ONE_SIDE);
   dk_engine_value(e, distance, &value, nullptr);
   EXPECT_EQ(value, 5);
   EXPECT_EQ(distance2, 0u);
-  EXPECT_EQ(op, 0u);
+  EXPECT_EQ(op, static_cast<uint32_t>(DK_OP_NEW_BODY));
   EXPECT_EQ(targets, 0u);
   ASSERT_EQ(dk_engine_extrude_info(e, m.symmetric, nullptr, &direction, nullptr, nullptr, nullptr, nullptr),
             DK_STATUS_OK);
-  EXPECT_EQ(direction, 2);
+  EXPECT_EQ(direction, DK_DIRECTION_SYMMETRIC);
   EXPECT_EQ(dk_engine_feature_profile_at(e, m.oneSide, 0), dk_ref_sketch_profile(m.sketch, m.rectRegion));
   EXPECT_EQ(dk_engine_feature_profile_at(e, m.oneSide, 1), kZeroRef);
 
@@ -269,7 +269,7 @@ TEST_F(ModelTest, FeatureKindInfos) {
   ASSERT_EQ(dk_engine_revolve_info(e, m.revolve, &revolveProfiles, &axis, &angle, &revolveOp, &revolveTargets),
             DK_STATUS_OK);
   uint64_t yAxis = 0;
-  dk_engine_sketch_axis(e, m.sketch, 1, &yAxis);
+  dk_engine_sketch_axis(e, m.sketch, DK_AXIS_VERTICAL, &yAxis);
   EXPECT_EQ(revolveProfiles, 1u);
   EXPECT_EQ(axis, dk_ref_sketch_entity(yAxis));
   dk_engine_value(e, angle, &value, nullptr);
@@ -410,7 +410,8 @@ TEST(ExtrudeExtent, DistanceSideHidesAStoredTarget) {
   dk_engine_destroy(m.e);
 }
 
-// Unknown ids give 2, other kinds 17, and nothing pre-filled is touched.
+// Unknown ids give DK_STATUS_NOT_FOUND, other kinds DK_STATUS_WRONG_FEATURE_KIND, and nothing pre-filled is
+// touched.
 TEST_F(ModelTest, RefusalsWriteNothing) {
   uint64_t id = 7;
   int32_t i32 = 7;
@@ -498,13 +499,13 @@ TEST_F(ViewTest, CanvasFrameFollowsTheCanvasState) {
   double w = -1;
   dk_engine_set_part_rollback(e, 4, m.planeCanvas);
   pumpAll(e);
-  ASSERT_EQ(stateOf(m.planeCanvas), 6);
+  ASSERT_EQ(stateOf(m.planeCanvas), DK_FEATURE_STATE_ROLLED_BACK);
   EXPECT_EQ(dk_engine_canvas_frame(e, m.planeCanvas, nullptr, nullptr, nullptr, nullptr, &w, nullptr),
             DK_STATUS_ROLLED_BACK);
   dk_engine_set_part_rollback(e, 4, 0);
   run(e, dk_cmd_set_feature_suppressed(m.planeCanvas, 1));
   pumpAll(e);
-  ASSERT_EQ(stateOf(m.planeCanvas), 4);
+  ASSERT_EQ(stateOf(m.planeCanvas), DK_FEATURE_STATE_SUPPRESSED);
   EXPECT_EQ(dk_engine_canvas_frame(e, m.planeCanvas, nullptr, nullptr, nullptr, nullptr, &w, nullptr),
             DK_STATUS_NOT_FOUND);
   // A failed or blocked canvas, as a pump would leave it.
@@ -559,12 +560,12 @@ TEST_F(ViewTest, SettersAreViewsNotEdits) {
 
   // The marker still stands and the next pump rolls the fillet back.
   pumpAll(e);
-  EXPECT_EQ(stateOf(m.fillet), 6);
-  EXPECT_EQ(stateOf(m.oneSide), 0);
+  EXPECT_EQ(stateOf(m.fillet), DK_FEATURE_STATE_ROLLED_BACK);
+  EXPECT_EQ(stateOf(m.oneSide), DK_FEATURE_STATE_OK);
   ASSERT_EQ(dk_engine_set_part_rollback(e, 4, 0), DK_STATUS_OK);
   ASSERT_EQ(dk_engine_set_part_rollback(e, 4, 0), DK_STATUS_OK);  // no marker: nothing to change
   pumpAll(e);
-  EXPECT_EQ(stateOf(m.fillet), 0);
+  EXPECT_EQ(stateOf(m.fillet), DK_FEATURE_STATE_OK);
 }
 
 TEST_F(ViewTest, StatesNamesAndLostReferences) {
@@ -585,10 +586,10 @@ TEST_F(ViewTest, StatesNamesAndLostReferences) {
   e->document.findRelation(m.mate)->failed = true;
   int32_t state = -1;
   ASSERT_EQ(dk_engine_relation_state(e, m.mate, &state), DK_STATUS_OK);
-  EXPECT_EQ(state, 2);
+  EXPECT_EQ(state, DK_RELATION_STATE_SUPPRESSED);
   e->document.findRelation(m.mate)->suppressed = false;
   ASSERT_EQ(dk_engine_relation_state(e, m.mate, &state), DK_STATUS_OK);
-  EXPECT_EQ(state, 1);
+  EXPECT_EQ(state, DK_RELATION_STATE_FAILED);
 
   // A profile of a sketch that is gone.
   const uint64_t loose = run(e, dk_cmd_create_sketch(kOriginPlaneYZ));
@@ -606,7 +607,7 @@ TEST_F(ViewTest, BodyFeatureInfos) {
   const uint64_t shell = run(e, dk_cmd_create_shell(m.oneSide, &removed, 1, "0.5"));
   const uint64_t move = run(e, dk_cmd_create_move(&m.symmetric, 1, "1", "2", "3", "0", "0", "45"));
   const uint64_t joined[] = {m.oneSide, m.twoSides};
-  const uint64_t combine = run(e, dk_cmd_create_combine(1, joined, 2));
+  const uint64_t combine = run(e, dk_cmd_create_combine(DK_OP_JOIN, joined, 2));
   const uint64_t remove = run(e, dk_cmd_create_remove(&m.symmetric, 1));
 
   uint64_t body = 0, thickness = 0, placement[6] = {};
@@ -628,7 +629,7 @@ TEST_F(ViewTest, BodyFeatureInfos) {
   EXPECT_EQ(value, 45);
 
   ASSERT_EQ(dk_engine_combine_info(e, combine, &op, &bodies), DK_STATUS_OK);
-  EXPECT_EQ(op, 1);
+  EXPECT_EQ(op, DK_OP_JOIN);
   EXPECT_EQ(bodies, 2);
   EXPECT_EQ(dk_engine_feature_target_at(e, combine, 1), m.twoSides);
   EXPECT_EQ(dk_engine_feature_target_at(e, combine, 2), 0u);
@@ -642,7 +643,7 @@ TEST_F(ViewTest, BodyFeatureInfos) {
 TEST_F(ViewTest, ParameterListFollowsTheSymbols) {
   DkEngine* e = m.e;
   ASSERT_EQ(dk_engine_parameter_count(e), 2u);
-  const uint64_t depth = run(e, dk_cmd_create_parameter("depth", "4 mm", 2));
+  const uint64_t depth = run(e, dk_cmd_create_parameter("depth", "4 mm", DK_UNIT_LENGTH));
   EXPECT_EQ(dk_engine_parameter_count(e), 3u);
   EXPECT_EQ(dk_engine_parameter_at(e, 2), depth);
   ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);

@@ -95,7 +95,7 @@ TEST_F(Recording, RolledBackCommandsAreExpected) {
 }
 
 TEST_F(Recording, LockedAndEmptySubmitsAreNotRecorded) {
-  ASSERT_EQ(dk_engine_set_document_mode(e, 1), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_AGENT), DK_STATUS_OK);
   EXPECT_EQ(submit(doc::testing::sketchOn(kOriginPlaneXY)), DK_STATUS_DOCUMENT_LOCKED);
   EXPECT_EQ(dk_engine_undo(e), DK_STATUS_DOCUMENT_LOCKED);
   EXPECT_EQ(dk_engine_submit(e, nullptr, nullptr), DK_STATUS_INVALID_ARGUMENT);

@@ -218,14 +218,14 @@ const std::vector<KindCase>& kindCases() {
   static const std::vector<KindCase> cases = {
       {K::CreateParameter,
        [](auto& s) { s.name = "w"; s.expression = "3"; s.unit = 9; },
-       [] { return dk_cmd_create_parameter("w", "3", 2); }},
+       [] { return dk_cmd_create_parameter("w", "3", DK_UNIT_LENGTH); }},
       {K::SetParameterExpression, [](auto& s) { s.subject = named("p"); s.expression = "4"; },
        [] { return dk_cmd_set_parameter_expression(200, "4"); }},
       {K::RenameParameter, [](auto& s) { s.subject = named("p"); s.name = "v"; },
        [] { return dk_cmd_rename_parameter(200, "v"); }},
       {K::DeleteParameter, [](auto& s) { s.subject = idRef(7); }, [] { return dk_cmd_delete_parameter(7); }},
       {K::CreateDimension, [](auto& s) { s.expression = "4"; s.unit = 9; },
-       [] { return dk_cmd_create_dimension("4", 2); }},
+       [] { return dk_cmd_create_dimension("4", DK_UNIT_LENGTH); }},
       {K::SetDimensionExpression, [](auto& s) { s.subject = named("q"); s.expression = "5"; },
        [] { return dk_cmd_set_dimension_expression(201, "5"); }},
       {K::DeleteDimension, [](auto& s) { s.subject = named("q"); }, [] { return dk_cmd_delete_dimension(201); }},
@@ -249,7 +249,7 @@ const std::vector<KindCase>& kindCases() {
          s.subject = named("s"); s.constraint = 10; s.entity = named("a"); s.entity2 = named("b");
          s.entity3 = named("c");
        },
-       [] { return dk_cmd_sketch_add_constraint(100, 10, 11, 12, 13); }},
+       [] { return dk_cmd_sketch_add_constraint(100, DK_CONSTRAINT_FIXED, 11, 12, 13); }},
       {K::SketchAddDimension,
        [](auto& s) { s.subject = named("s"); s.entity = named("a"); s.entity2 = named("b"); s.expression = "10"; },
        [] { return dk_cmd_sketch_add_dimension(100, 11, 12, "10"); }},
@@ -270,7 +270,7 @@ const std::vector<KindCase>& kindCases() {
        },
        [] {
          DkExtrudeSide side{DK_EXTENT_DISTANCE, "10", {}};
-         return dk_cmd_create_extrude(&profile, 1, 0, &side, nullptr, 1, 2, seedsAB, 2);
+         return dk_cmd_create_extrude(&profile, 1, DK_DIRECTION_ONE_SIDE, &side, nullptr, 1, DK_OP_CUT, seedsAB, 2);
        }},
       {K::DeleteFeature, [](auto& s) { s.subject = named("m"); }, [] { return dk_cmd_delete_feature(300); }},
       {K::CreatePlane,
@@ -280,12 +280,12 @@ const std::vector<KindCase>& kindCases() {
        [](auto& s) {
          s.profiles = {clause(named("s"), 1)}; s.expression = "90"; s.op = 7; s.axis = named("a");
        },
-       [] { return dk_cmd_create_revolve(&profile, 1, "90", 0, nullptr, 0, dk_ref_sketch_entity(11)); }},
+       [] { return dk_cmd_create_revolve(&profile, 1, "90", DK_OP_NEW_BODY, nullptr, 0, dk_ref_sketch_entity(11)); }},
       {K::SetFeatureSuppressed, [](auto& s) { s.subject = named("m"); s.flag = true; },
        [] { return dk_cmd_set_feature_suppressed(300, 1); }},
       {K::AcceptProfile, [](auto& s) { s.subject = named("m"); }, [] { return dk_cmd_accept_profile(300); }},
       {K::CreateCombine, [](auto& s) { s.op = 3; s.bodies = {named("a"), named("b")}; },
-       [] { return dk_cmd_create_combine(3, seedsAB, 2); }},
+       [] { return dk_cmd_create_combine(DK_OP_INTERSECT, seedsAB, 2); }},
       {K::SketchFillet, [](auto& s) { s.subject = named("s"); s.entity = named("a"); s.expression = "2"; },
        [] { return dk_cmd_sketch_fillet(100, 11, "2"); }},
       {K::SketchFilletFree, [](auto& s) { s.subject = named("s"); s.entity = named("a"); s.number = 2; },
@@ -393,7 +393,7 @@ const std::vector<KindCase>& kindCases() {
       {K::DuplicatePart, [](auto& s) { s.subject = idRef(4); }, [] { return dk_cmd_duplicate_part(4); }},
       {K::CreateSweep,
        [](auto& s) { s.profiles = {clause(named("s"), 1)}; s.op = 1; s.bodies = {named("a")}; s.path = named("c"); },
-       [] { return dk_cmd_create_sweep(&profile, 1, 1, seedsAB, 1, dk_ref_sketch_entity(13)); }},
+       [] { return dk_cmd_create_sweep(&profile, 1, DK_OP_JOIN, seedsAB, 1, dk_ref_sketch_entity(13)); }},
       {K::CreatePlaneAlongPath, [](auto& s) { s.flag = true; s.expressions = {"0.5"}; s.path = named("c"); },
        [] { return dk_cmd_create_plane_along_path(1, "0.5", dk_ref_sketch_entity(13)); }},
       {K::CreateThread,
@@ -405,7 +405,7 @@ const std::vector<KindCase>& kindCases() {
        [] { return dk_cmd_create_plane_between(dk_ref_plane(1), dk_ref_body_face(300, 2)); }},
       {K::CreateMirror,
        [](auto& s) { s.seeds = {named("a"), named("b")}; s.flag = true; s.op = 2; s.sides = {planeSide(named("f"))}; },
-       [] { return dk_cmd_create_mirror(seedsAB, 2, 1, 0, dk_ref_body_face(300, 4)); }},
+       [] { return dk_cmd_create_mirror(seedsAB, 2, 1, DK_OP_NEW_BODY, dk_ref_body_face(300, 4)); }},
       {K::CreateCanvas,
        [](auto& s) {
          s.asset = "img"; s.plane = idRef(1); s.faces = {clause(named("m"), 2)};
@@ -426,10 +426,10 @@ const std::vector<KindCase>& kindCases() {
          s.subject = named("s"); s.entity = named("a"); s.textContent = "Hi"; s.font = "mono"; s.bold = 1;
          s.expression = "5"; s.expression2 = "30"; s.align = 2;
        },
-       [] { return dk_cmd_sketch_add_text(100, 11, "Hi", "mono", 1, "5", "30", 2); }},
+       [] { return dk_cmd_sketch_add_text(100, 11, "Hi", "mono", 1, "5", "30", DK_ALIGN_RIGHT); }},
       {K::SketchSetText,
        [](auto& s) { s.subject = named("s"); s.entity = named("a"); s.bold = -1; s.align = 1; },
-       [] { return dk_cmd_sketch_set_text(100, 11, nullptr, nullptr, -1, 1); }},
+       [] { return dk_cmd_sketch_set_text(100, 11, nullptr, nullptr, -1, DK_ALIGN_CENTRE); }},
   };
   return cases;
 }
@@ -461,9 +461,9 @@ TEST(ScriptBuilderBuild, SmallRulesOfTheTable) {
   };
   const std::vector<Case> cases = {
       {"constraint 0", K::SketchAddConstraint, [](auto& s) { s.subject = named("s"); s.constraint = 0; },
-       [] { return dk_cmd_sketch_add_constraint(100, 0, 0, 0, 0); }},
+       [] { return dk_cmd_sketch_add_constraint(100, DK_CONSTRAINT_HORIZONTAL, 0, 0, 0); }},
       {"constraint 11", K::SketchAddConstraint, [](auto& s) { s.subject = named("s"); s.constraint = 11; },
-       [] { return dk_cmd_sketch_add_constraint(100, 0, 0, 0, 0); }},
+       [] { return dk_cmd_sketch_add_constraint(100, DK_CONSTRAINT_HORIZONTAL, 0, 0, 0); }},
       {"sketch on a face input", K::CreateSketch, [](auto& s) { s.plane = named("f"); },
        [] { return dk_cmd_create_sketch_on_face(300, 4); }},
       {"sketch moved onto a face input", K::SetSketchPlane, [](auto& s) { s.subject = named("s"); s.plane = named("f"); },
@@ -474,14 +474,15 @@ TEST(ScriptBuilderBuild, SmallRulesOfTheTable) {
        },
        [] {
          DkExtrudeSide side{DK_EXTENT_DISTANCE, "8", {}};
-         return dk_cmd_create_extrude(nullptr, 0, 2, &side, nullptr, 0, 0, nullptr, 0);
+         return dk_cmd_create_extrude(nullptr, 0, DK_DIRECTION_SYMMETRIC, &side, nullptr, 0, DK_OP_NEW_BODY, nullptr,
+                                      0);
        }},
       {"two sides: up to a face input and through all", K::CreateExtrude,
        [](auto& s) { s.direction = 1; s.extent = 1; s.to = planeSide(named("f")); s.extent2 = 2; s.expression2 = "3"; },
        [] {
          DkExtrudeSide one{DK_EXTENT_TO_OBJECT, nullptr, dk_ref_body_face(300, 4)};
          DkExtrudeSide two{DK_EXTENT_ALL, nullptr, {}};
-         return dk_cmd_create_extrude(nullptr, 0, 1, &one, &two, 0, 0, nullptr, 0);
+         return dk_cmd_create_extrude(nullptr, 0, DK_DIRECTION_TWO_SIDES, &one, &two, 0, DK_OP_NEW_BODY, nullptr, 0);
        }},
       {"a fillet without clauses", K::CreateFillet, [](auto&) {},
        [] { return dk_cmd_create_fillet(0, nullptr, nullptr, 0); }},
@@ -594,7 +595,7 @@ TEST_F(ScriptBuilderParameters, AParamLineReExpressesAParameterOfItsUnit) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(dk_cmd_kind(fresh.get()), DK_CMD_CREATE_PARAMETER);
   EXPECT_EQ(b.pending, 0u);
-  ASSERT_EQ(dk_engine_submit(e, dk_cmd_create_parameter("w", "5", 2), nullptr), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_submit(e, dk_cmd_create_parameter("w", "5", DK_UNIT_LENGTH), nullptr), DK_STATUS_OK);
   const std::uint64_t w = dk_engine_find(e, "w");
   ASSERT_NE(w, 0u);
 
@@ -614,7 +615,7 @@ TEST_F(ScriptBuilderParameters, AParamLineReExpressesAParameterOfItsUnit) {
 
 TEST_F(ScriptBuilderParameters, ADimensionOfTheNameIsNoParameter) {
   DkSubmitResult made{};
-  ASSERT_EQ(dk_engine_submit(e, dk_cmd_create_dimension("5", 2), &made), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_submit(e, dk_cmd_create_dimension("5", DK_UNIT_LENGTH), &made), DK_STATUS_OK);
   char name[64] = {};
   ASSERT_EQ(dk_engine_name(e, made.id, name, sizeof name, nullptr), DK_STATUS_OK);
   EXPECT_FALSE(ScriptBuilder(e).isParameter(made.id));

@@ -156,11 +156,11 @@ TEST_F(ScriptRunnerTest, ReadingFailuresAndNullArguments) {
 }
 
 TEST_F(ScriptRunnerTest, TheAgentLockIsLiftedForTheRunOnly) {
-  ASSERT_EQ(dk_engine_set_document_mode(e, 1), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_AGENT), DK_STATUS_OK);
   ok("dcmd 1\nparam a = \"1\"\nparam b = \"2\"\n!undo\n!redo\n");
   EXPECT_TRUE(has("a") && has("b"));
   EXPECT_FALSE(e->scriptSession);
-  EXPECT_EQ(dk_engine_submit(e, dk_cmd_create_parameter("c", "3", 2), nullptr), DK_STATUS_DOCUMENT_LOCKED);
+  EXPECT_EQ(dk_engine_submit(e, dk_cmd_create_parameter("c", "3", DK_UNIT_LENGTH), nullptr), DK_STATUS_DOCUMENT_LOCKED);
 }
 
 TEST_F(ScriptRunnerTest, ChecksAndSettingsOfTheToolArePassedOver) {
@@ -224,7 +224,7 @@ class ScriptRunnerLoad : public ScriptRunnerTest {
   static std::string loadScript(const std::string& rest) {
     DkEngine* other = nullptr;
     dk_engine_create(&other);
-    dk_engine_submit(other, dk_cmd_create_parameter("w", "4", 2), nullptr);
+    dk_engine_submit(other, dk_cmd_create_parameter("w", "4", DK_UNIT_LENGTH), nullptr);
     size_t length = 0;
     dk_engine_save(other, nullptr, 0, &length);
     std::string json(length + 1, '\0');
@@ -236,7 +236,7 @@ class ScriptRunnerLoad : public ScriptRunnerTest {
 };
 
 TEST_F(ScriptRunnerLoad, ALeadingBlockReplacesAFreshDocument) {
-  ASSERT_EQ(dk_engine_set_document_mode(e, 1), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_AGENT), DK_STATUS_OK);
   ok(loadScript("param v = \"w + 1\"\n"));
   EXPECT_EQ(value("v"), 5);
 }

@@ -48,8 +48,8 @@ TEST_F(SketchTest, FreshSketchListsNoDatumItems) {
   ASSERT_EQ(dk_engine_sketch_plane(e, sketch, &plane), DK_STATUS_OK);
   EXPECT_EQ(plane, kOriginPlaneXY);
   ASSERT_EQ(dk_engine_sketch_origin(e, sketch, &origin), DK_STATUS_OK);
-  ASSERT_EQ(dk_engine_sketch_axis(e, sketch, 0, &horizontal), DK_STATUS_OK);
-  ASSERT_EQ(dk_engine_sketch_axis(e, sketch, 1, &vertical), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_sketch_axis(e, sketch, DK_AXIS_HORIZONTAL, &horizontal), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_sketch_axis(e, sketch, DK_AXIS_VERTICAL, &vertical), DK_STATUS_OK);
   EXPECT_NE(origin, 0u);
   EXPECT_NE(horizontal, 0u);
   EXPECT_NE(vertical, horizontal);
@@ -113,7 +113,7 @@ TEST_F(ModelTest, SketchItems) {
   ASSERT_EQ(dk_engine_sketch_text_at(e, m.sketch, 0, &id, &anchor, &height, &angle, &align, &bold, &glyphs, nullptr),
             DK_STATUS_OK);
   EXPECT_EQ(id, m.text);
-  EXPECT_EQ(align, 1);
+  EXPECT_EQ(align, DK_ALIGN_CENTRE);
   EXPECT_EQ(bold, 1);
   EXPECT_EQ(glyphs, 1u);
   double value = 0;
@@ -142,7 +142,7 @@ TEST_F(ModelTest, SketchItems) {
     ASSERT_EQ(dk_engine_sketch_constraint_at(e, m.sketch, i, &id, &kind, &a, &b, &c), DK_STATUS_OK);
     if (id != m.fixedConstraint) continue;
     found = true;
-    EXPECT_EQ(kind, 10);
+    EXPECT_EQ(kind, DK_CONSTRAINT_FIXED);
     EXPECT_EQ(a, m.arcCentre);
     EXPECT_EQ(b, 0u);
     EXPECT_EQ(c, 0u);
@@ -181,7 +181,7 @@ TEST_F(ModelTest, SketchQueriesRefuseOtherFeatures) {
   const std::vector<std::pair<const char*, std::function<int(uint64_t)>>> queries = {
       {"plane", [&](uint64_t s) { return dk_engine_sketch_plane(e, s, &id); }},
       {"origin", [&](uint64_t s) { return dk_engine_sketch_origin(e, s, &id); }},
-      {"axis", [&](uint64_t s) { return dk_engine_sketch_axis(e, s, 0, &id); }},
+      {"axis", [&](uint64_t s) { return dk_engine_sketch_axis(e, s, DK_AXIS_HORIZONTAL, &id); }},
       {"points", [&](uint64_t s) { return dk_engine_sketch_point_count(e, s, &u32); }},
       {"point", [&](uint64_t s) { return dk_engine_sketch_point_at(e, s, 0, &id, &d, &d, &i32); }},
       {"circles", [&](uint64_t s) { return dk_engine_sketch_circle_count(e, s, &u32); }},
@@ -402,7 +402,7 @@ TEST_F(SketchTest, TrimPreviewRefusesWithAMessageAndSucceedsQuietly) {
   const uint64_t undo = dk_engine_undo_depth(e);
   ASSERT_EQ(dk_engine_sketch_trim_preview(e, sketch, bottom, &out, 2, 0), DK_STATUS_OK) << dk_engine_last_error(e);
   EXPECT_STREQ(dk_engine_last_error(e), "");
-  EXPECT_EQ(out.kind, 0u);
+  EXPECT_EQ(out.kind, static_cast<uint32_t>(DK_SEGMENT_LINE));
   EXPECT_EQ(std::min(out.fromU, out.toU), 0);
   EXPECT_NEAR(std::max(out.fromU, out.toU), 4, 1e-9);
   EXPECT_EQ(out.fromV, 0);
@@ -441,7 +441,7 @@ TEST_F(ModelTest, OffsetPreviewOfTheRectangleAndTheArc) {
   ASSERT_EQ(dk_engine_sketch_offset_preview(e, m.sketch, lines.data(), 4, "1 mm", out, 4, &count, -5, -5),
             DK_STATUS_OK);
   for (const DkPreviewSegment& s : out) {
-    EXPECT_EQ(s.kind, 0u);
+    EXPECT_EQ(s.kind, static_cast<uint32_t>(DK_SEGMENT_LINE));
     // Every copy lies on the outer rectangle from (-1, -1) to (21, 11).
     for (auto [u, v] : {std::pair{s.fromU, s.fromV}, std::pair{s.toU, s.toV}}) {
       EXPECT_TRUE(std::abs(u + 1) < 1e-9 || std::abs(u - 21) < 1e-9) << u;
@@ -451,10 +451,10 @@ TEST_F(ModelTest, OffsetPreviewOfTheRectangleAndTheArc) {
   EXPECT_EQ(out[0].toU, out[1].fromU);
   EXPECT_EQ(out[0].toV, out[1].fromV);
 
-  // The arc, offset outwards: kind 1 about its own centre.
+  // The arc, offset outwards: an arc about its own centre.
   DkPreviewSegment arc{};
   ASSERT_EQ(dk_engine_sketch_offset_preview(e, m.sketch, &m.arc, 1, "2", &arc, 1, &count, 70, 0), DK_STATUS_OK);
-  EXPECT_EQ(arc.kind, 1u);
+  EXPECT_EQ(arc.kind, static_cast<uint32_t>(DK_SEGMENT_ARC));
   EXPECT_EQ(arc.centreU, 60);
   EXPECT_EQ(arc.centreV, 0);
   EXPECT_NEAR(arc.fromU, 67, 1e-9);

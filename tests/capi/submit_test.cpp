@@ -41,7 +41,7 @@ TEST_F(SubmitTest, NullCommandIsRefusedAndNothingRecorded) {
 
 TEST_F(SubmitTest, AgentModeLocksEditsUnlessAScriptRunsInside) {
   Id sketch = squareSketch();
-  ASSERT_EQ(dk_engine_set_document_mode(e, 1), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_AGENT), DK_STATUS_OK);
   const auto revision = d().revision;
   // The agent lock is checked before the rollback marker.
   ASSERT_TRUE(d().setPartRollback(kDefaultPartId, sketch).ok());

@@ -82,7 +82,7 @@ TEST(ReportHelpers, ListsReferencesAndNames) {
                         Case{dk_ref_plane(7), "7", "7"}, Case{dk_ref_body_face(5, 2), "face(5, 2)", "face(5, 2)"},
                         Case{dk_ref_body_edge(5, 9), "edge(5, 9)", "edge(5, 9)"},
                         Case{dk_ref_sketch_profile(4, 1), "profile(4, 1)", "profile(4, 1)"},
-                        Case{DkRef{1, 2, 9, 0}, "", ""}}) {
+                        Case{DkRef{DK_REF_PLANE, 2, 9, 0}, "", ""}}) {
     EXPECT_EQ(refText(c.ref), c.text);
     EXPECT_EQ(planeSideText(c.ref), c.side);
   }
