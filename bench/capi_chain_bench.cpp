@@ -10,7 +10,7 @@
 
 #include "capi/dulko.h"
 #include "capi/engine.h"
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "geom/numbering.h"
 #include "rebuild/face_query.h"
 #include "rebuild/rebuild.h"

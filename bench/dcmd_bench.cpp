@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "bench/linear_growth.h"
-#include "serial/dcmd_parser.h"
+#include "serial/script/dcmd_parser.h"
 
 namespace {
 

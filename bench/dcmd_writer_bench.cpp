@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bench/linear_growth.h"
-#include "serial/dcmd_parser.h"
-#include "serial/dcmd_writer.h"
-#include "serial/transcript.h"
+#include "serial/script/dcmd_parser.h"
+#include "serial/script/dcmd_writer.h"
+#include "serial/script/transcript.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "doc/document.h"
-#include "doc/frames.h"
+#include "doc/model/document.h"
+#include "doc/frames/frames.h"
 #include "tests/doc/doc_fixtures.h"
 
 namespace {

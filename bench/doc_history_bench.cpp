@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 
 namespace {
 

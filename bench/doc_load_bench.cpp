@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "expr/symbol_table.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "sketch/regions.h"
 
 namespace {

@@ -46,7 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/rebuild_bare.h"
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "geom/measure.h"
 #include "geom/numbering.h"
 #include "geom/occt_shape.h"

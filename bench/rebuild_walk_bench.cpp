@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "geom/profile.h"
 #include "rebuild/rebuild.h"
 #include "sketch/regions.h"

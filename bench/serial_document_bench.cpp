@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
-#include "serial/document_json.h"
-#include "serial/json.h"
+#include "doc/model/document.h"
+#include "serial/document/document_json.h"
+#include "serial/document/json.h"
 
 namespace {
 

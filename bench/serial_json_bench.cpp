@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "serial/document_json_refs.h"
-#include "serial/document_json_writer.h"
-#include "serial/json.h"
-#include "serial/stl.h"
+#include "serial/document/document_json_refs.h"
+#include "serial/document/document_json_writer.h"
+#include "serial/document/json.h"
+#include "serial/document/stl.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "doc/sketch.h"
+#include "doc/records/sketch.h"
 #include "expr/symbol_table.h"
 #include "sketch/slvs_solve.h"
 #include "sketch/solve.h"

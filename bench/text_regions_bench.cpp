@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "doc/sketch.h"
+#include "doc/records/sketch.h"
 #include "expr/symbol_table.h"
 #include "sketch/regions.h"
 #include "sketch/regions_decompose.h"

@@ -40,7 +40,7 @@
 #include <string>
 
 #include "bench/rebuild_bare.h"
-#include "serial/dcmd_parser.h"
+#include "serial/script/dcmd_parser.h"
 #include "tool/cli.h"
 #include "tool/replay.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capi/engine.h"
-#include "doc/command_kinds.h"
+#include "doc/commands/command_kinds.h"
 
 namespace dulko::capi {
 

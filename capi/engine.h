@@ -13,13 +13,13 @@
 #include "capi/dulko.h"
 #include "core/error.h"
 #include "core/ids.h"
-#include "doc/command.h"
-#include "doc/document.h"
-#include "doc/interfaces.h"
+#include "doc/model/command.h"
+#include "doc/model/document.h"
+#include "doc/model/interfaces.h"
 #include "geom/types.h"
 #include "rebuild/face_query.h"
 #include "rebuild/rebuild_records.h"
-#include "serial/transcript.h"
+#include "serial/script/transcript.h"
 
 // A command handle is the document's command record itself, on the heap.
 struct DkCommand : dulko::doc::Command {};

@@ -6,7 +6,7 @@
 #include "capi/engine.h"
 #include "geom/exchange.h"
 #include "geom/tessellate.h"
-#include "serial/stl.h"
+#include "serial/document/stl.h"
 
 namespace dulko::capi {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "capi/engine.h"
-#include "serial/document_json.h"
+#include "serial/document/document_json.h"
 
 namespace dulko::capi {
 

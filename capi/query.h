@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "capi/engine.h"
-#include "doc/feature.h"
+#include "doc/model/feature.h"
 #include "geom/types.h"
 
 namespace dulko::capi {

@@ -11,7 +11,7 @@
 
 #include "capi/dulko.h"
 #include "expr/units.h"
-#include "serial/script.h"
+#include "serial/script/script.h"
 
 namespace dulko::facade {
 

@@ -6,7 +6,7 @@
 
 #include "capi/engine.h"
 #include "capi/script_builder.h"
-#include "serial/dcmd_parser.h"
+#include "serial/script/dcmd_parser.h"
 
 namespace dulko::capi {
 

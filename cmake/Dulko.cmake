@@ -48,11 +48,15 @@ set(DULKO_OCCT_LIBS
     TKernel TKMath TKG2d TKG3d TKGeomBase TKBRep TKGeomAlgo TKTopAlgo TKPrim TKBO TKBool
     TKFillet TKOffset TKShHealing TKMesh TKXSBase TKSTEPBase TKSTEPAttr TKSTEP209 TKSTEP)
 
-# dulko_library(<name> [DEPS <targets>...]): one static library from the *.cpp of the
-# calling folder, named dulko_<name>.
+# dulko_library(<name> [RECURSE] [DEPS <targets>...]): one static library from the *.cpp of the
+# calling folder (and, with RECURSE, of its subfolders), named dulko_<name>.
 function(dulko_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;SOURCES" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  else()
+    file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   if(_srcs OR ARG_SOURCES)
     add_library(dulko_${name} STATIC ${_srcs} ${ARG_SOURCES})
     target_link_libraries(dulko_${name} PUBLIC dulko_options ${ARG_DEPS})

@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/result.h"
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "geom/types.h"
 #include "rebuild/rebuild_records.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "doc/frames.h"
+#include "doc/frames/frames.h"
 #include "geom/bevel.h"
 #include "geom/boolean.h"
 #include "geom/measure.h"

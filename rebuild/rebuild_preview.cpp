@@ -3,7 +3,7 @@
 // pattern preview meshes each seed once and copies its triangles to every placement.
 #include <utility>
 
-#include "doc/frames.h"
+#include "doc/frames/frames.h"
 #include "geom/bevel.h"
 #include "geom/tessellate.h"
 #include "rebuild/preview_mesh.h"

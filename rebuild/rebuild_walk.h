@@ -13,7 +13,7 @@
 
 #include "core/error.h"
 #include "core/ids.h"
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "geom/shape.h"
 #include "geom/types.h"
 #include "rebuild/rebuild_records.h"

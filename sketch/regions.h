@@ -7,7 +7,7 @@
 
 #include "core/error.h"
 #include "core/result.h"
-#include "doc/sketch.h"
+#include "doc/records/sketch.h"
 #include "expr/symbol_table.h"
 #include "geom/types.h"
 

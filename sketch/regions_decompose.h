@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "doc/sketch.h"
+#include "doc/records/sketch.h"
 #include "geom/types.h"
 
 namespace dulko::sketch {

@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/result.h"
-#include "doc/sketch.h"
+#include "doc/records/sketch.h"
 #include "expr/symbol_table.h"
 #include "sketch/solver_slvs.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "core/result.h"
-#include "doc/sketch.h"
+#include "doc/records/sketch.h"
 #include "sketch/uv.h"
 
 namespace dulko::sketch {

@@ -15,9 +15,9 @@
 #include "capi/dulko.h"
 #include "core/atomic_file.h"
 #include "core/sha256.h"
-#include "serial/dcmd_parser.h"
-#include "serial/document_json.h"
-#include "serial/json.h"
+#include "serial/script/dcmd_parser.h"
+#include "serial/document/document_json.h"
+#include "serial/document/json.h"
 #include "tool/cli.h"
 
 #include "tool/replay.h"

@@ -22,7 +22,7 @@
 
 #include "capi/dulko.h"
 #include "capi/script_builder.h"
-#include "serial/script.h"
+#include "serial/script/script.h"
 
 namespace dulko::harness {
 

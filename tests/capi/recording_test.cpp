@@ -7,9 +7,9 @@
 
 #include "capi/dulko.h"
 #include "capi_fixtures.h"
-#include "serial/dcmd_parser.h"
-#include "serial/document_json.h"
-#include "serial/transcript.h"
+#include "serial/script/dcmd_parser.h"
+#include "serial/document/document_json.h"
+#include "serial/script/transcript.h"
 
 namespace dulko::capi::testing {
 namespace {

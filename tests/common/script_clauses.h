@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "serial/script.h"
+#include "serial/script/script.h"
 
 namespace dulko::test_support {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 
 namespace dulko::doc::testing {
 

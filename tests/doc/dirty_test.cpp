@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "doc_fixtures.h"
 
 namespace dulko::doc {

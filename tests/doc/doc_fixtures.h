@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 
 namespace dulko {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "doc_fixtures.h"
 
 namespace dulko::doc {

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "doc/id_walk.h"
-#include "doc/interpreter.h"
+#include "doc/model/id_walk.h"
+#include "doc/commands/interpreter.h"
 #include "part_cmd_fixtures.h"
 
 namespace dulko::doc {

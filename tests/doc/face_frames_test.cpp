@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "doc/frames.h"
+#include "doc/frames/frames.h"
 #include "frame_doc_fixtures.h"
 
 namespace dulko::doc {

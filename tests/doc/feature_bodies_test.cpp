@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/interpreter.h"
+#include "doc/commands/interpreter.h"
 #include "feature_cmd_fixtures.h"
 
 namespace dulko::doc {

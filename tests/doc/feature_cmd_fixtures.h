@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cmd_fixtures.h"
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "doc_fixtures.h"
 
 namespace dulko::doc::testing {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/feature.h"
+#include "doc/model/feature.h"
 
 namespace dulko::doc {
 namespace {

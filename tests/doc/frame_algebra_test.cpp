@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "doc/frames.h"
+#include "doc/frames/frames.h"
 #include "frame_fixtures.h"
 
 namespace dulko::doc {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "doc_fixtures.h"
 #include "frame_fixtures.h"
 

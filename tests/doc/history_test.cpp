@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "cmd_fixtures.h"
-#include "doc/document.h"
-#include "doc/geometry_tape.h"
-#include "doc/interpreter.h"
+#include "doc/model/document.h"
+#include "doc/history/geometry_tape.h"
+#include "doc/commands/interpreter.h"
 #include "doc_fixtures.h"
 
 namespace dulko::doc {

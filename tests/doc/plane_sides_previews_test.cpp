@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "doc/frames.h"
+#include "doc/frames/frames.h"
 #include "frame_doc_fixtures.h"
 
 namespace dulko::doc {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "doc/ref.h"
-#include "doc/sketch.h"
+#include "doc/records/ref.h"
+#include "doc/records/sketch.h"
 
 namespace dulko::doc {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "frame_doc_fixtures.h"
 #include "sketch_cmd_fixtures.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
-#include "doc/sketch_items.h"
+#include "doc/model/document.h"
+#include "doc/model/sketch_items.h"
 #include "sketch_cmd_fixtures.h"
 
 namespace dulko::doc {

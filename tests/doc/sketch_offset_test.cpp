@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "sketch_tool_fixtures.h"
 
 namespace dulko::doc {

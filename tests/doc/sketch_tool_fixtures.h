@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "doc/document.h"
-#include "doc/sketch_items.h"
+#include "doc/model/document.h"
+#include "doc/model/sketch_items.h"
 #include "sketch_cmd_fixtures.h"
 
 namespace dulko::doc::testing {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/constants.h"
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "sketch_tool_fixtures.h"
 
 namespace dulko::doc {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cmd_fixtures.h"
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "doc_fixtures.h"
 
 namespace dulko::doc {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/dcmd_parser.h"
+#include "serial/script/dcmd_parser.h"
 
 namespace {
 

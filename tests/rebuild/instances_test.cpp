@@ -10,7 +10,7 @@
 #include <set>
 #include <utility>
 
-#include "doc/frames.h"
+#include "doc/frames/frames.h"
 #include "tests/rebuild/model_fixtures.h"
 
 namespace dulko::rebuild {

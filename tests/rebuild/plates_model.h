@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "geom/numbering.h"
 #include "rebuild/face_query.h"
 #include "rebuild/rebuild.h"

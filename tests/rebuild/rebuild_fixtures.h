@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "geom/exchange.h"
 #include "geom/profile.h"
 #include "rebuild/face_query.h"

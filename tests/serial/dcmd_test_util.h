@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "serial/dcmd_parser.h"
+#include "serial/script/dcmd_parser.h"
 
 namespace dulko::serial {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "dcmd_test_util.h"
-#include "doc/command_kinds.h"
+#include "doc/commands/command_kinds.h"
 #include "expr/expression.h"
-#include "serial/dcmd_writer.h"
-#include "serial/transcript.h"
+#include "serial/script/dcmd_writer.h"
+#include "serial/script/transcript.h"
 
 namespace dulko::serial {
 namespace {

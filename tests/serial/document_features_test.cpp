@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "document_test_util.h"
-#include "serial/document_json.h"
-#include "serial/document_json_reader.h"
+#include "serial/document/document_json.h"
+#include "serial/document/document_json_reader.h"
 #include "tests/doc/doc_fixtures.h"
 
 namespace dulko::serial {

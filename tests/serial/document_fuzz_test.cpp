@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "document_test_util.h"
-#include "serial/document_json.h"
+#include "serial/document/document_json.h"
 
 extern "C" int dulkoReadDocumentFuzz(const std::uint8_t* data, std::size_t size);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "document_test_util.h"
-#include "serial/document_json.h"
+#include "serial/document/document_json.h"
 #include "tests/doc/feature_cmd_fixtures.h"
 
 namespace dulko::serial {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "document_test_util.h"
-#include "serial/document_json.h"
+#include "serial/document/document_json.h"
 #include "tests/doc/frame_doc_fixtures.h"
 #include "tests/doc/part_cmd_fixtures.h"
 #include "tests/doc/sketch_cmd_fixtures.h"

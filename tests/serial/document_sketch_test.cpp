@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "document_test_util.h"
-#include "serial/document_json.h"
+#include "serial/document/document_json.h"
 
 namespace dulko::serial {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "serial/document_json.h"
-#include "serial/json.h"
+#include "serial/document/document_json.h"
+#include "serial/document/json.h"
 
 namespace dulko::serial::testing {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
+#include "doc/model/document.h"
 #include "document_test_util.h"
 #include "expr/symbol_table.h"
-#include "serial/document_json.h"
-#include "serial/document_json_reader.h"
-#include "serial/json.h"
+#include "serial/document/document_json.h"
+#include "serial/document/document_json_reader.h"
+#include "serial/document/json.h"
 
 namespace dulko::expr {
 

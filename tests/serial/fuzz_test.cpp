@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "serial/json.h"
+#include "serial/document/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

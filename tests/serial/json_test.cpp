@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "serial/json.h"
+#include "serial/document/json.h"
 
 namespace dulko::serial {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "document_test_util.h"
-#include "serial/document_json_reader.h"
+#include "serial/document/document_json_reader.h"
 
 namespace dulko::serial {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "document_test_util.h"
-#include "serial/document_json_reader.h"
-#include "serial/document_json_refs.h"
+#include "serial/document/document_json_reader.h"
+#include "serial/document/document_json_refs.h"
 
 namespace dulko::serial {
 namespace {

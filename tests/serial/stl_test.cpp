@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/stl.h"
+#include "serial/document/stl.h"
 
 namespace dulko::serial {
 namespace {

@@ -1,6 +1,6 @@
 // The transcript without an engine: the lines each hook writes, when "!pump" is armed and written,
 // how refused commands are kept readable, what counts as a new document, and the "!load" block.
-#include "serial/transcript.h"
+#include "serial/script/transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dcmd_test_util.h"
-#include "doc/document.h"
-#include "serial/dcmd_writer.h"
-#include "serial/document_json.h"
+#include "doc/model/document.h"
+#include "serial/script/dcmd_writer.h"
+#include "serial/document/document_json.h"
 
 namespace dulko::serial {
 namespace {

@@ -8,8 +8,8 @@
 #include <locale>
 #include <string>
 
-#include "serial/document_json_writer.h"
-#include "serial/json.h"
+#include "serial/document/document_json_writer.h"
+#include "serial/document/json.h"
 #include "tests/common/decimal_comma_locale.h"
 
 namespace dulko::serial {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doc/sketch.h"
+#include "doc/records/sketch.h"
 #include "sketch/uv.h"
 
 namespace dulko::sketch::testing {

@@ -8,7 +8,7 @@
 
 #include "core/constants.h"
 #include "core/result.h"
-#include "doc/sketch.h"
+#include "doc/records/sketch.h"
 #include "expr/symbol_table.h"
 #include "sketch/solve.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/sha256.h"
-#include "serial/json.h"
+#include "serial/document/json.h"
 #include "tests/common/scratch_mount.h"
 #include "tool/cli.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "serial/dcmd_parser.h"
+#include "serial/script/dcmd_parser.h"
 #include "tool/cli.h"
 #include "tool/replay.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "serial/json.h"
+#include "serial/document/json.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "serial/document_json.h"
+#include "serial/document/document_json.h"
 
 namespace {
 

@@ -1,0 +1,152 @@
+#include "doc/commands/interpreter.h"
+
+#include <array>
+#include <utility>
+
+#include "doc/commands/command_kinds.h"
+#include "doc/model/document.h"
+#include "doc/history/geometry_tape.h"
+
+namespace dulko::doc {
+namespace {
+
+// The member that runs each group of kinds, indexed by `KindGroup`.
+using GroupHandler = Result<Done, Error> (Document::*)(const Command&, const CommandRecord*, Document::RunOutput&);
+
+constexpr std::array<std::pair<KindGroup, GroupHandler>, kKindGroupCount> kGroupHandlers = {{
+    {KindGroup::symbols, &Document::runSymbolCommand},
+    {KindGroup::sketch, &Document::runSketchCommand},
+    {KindGroup::sketchTools, &Document::runSketchToolCommand},
+    {KindGroup::features, &Document::runFeatureCommand},
+    {KindGroup::parts, &Document::runPartCommand},
+}};
+
+// A missing row leaves a trailing entry with group 0, which fails the order check.
+constexpr bool handlersInGroupOrder() {
+  for (std::size_t i = 0; i < kGroupHandlers.size(); ++i) {
+    if (static_cast<std::size_t>(kGroupHandlers[i].first) != i) return false;
+  }
+  return true;
+}
+static_assert(handlersInGroupOrder(), "every kind group needs its handler, in KindGroup order");
+
+}  // namespace
+
+void collectMinted(const Feature& feature, std::vector<Id>& out) {
+  out.push_back(feature.id);
+  if (const SketchPayload* s = feature.sketch()) {
+    auto ids = [&out](const auto& items) {
+      for (const auto& item : items) out.push_back(item.id);
+    };
+    ids(s->points);
+    ids(s->lines);
+    ids(s->arcs);
+    ids(s->circles);
+    ids(s->cubics);
+    for (const SketchText& t : s->texts) {
+      out.push_back(t.id);
+      out.insert(out.end(), t.glyphs.begin(), t.glyphs.end());
+    }
+    ids(s->constraints);
+  } else if (const auto* bevel = std::get_if<BevelPayload>(&feature.payload)) {
+    out.insert(out.end(), bevel->flats.begin(), bevel->flats.end());
+  }
+}
+
+Result<Document::RunOutput, Error> Document::run(const Command& command, const CommandRecord* replay) {
+  const CommandKindInfo* info = commandKindInfo(command.kind);
+  if (info == nullptr) return makeError(ErrorCode::InvalidArgument, "unknown command kind");
+  if (info->activePartOnly && command.subject != kNoId) {
+    if (const Feature* f = feature(command.subject)) {
+      auto inPart = checkFeatureInActivePart(*f);
+      if (!inPart) return *inPart.error;
+    }
+  }
+  RunOutput out;
+  freshFloor_ = replay == nullptr ? nextId : std::numeric_limits<Id>::max();
+  GeometryTaping taping(*this, replay != nullptr ? &replay->geometry : nullptr);
+  const GroupHandler handler = kGroupHandlers[static_cast<std::size_t>(info->group)].second;
+  Result<Done, Error> done = (this->*handler)(command, replay, out);
+  if (!done) return *done.error;
+  out.geometry = taping.take();
+  return out;
+}
+
+Result<Id, Error> Document::mintId(const CommandRecord* replay, std::size_t position) {
+  Id id = recordedId(replay, position);
+  if (!isUsableId(id)) {
+    auto drawn = dulko::mintNextId(nextId);
+    if (!drawn) return *drawn.error;
+    id = *drawn;
+  }
+  // A replay may take back ids at or above the counter (minted before a load or an undo).
+  if (id >= nextId) nextId = id + 1;
+  return id;
+}
+
+Result<Id, Error> Document::mintNext(const CommandRecord* replay, RunOutput& out) {
+  auto id = mintId(replay, out.mintedIds.size());
+  if (id) out.mintedIds.push_back(*id);
+  return id;
+}
+
+Result<Id, Error> Document::makeDimension(const std::string& expression, expr::Unit unit, Id recorded,
+                                          const std::string* recordedName, std::string& nameOut) {
+  if (recorded != kNoId && recordedName != nullptr) {
+    auto restored = symbols.restoreDimension(recorded, *recordedName, expression, unit);
+    if (!restored) return *restored.error;
+    nameOut = *recordedName;
+    return recorded;
+  }
+  auto added = symbols.addDimension(expression, unit);
+  if (!added) return *added.error;
+  nameOut = symbols.nameOf(*added);
+  return *added;
+}
+
+Result<Id, Error> Document::mintDimension(const std::string& expression, expr::Unit unit,
+                                          const CommandRecord* replay, RunOutput& out) {
+  std::string name;
+  auto id = makeDimension(expression, unit, recordedId(replay, out.mintedIds.size()),
+                          recordedSymbolName(replay, out.mintedSymbolNames.size()), name);
+  if (!id) return id;
+  out.mintedIds.push_back(*id);
+  out.mintedSymbolNames.push_back(std::move(name));
+  return id;
+}
+
+std::string Document::featureNameFor(FeatureKind kind, const CommandRecord* replay) {
+  if (replay != nullptr && !replay->mintedName.empty()) return replay->mintedName;
+  return mintFeatureName(kind);
+}
+
+std::string Document::partNameFor(const CommandRecord* replay) {
+  if (replay != nullptr && !replay->mintedName.empty()) return replay->mintedName;
+  std::string name("Part ");
+  name += std::to_string(counters.part++);
+  return name;
+}
+
+void Document::dropCreatedDimensions(const std::vector<Id>& ids) {
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) (void)symbols.remove(*it);
+}
+
+Error Document::refuseDegenerateDimension(Id dimension, std::string message) {
+  (void)symbols.remove(dimension);
+  return makeError(ErrorCode::SolverDegenerate, std::move(message));
+}
+
+void Document::addRefOnce(std::vector<Ref>& list, const Ref& ref) {
+  for (const Ref& r : list) {
+    if (r.anchor == ref.anchor) return;
+  }
+  list.push_back(ref);
+}
+
+void Document::dropCopiedDimensions(const std::vector<Id>& ids) {
+  // Emptied first, so copies that use each other can all be removed in copy order.
+  for (Id id : ids) (void)symbols.setDefinition(id, "0");
+  for (Id id : ids) (void)symbols.remove(id);
+}
+
+}  // namespace dulko::doc

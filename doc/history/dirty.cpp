@@ -1,0 +1,528 @@
+// Which features the next regeneration must rebuild. One marking follows, from each feature it
+// lists, the parts mated onto that feature's part, the features that refer to it, and the later
+// features that work on the bodies it touches. The walk keeps its own stack (timelines come
+// from files and can chain thousands deep) and indexes the timeline once per call, so that
+// marking every feature costs about as much as reading every reference once.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "doc/model/document.h"
+
+namespace dulko::doc {
+namespace {
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+using Keyed = std::pair<Id, std::size_t>;  // an id with a position or an index, ordered by id first
+
+// The entries of `sorted` whose key is `key`.
+std::pair<const Keyed*, const Keyed*> equalRange(const std::vector<Keyed>& sorted, Id key) {
+  auto from = std::lower_bound(sorted.begin(), sorted.end(), Keyed{key, 0});
+  auto to = from;
+  while (to != sorted.end() && to->first == key) ++to;
+  return {sorted.data() + (from - sorted.begin()), sorted.data() + (to - sorted.begin())};
+}
+
+class Marker {
+ public:
+  explicit Marker(Document& doc) : doc_(doc), features_(doc.features) {
+    index();
+    for (Id id : doc_.dirtyFeatures) setListed(id);
+  }
+
+  // Lists `id` and everything its listing reaches, depth first as the marking rules read.
+  void mark(Id id) {
+    const std::size_t run = runOf(id);
+    if (run == kNone ? !listOther(id) : !list(run)) return;
+    push(id, run);
+    walk();
+  }
+
+  // The same for the feature at a position of the timeline.
+  void markAt(std::size_t pos) {
+    const std::size_t run = idRun_[pos];
+    if (run == kNone || !list(run)) return;
+    push(byId_[run].first, run);
+    walk();
+  }
+
+  // Lists every feature of each part that a mate places on `part`.
+  void markPartsMatedTo(Id part) {
+    if (part == kNoId) return;
+    Frame root;
+    root.part = part;
+    root.last = Phase::mates;
+    root.mark = buffer_.size();
+    startMates(root);
+    stack_.push_back(root);
+    walk();
+  }
+
+  // The features of a part, in timeline order.
+  void markPart(Id part) {
+    auto [from, to] = equalRange(partLists_, part);
+    if (from == to) return;
+    const List list = lists_[from->second];
+    for (std::size_t g = list.begin; g < list.end; ++g) markAt(entries_[g]);
+  }
+
+ private:
+  enum class Phase : std::uint8_t { mates, referrers, downstream, done };
+
+  // A run of positions, ascending, in `entries_`; the slot at `end` closes it.
+  struct List {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+
+  // One listed id whose consequences are being drawn: the kinds of consequence in order, each a
+  // lazy walk over the index. Referrers and cursors live in `buffer_` from `mark` on.
+  struct Frame {
+    std::size_t pos = kNone;  // the feature with the listed id; kNone when there is none
+    Id part = kNoId;          // whose mates are followed
+    Phase phase = Phase::mates;
+    Phase last = Phase::downstream;
+    std::size_t mate = 0;  // mates: the entries of matedBy_ left, and the entry in the current list
+    std::size_t mateEnd = 0;
+    std::size_t at = 0;
+    std::size_t mark = 0;  // buffer_ size when the frame began
+    std::size_t from = 0;  // the frame's slice of buffer_
+    std::size_t to = 0;
+  };
+
+  void walk() {
+    while (!stack_.empty()) {
+      const std::size_t child = nextChild(stack_.back());
+      if (child == kNone) {
+        buffer_.resize(stack_.back().mark);
+        stack_.pop_back();
+        continue;
+      }
+      const std::size_t run = idRun_[child];
+      if (run != kNone && list(run)) push(byId_[run].first, run);
+    }
+  }
+
+  // `run` is the id's first entry in byId_, kNone when no feature has the id.
+  void push(Id id, std::size_t run) {
+    Frame frame;
+    frame.mark = buffer_.size();
+    if (run == kNone) {
+      // No feature has the id: only what refers to it.
+      frame.phase = Phase::referrers;
+      frame.last = Phase::referrers;
+      startReferrers(frame, id, kNone);
+    } else {
+      frame.pos = byId_[run].second;  // the first feature with the id
+      frame.part = features_[frame.pos].part;
+      startMates(frame);
+    }
+    stack_.push_back(frame);
+  }
+
+  std::size_t runOf(Id id) const {
+    auto [from, to] = equalRange(byId_, id);
+    return from == to ? kNone : static_cast<std::size_t>(from - byId_.data());
+  }
+
+  // Appends the id of a run (or one no feature has) to the dirty list; false when it was there
+  // already (or is 0).
+  bool list(std::size_t run) {
+    if (!setRunListed(run)) return false;
+    doc_.dirtyFeatures.push_back(byId_[run].first);
+    return true;
+  }
+
+  bool listOther(Id id) {
+    if (id == kNoId || !listedOther_.insert(id).second) return false;
+    doc_.dirtyFeatures.push_back(id);
+    return true;
+  }
+
+  bool setRunListed(std::size_t run) {
+    if (listedAt_[byId_[run].second]) return false;
+    for (std::size_t k = run; k < byId_.size() && byId_[k].first == byId_[run].first; ++k) {
+      const std::size_t pos = byId_[k].second;
+      listedAt_[pos] = 1;
+      for (std::size_t m = memberStart_[pos]; m < memberStart_[pos + 1]; ++m) skip_[members_[m]] = members_[m] + 1;
+    }
+    return true;
+  }
+
+  void setListed(Id id) {
+    if (id == kNoId) return;
+    const std::size_t run = runOf(id);
+    if (run == kNone) {
+      listedOther_.insert(id);
+    } else {
+      setRunListed(run);
+    }
+  }
+
+  void startMates(Frame& f) {
+    auto [from, to] = f.part != kNoId ? equalRange(matedBy_, f.part) : std::pair<const Keyed*, const Keyed*>{};
+    f.mate = from != nullptr ? static_cast<std::size_t>(from - matedBy_.data()) : 0;
+    f.mateEnd = to != nullptr ? static_cast<std::size_t>(to - matedBy_.data()) : 0;
+    f.at = f.mate < f.mateEnd ? lists_[matedBy_[f.mate].second].begin : 0;
+  }
+
+  // Features other than F (at `f.pos`) with a reference anchored on `id`, and, when F is a
+  // sketch, those with a sketch-entity reference to one of its lines, arcs or cubics.
+  void startReferrers(Frame& f, Id id, std::size_t run) {
+    buffer_.resize(f.mark);
+    f.from = buffer_.size();
+    auto add = [this](const std::vector<Keyed>& sorted, Id key) {
+      auto [from, to] = equalRange(sorted, key);
+      for (const Keyed* k = from; k != to; ++k) buffer_.push_back(k->second);
+    };
+    if (run == kNone) {
+      add(byAnchor_, id);
+    } else {
+      for (std::size_t k = anchorFrom_[run]; k < anchorTo_[run]; ++k) buffer_.push_back(byAnchor_[k].second);
+    }
+    if (f.pos != kNone) {
+      if (const Sketch* s = features_[f.pos].sketch()) {
+        for (const SketchLine& c : s->lines) add(byEntity_, c.id);
+        for (const SketchArc& c : s->arcs) add(byEntity_, c.id);
+        for (const SketchCubic& c : s->cubics) add(byEntity_, c.id);
+      }
+    }
+    auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(f.from);
+    std::sort(first, buffer_.end());
+    buffer_.erase(std::unique(first, buffer_.end()), buffer_.end());
+    if (f.pos != kNone) buffer_.erase(std::remove(first, buffer_.end(), f.pos), buffer_.end());
+    f.to = buffer_.size();
+    f.at = f.from;
+  }
+
+  // Cursors (entry, end of its list) over the later features that each body of F reaches.
+  void startDownstream(Frame& f) {
+    buffer_.resize(f.mark);
+    f.from = buffer_.size();
+    for (std::size_t t = touchedStart_[f.pos]; t < touchedStart_[f.pos + 1]; ++t) {
+      auto [from, to] = equalRange(bodyLists_, touched_[t]);
+      if (from == to) continue;
+      const List list = lists_[from->second];
+      const auto first = std::upper_bound(entries_.begin() + static_cast<std::ptrdiff_t>(list.begin),
+                                          entries_.begin() + static_cast<std::ptrdiff_t>(list.end), f.pos);
+      buffer_.push_back(static_cast<std::size_t>(first - entries_.begin()));
+      buffer_.push_back(list.end);
+    }
+    f.to = buffer_.size();
+  }
+
+  std::size_t nextChild(Frame& f) {
+    while (true) {
+      switch (f.phase) {
+        case Phase::mates:
+          while (f.mate < f.mateEnd) {
+            const List list = lists_[matedBy_[f.mate].second];
+            f.at = nextUnlisted(f.at);
+            if (f.at < list.end) return entries_[f.at];
+            if (++f.mate < f.mateEnd) f.at = lists_[matedBy_[f.mate].second].begin;
+          }
+          break;
+        case Phase::referrers:
+          while (f.at < f.to) {
+            const std::size_t pos = buffer_[f.at++];
+            if (!listedAt_[pos]) return pos;
+          }
+          break;
+        case Phase::downstream: {
+          std::size_t best = kNone;
+          for (std::size_t c = f.from; c < f.to; c += 2) {
+            buffer_[c] = nextUnlisted(buffer_[c]);
+            if (buffer_[c] < buffer_[c + 1]) best = std::min(best, entries_[buffer_[c]]);
+          }
+          if (best != kNone) return best;
+          break;
+        }
+        case Phase::done: return kNone;
+      }
+      if (f.phase == f.last) {
+        f.phase = Phase::done;
+      } else if (f.phase == Phase::mates) {
+        f.phase = Phase::referrers;
+        startReferrers(f, features_[f.pos].id, idRun_[f.pos]);
+      } else {
+        f.phase = Phase::downstream;
+        startDownstream(f);
+      }
+    }
+  }
+
+  // The first entry at or after `g` whose feature is not listed yet (its list's closing slot
+  // when none is left). Listed entries are skipped by pointers shortened on the way.
+  std::size_t nextUnlisted(std::size_t g) {
+    std::size_t root = g;
+    while (skip_[root] != root) root = skip_[root];
+    while (skip_[g] != root) {
+      const std::size_t next = skip_[g];
+      skip_[g] = root;
+      g = next;
+    }
+    return root;
+  }
+
+  // Lays the (key, position) pairs out as one list per key, keys ascending.
+  void makeLists(std::vector<Keyed>& pairs, std::vector<Keyed>& keyed) {
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < pairs.size();) {
+      List list;
+      list.begin = entries_.size();
+      const Id key = pairs[i].first;
+      for (; i < pairs.size() && pairs[i].first == key; ++i) {
+        if (entries_.size() == list.begin || entries_.back() != pairs[i].second) entries_.push_back(pairs[i].second);
+      }
+      list.end = entries_.size();
+      entries_.push_back(kNone);
+      keyed.emplace_back(key, lists_.size());
+      lists_.push_back(list);
+    }
+  }
+
+  void index() {
+    const std::size_t n = features_.size();
+    listedAt_.assign(n, 0);
+    touchedStart_.assign(n + 1, 0);
+    std::vector<Keyed> partPairs, bodyPairs;
+    std::vector<Ref> refs;
+    std::vector<Id> bodies;
+    byId_.reserve(n);
+    partPairs.reserve(n);
+    for (std::size_t pos = 0; pos < n; ++pos) {
+      const Feature& g = features_[pos];
+      touchedStart_[pos] = touched_.size();
+      // A feature with id 0 can never be listed: it is left out of every list.
+      if (g.id == kNoId) continue;
+      byId_.emplace_back(g.id, pos);
+      refs.clear();
+      g.collectRefs(refs);
+      for (const Ref& r : refs) {
+        if (r.anchor == kNoId) continue;
+        byAnchor_.emplace_back(r.anchor, pos);
+        if (r.anchorKind == AnchorKind::sketchEntity) byEntity_.emplace_back(r.anchor, pos);
+      }
+      partPairs.emplace_back(g.part, pos);
+      bodies.clear();
+      g.collectTouchedBodies(bodies);
+      std::sort(bodies.begin(), bodies.end());
+      bodies.erase(std::unique(bodies.begin(), bodies.end()), bodies.end());
+      touched_.insert(touched_.end(), bodies.begin(), bodies.end());
+      // A later sketch is reached through the body its host face lies on, any other feature
+      // through the bodies it touches.
+      if (const Sketch* s = g.sketch()) {
+        if (s->face.anchor != kNoId) bodyPairs.emplace_back(s->face.anchor, pos);
+      } else {
+        for (Id body : bodies) bodyPairs.emplace_back(body, pos);
+      }
+    }
+    touchedStart_[n] = touched_.size();
+    std::sort(byId_.begin(), byId_.end());
+    for (auto* sorted : {&byAnchor_, &byEntity_}) {
+      std::sort(sorted->begin(), sorted->end());
+      sorted->erase(std::unique(sorted->begin(), sorted->end()), sorted->end());
+    }
+    // Per position its id's run, and per run the references anchored on the id: one merge of
+    // the two sorted lists instead of a search per feature.
+    idRun_.assign(n, kNone);
+    anchorFrom_.assign(byId_.size(), 0);
+    anchorTo_.assign(byId_.size(), 0);
+    for (std::size_t k = 0, a = 0; k < byId_.size();) {
+      const Id id = byId_[k].first;
+      std::size_t end = k;
+      while (end < byId_.size() && byId_[end].first == id) idRun_[byId_[end++].second] = k;
+      while (a < byAnchor_.size() && byAnchor_[a].first < id) ++a;
+      anchorFrom_[k] = a;
+      while (a < byAnchor_.size() && byAnchor_[a].first == id) ++a;
+      anchorTo_[k] = a;
+      k = end;
+    }
+    makeLists(partPairs, partLists_);
+    makeLists(bodyPairs, bodyLists_);
+
+    skip_.resize(entries_.size());
+    for (std::size_t g = 0; g < skip_.size(); ++g) skip_[g] = g;
+    // Each position's entries in the lists, to drop them once it is listed.
+    memberStart_.assign(n + 1, 0);
+    for (std::size_t pos : entries_) {
+      if (pos != kNone) ++memberStart_[pos + 1];
+    }
+    for (std::size_t pos = 0; pos < n; ++pos) memberStart_[pos + 1] += memberStart_[pos];
+    members_.resize(memberStart_[n]);
+    std::vector<std::size_t> filled(memberStart_.begin(), memberStart_.end() - 1);
+    for (std::size_t g = 0; g < entries_.size(); ++g) {
+      if (entries_[g] != kNone) members_[filled[entries_[g]]++] = g;
+    }
+
+    // Mates, by the part of their fixed face: the list of each moved part, in mate order.
+    for (const Relation& r : doc_.relations) {
+      auto [fixedFrom, fixedTo] = equalRange(byId_, r.fixed.anchor);
+      auto [movedFrom, movedTo] = equalRange(byId_, r.moved.anchor);
+      if (fixedFrom == fixedTo || movedFrom == movedTo) continue;
+      const Id fixedPart = features_[fixedFrom->second].part;
+      const Id movedPart = features_[movedFrom->second].part;
+      if (movedPart == kNoId || movedPart == fixedPart) continue;
+      matedBy_.emplace_back(fixedPart, equalRange(partLists_, movedPart).first->second);
+    }
+    std::stable_sort(matedBy_.begin(), matedBy_.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
+  }
+
+  Document& doc_;
+  const std::vector<Feature>& features_;
+  std::vector<Keyed> byId_;      // (id, position): equal ids side by side
+  std::vector<std::size_t> idRun_;  // position -> first entry of its id in byId_; kNone for id 0
+  std::vector<std::size_t> anchorFrom_, anchorTo_;  // run -> its references in byAnchor_
+  std::vector<char> listedAt_;   // per position
+  std::unordered_set<Id> listedOther_;  // listed ids that no feature has
+  std::vector<Keyed> byAnchor_;  // (anchor, position) of every reference
+  std::vector<Keyed> byEntity_;  // the same for sketch-entity references
+  std::vector<std::size_t> touchedStart_;  // position -> its run in touched_
+  std::vector<Id> touched_;                // bodies, ascending per position
+  std::vector<std::size_t> entries_;       // the lists, one after another
+  std::vector<std::size_t> skip_;          // per entry: itself, or a later entry to try
+  std::vector<List> lists_;
+  std::vector<Keyed> partLists_;  // (part, list)
+  std::vector<Keyed> bodyLists_;  // (body, list): the later features a body reaches
+  std::vector<std::size_t> memberStart_, members_;  // position -> its entries
+  std::vector<Keyed> matedBy_;  // (fixed part, list of a moved part), in mate order per part
+  std::vector<Frame> stack_;
+  std::vector<std::size_t> buffer_;
+};
+
+}  // namespace
+
+bool Document::marksOnlyItself(Id id) const {
+  if (id < freshFloor_ || features.empty() || features.back().id != id) return false;
+  if (featureIndexOf(id) != features.size() - 1) return false;
+  const Id part = features.back().part;
+  for (const Relation& r : relations) {
+    const Feature* fixed = feature(r.fixed.anchor);
+    if (fixed != nullptr && fixed->part == part) return false;
+  }
+  return true;
+}
+
+void Document::markFeatureDirty(Id id) {
+  if (id == kNoId || isDirty(id)) return;
+  // The common case of a new feature needs no index of the whole timeline.
+  if (marksOnlyItself(id)) {
+    dirtyFeatures.push_back(id);
+    return;
+  }
+  Marker(*this).mark(id);
+}
+
+void Document::markPartsMatedTo(Id part) {
+  if (part == kNoId) return;
+  Marker(*this).markPartsMatedTo(part);
+}
+
+void Document::markSymbolDirty(Id symbol) {
+  if (symbol == kNoId) return;
+  std::vector<Id> reached = symbols.transitiveDependents(symbol);
+  const std::unordered_set<Id> affected(reached.begin(), reached.end());
+  auto hit = [&affected](Id id) { return id != kNoId && affected.contains(id); };
+  // The timeline is indexed only once something is to be marked.
+  std::optional<Marker> marker;
+  auto marking = [&]() -> Marker& {
+    if (!marker) marker.emplace(*this);
+    return *marker;
+  };
+  std::vector<Id> owned;
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    owned.clear();
+    features[i].collectOwnedDimensions(owned);
+    if (std::any_of(owned.begin(), owned.end(), hit)) marking().markAt(i);
+  }
+  for (const Part& p : parts) {
+    if (hit(p.offsetX) || hit(p.offsetY) || hit(p.offsetZ) || hit(p.rotateX) || hit(p.rotateY) || hit(p.rotateZ)) {
+      marking().markPart(p.id);
+    }
+  }
+  for (const Relation& r : relations) {
+    if (!hit(r.offset)) continue;
+    if (const Feature* moved = feature(r.moved.anchor)) marking().markPart(moved->part);
+  }
+}
+
+void Document::markEverythingDirty() {
+  Marker marker(*this);
+  for (std::size_t i = 0; i < features.size(); ++i) marker.markAt(i);
+}
+
+void Document::markDirtyFor(const Command& command, Id subject) {
+  switch (command.kind) {
+    case CommandKind::DeleteFeature: {
+      Marker marker(*this);
+      for (std::size_t i = 0; i < features.size(); ++i) {
+        if (features[i].state == FeatureState::failed) marker.markAt(i);
+      }
+      for (std::size_t i = 0; i < features.size(); ++i) {
+        const Sketch* s = features[i].sketch();
+        if (s != nullptr && s->face.anchor != kNoId) marker.markAt(i);
+      }
+      return;
+    }
+    case CommandKind::CreatePart:
+    case CommandKind::RenamePart:
+    case CommandKind::ActivatePart: return;
+    case CommandKind::DeletePart:
+    case CommandKind::DeleteRelation: markEverythingDirty(); return;
+    case CommandKind::SetPartFrame:
+    case CommandKind::DuplicatePart: Marker(*this).markPart(subject); return;
+    case CommandKind::CreateMate:
+    case CommandKind::SetRelationSuppressed:
+    case CommandKind::SetRelationOffset: {
+      const Relation* r = relation(subject);
+      if (r == nullptr) return;
+      if (const Feature* moved = feature(r->moved.anchor)) Marker(*this).markPart(moved->part);
+      return;
+    }
+    default: break;
+  }
+  const auto kind = static_cast<int>(command.kind);
+  const bool symbolKind = kind <= static_cast<int>(CommandKind::DeleteDimension) ||
+                          command.kind == CommandKind::RenameBody || command.kind == CommandKind::SetBodyMaterial ||
+                          command.kind == CommandKind::RenameFeature || kind >= kCommandKindCount;
+  if (symbolKind) {
+    markSymbolDirty(subject);
+  } else {
+    markFeatureDirty(subject);
+  }
+}
+
+// A step of parameter and dimension commands changed the symbol table and nothing else: each
+// record's symbol (created, removed, renamed or given back its definition) reaches exactly the
+// features that the same change made by a command marks. Any other step marks everything.
+void Document::markAfterStep(std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < history.size(); ++i) {
+    if (static_cast<int>(history[i].command.kind) > static_cast<int>(CommandKind::DeleteDimension)) {
+      markEverythingDirty();
+      return;
+    }
+  }
+  for (std::size_t i = from; i < to && i < history.size(); ++i) markSymbolDirty(history[i].inverse.subject);
+}
+
+void Document::failDependentsOf(Id id, std::vector<SavedState>& saved) {
+  std::vector<Ref> refs;
+  for (Feature& p : features) {
+    refs.clear();
+    p.collectRefs(refs);
+    const bool refers = std::any_of(refs.begin(), refs.end(), [id](const Ref& r) { return r.anchor == id; });
+    if (!refers) continue;
+    saved.push_back(SavedState{p.id, p.state, p.failure});
+    p.state = FeatureState::failed;
+    p.failure = "lost reference";
+  }
+}
+
+}  // namespace dulko::doc

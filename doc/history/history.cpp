@@ -1,0 +1,153 @@
+#include <algorithm>
+#include <utility>
+
+#include "doc/model/document.h"
+
+namespace dulko::doc {
+
+Result<Applied, Error> Document::apply(const Command& command) {
+  auto ran = run(command, nullptr);
+  if (!ran) return *ran.error;
+  RunOutput& out = *ran.value;
+
+  // A new command ends what could be redone; those serials are not given out again.
+  history.erase(history.begin() + static_cast<std::ptrdiff_t>(historyCursor), history.end());
+  CommandRecord record;
+  record.serial = nextSerial++;
+  record.command = command;
+  record.inverse = std::move(out.inverse);
+  record.mintedIds = out.mintedIds;
+  record.mintedSymbolNames = std::move(out.mintedSymbolNames);
+  record.mintedName = std::move(out.mintedName);
+  record.mintedFeatureNames = std::move(out.mintedFeatureNames);
+  record.geometry = std::move(out.geometry);
+  // Inside a group only the group's first record begins the undo step.
+  record.undoStop = !groupOpen || history.size() == groupMark;
+
+  markDirtyFor(command, out.subject);
+  const std::uint64_t seq = record.serial;
+  history.push_back(std::move(record));
+  noteHistoryAppended();
+  ++revision;
+  historyCursor = history.size();
+  return Applied{seq, out.subject, std::move(out.mintedIds)};
+}
+
+Result<Done, Error> Document::undo() {
+  if (groupOpen) return makeError(ErrorCode::GroupState, "cannot undo while a group is open");
+  if (historyCursor == 0) return makeError(ErrorCode::NotFound, "nothing to undo");
+  std::size_t first = historyCursor - 1;
+  while (first > 0 && !history[first].undoStop) --first;
+
+  for (std::size_t i = historyCursor; i-- > first;) {
+    auto undone = applyInverse(history[i].inverse);
+    if (!undone) {
+      // The records above i are undone and become redo records; i and below stay applied.
+      if (i + 1 < historyCursor) {
+        historyCursor = i + 1;
+        markEverythingDirty();
+        ++revision;
+      }
+      return *undone.error;
+    }
+  }
+  const std::size_t undoneEnd = historyCursor;
+  historyCursor = first;
+  markAfterStep(first, undoneEnd);
+  ++revision;
+  return Done{};
+}
+
+Result<Done, Error> Document::redo() {
+  if (groupOpen) return makeError(ErrorCode::GroupState, "cannot redo while a group is open");
+  if (historyCursor >= history.size()) return makeError(ErrorCode::NotFound, "nothing to redo");
+  // A step is re-applied whole or not at all: when one of its records is refused, the records
+  // replayed before it are taken back and the history, ids and names are left as they were.
+  const std::uint64_t start = historyCursor;
+  const Id idsBefore = nextId;
+  const NameCounters countersBefore = counters;
+  const std::uint32_t dimensionBefore = symbols.nextDimensionNumber();
+  const std::vector<Id> dirtyBefore = dirtyFeatures;
+  const bool reevaluateBefore = reevaluate;
+  std::vector<Inverse> replaced;  // the inverses the replays replaced, in step order
+  // The step's first record is replayed whatever its flag (after a partial undo it may lack
+  // it); the rest of the step follows.
+  do {
+    CommandRecord& record = history[historyCursor];
+    auto ran = run(record.command, &record);
+    if (!ran) {
+      for (std::uint64_t i = historyCursor; i-- > start;) {
+        auto undone = applyInverse(history[i].inverse);
+        if (!undone) {
+          // Cannot happen for a record just replayed; should it, what stands stays applied.
+          for (std::uint64_t j = i + 1; j < historyCursor; ++j) history[j].inverse = std::move(replaced[j - start]);
+          historyCursor = i + 1;
+          markEverythingDirty();
+          ++revision;
+          return *ran.error;
+        }
+      }
+      for (std::uint64_t i = start; i < historyCursor; ++i) history[i].inverse = std::move(replaced[i - start]);
+      historyCursor = start;
+      nextId = idsBefore;
+      counters = countersBefore;
+      symbols.setNextDimensionNumber(dimensionBefore);
+      dirtyFeatures = dirtyBefore;
+      reevaluate = reevaluateBefore;
+      return *ran.error;
+    }
+    replaced.push_back(std::exchange(record.inverse, std::move(ran->inverse)));
+    ++historyCursor;
+  } while (historyCursor < history.size() && !history[historyCursor].undoStop);
+  markAfterStep(start, historyCursor);
+  ++revision;
+  return Done{};
+}
+
+Result<Done, Error> Document::beginGroup() {
+  if (groupOpen) return makeError(ErrorCode::GroupState, "a command group is already open");
+  groupOpen = true;
+  groupMark = historyCursor;
+  return Done{};
+}
+
+Result<std::uint64_t, Error> Document::endGroup() {
+  if (!groupOpen) return makeError(ErrorCode::GroupState, "no command group is open");
+  groupOpen = false;
+  return historyCursor - groupMark;
+}
+
+std::uint64_t Document::undoDepth() const {
+  const std::size_t cursor = std::min<std::uint64_t>(historyCursor, history.size());
+  return stopsBefore()[cursor];
+}
+
+std::uint64_t Document::redoDepth() const {
+  if (historyCursor >= history.size()) return 0;
+  // Records from the cursor up to the next undo stop are a step even without a stop of their
+  // own (left so by an undo that failed part-way).
+  const std::vector<std::uint64_t>& stops = stopsBefore();
+  return (history[historyCursor].undoStop ? 0 : 1) + stops[history.size()] - stops[historyCursor];
+}
+
+const std::vector<std::uint64_t>& Document::stopsBefore() const {
+  if (stopsBefore_.size() != history.size() + 1) {
+    stopsBefore_.assign(1, 0);
+    stopsBefore_.reserve(history.size() + 1);
+    for (const CommandRecord& r : history) stopsBefore_.push_back(stopsBefore_.back() + (r.undoStop ? 1 : 0));
+  }
+  return stopsBefore_;
+}
+
+void Document::noteHistoryAppended() {
+  // The counts of the records kept before the new one still hold; a list that lost step with
+  // the history is counted afresh on its next use.
+  if (stopsBefore_.size() < history.size()) {
+    stopsBefore_.clear();
+    return;
+  }
+  stopsBefore_.resize(history.size());
+  stopsBefore_.push_back(stopsBefore_.back() + (history.back().undoStop ? 1 : 0));
+}
+
+}  // namespace dulko::doc

@@ -1,0 +1,256 @@
+#pragma once
+// The records the history keeps: one entry per applied command with the undo record that
+// reverts it and the ids and names it minted, so that a redo mints the same again. Plain values;
+// the history and undo code that fills and reads them lives with the command interpreter.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/ids.h"
+#include "doc/model/command.h"
+#include "doc/model/feature.h"
+#include "doc/model/interfaces.h"
+#include "doc/model/part.h"
+#include "doc/records/ref.h"
+#include "doc/records/sketch.h"
+#include "expr/symbol_table.h"
+#include "expr/units.h"
+
+namespace dulko::doc {
+
+// An optional value kept on the heap: a record that holds none (most records) costs a pointer
+// instead of the value's whole size. Reads and writes as std::optional does.
+template <class T>
+class Boxed {
+ public:
+  Boxed() = default;
+  Boxed(std::nullopt_t) {}
+  Boxed(const T& value) : value_(std::make_unique<T>(value)) {}
+  Boxed(T&& value) : value_(std::make_unique<T>(std::move(value))) {}
+  Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  Boxed& operator=(std::nullopt_t) {
+    value_.reset();
+    return *this;
+  }
+  Boxed& operator=(const T& value) { return *this = Boxed(value); }
+  Boxed& operator=(T&& value) { return *this = Boxed(std::move(value)); }
+
+  bool has_value() const { return value_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return value_.get(); }
+  const T* operator->() const { return value_.get(); }
+  void reset() { value_.reset(); }
+
+  friend bool operator==(const Boxed& a, const Boxed& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+  friend bool operator==(const Boxed& a, const T& b) { return a.has_value() && *a == b; }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
+// An item as it stood in its list when it was removed.
+template <class T>
+struct SavedAt {
+  std::uint64_t index = 0;
+  T item{};
+
+  friend bool operator==(const SavedAt&, const SavedAt&) = default;
+};
+
+struct SavedSymbol {
+  Id id = kNoId;
+  std::string name;
+  std::string text;  // the definition rendered with the names current when saved
+  expr::Unit unit = expr::Unit::Length;
+  expr::SymbolKind kind = expr::SymbolKind::Dimension;
+
+  friend bool operator==(const SavedSymbol&, const SavedSymbol&) = default;
+};
+
+struct SavedState {
+  Id feature = kNoId;
+  FeatureState state = FeatureState::ok;
+  std::string failure;
+
+  friend bool operator==(const SavedState&, const SavedState&) = default;
+};
+
+struct SavedProfileRef {
+  Id feature = kNoId;
+  std::uint64_t index = 0;  // position in that feature's profile list
+  Ref ref;                  // as it was
+
+  friend bool operator==(const SavedProfileRef&, const SavedProfileRef&) = default;
+};
+
+struct SavedRadius {
+  Id circle = kNoId;
+  Id dimension = kNoId;  // the driving radius before the command
+
+  friend bool operator==(const SavedRadius&, const SavedRadius&) = default;
+};
+
+// Sketch items in the order of the sketch's lists.
+struct SavedSketchItems {
+  std::vector<SavedRadius> radii;
+  std::vector<SavedAt<SketchPoint>> points;
+  std::vector<SavedAt<SketchLine>> lines;
+  std::vector<SavedAt<SketchArc>> arcs;
+  std::vector<SavedAt<SketchCircle>> circles;
+  std::vector<SavedAt<SketchCubic>> cubics;
+  std::vector<SavedAt<SketchText>> texts;
+  std::vector<SavedAt<SketchConstraint>> constraints;
+  std::vector<SavedAt<SketchDistance>> distances;
+  std::vector<SavedAt<SketchAngle>> angles;
+
+  friend bool operator==(const SavedSketchItems&, const SavedSketchItems&) = default;
+};
+
+enum class InverseKind : std::uint8_t {
+  None = 0,
+  RemoveSymbol = 1,
+  RestoreParameter = 2,
+  RestoreDimension = 3,
+  RestoreDefinition = 4,
+  RestoreSymbolName = 5,
+  RemoveFeature = 6,
+  RestoreFeature = 7,
+  RemoveSketchItems = 8,
+  RestoreSketchItems = 9,
+  RestorePositions = 10,
+  RestoreConstruction = 11,
+  RestoreSuppressed = 12,
+  UnfilletCorner = 13,
+  UntrimCurve = 14,
+  RestoreText = 15,
+  ReverseArc = 16,
+  RestoreProfiles = 17,
+  RemovePart = 18,
+  RestorePart = 19,
+  RestorePartName = 20,
+  RestoreActivePart = 21,
+  RestorePartFrame = 22,
+  RestoreFacePicks = 23,
+  RestoreHost = 24,
+  RestoreEdgePicks = 25,
+  RestoreBodyName = 26,
+  RemoveRelation = 27,
+  RestoreRelations = 28,
+  RestoreRelationSuppressed = 29,
+  RestoreMaterial = 30,
+  RestoreRelationOffset = 31,
+  RestoreLabel = 32,
+  RemoveDuplicate = 33,
+};
+
+// Exactly what reverts one command; each kind fills only the members it reads.
+struct Inverse {
+  InverseKind kind = InverseKind::None;
+  Id subject = kNoId;
+  std::string name;
+  std::string text;
+  expr::Unit unit = expr::Unit::Length;
+  std::vector<Id> createdSymbols;
+  std::vector<Id> createdItems;
+  std::vector<SavedSymbol> savedSymbols;
+  SavedSketchItems sketchItems;
+  Id cornerPoint = kNoId;
+  bool cornerConstruction = false;
+  std::array<SketchLine, 2> cornerLines{};
+  std::uint8_t trimmedKind = 0;  // 1 line, 2 arc, 3 circle, 0 none
+  SketchLine trimmedLine;
+  SketchArc trimmedArc;
+  SketchCircle trimmedCircle;
+  std::uint64_t trimmedCircleIndex = 0;
+  std::vector<SavedProfileRef> profileRefs;
+  std::vector<SavedState> states;
+  std::vector<Id> entities;
+  std::vector<std::pair<double, double>> positions;  // (u, v) per entry of `entities`, mm
+  bool flag = false;
+  std::uint32_t rgb = 0;
+  std::vector<Ref> refs;
+  Boxed<Feature> feature;
+  std::uint64_t index = 0;
+  Boxed<Part> part;
+  std::vector<SavedAt<Feature>> features;
+  Id activePart = kNoId;
+  Id plane = kNoId;
+  std::vector<SavedAt<Relation>> relations;
+
+  friend bool operator==(const Inverse&, const Inverse&) = default;
+};
+
+enum class GeometryQuery : std::uint8_t { face, match, edge, matchEdge, outline, assetFaceFrame };
+
+// One question a command asked of the built geometry, and the answer it got.
+struct GeometryAnswer {
+  GeometryQuery query = GeometryQuery::face;
+  Id body = kNoId;
+  std::uint64_t asOf = 0;
+  std::uint32_t index = 0;  // the ordinal, the hint of a match, or the asset face's ordinal
+  FaceIdentity face;        // match only
+  EdgeIdentity edge;        // matchEdge only
+  bool hasWitness = false;
+  std::array<double, 3> witness{};
+  std::string asset;  // assetFaceFrame only
+  std::variant<Error, OracleFace, FaceMatch, OracleEdge, OracleOutline, Frame> answer;
+
+  friend bool operator==(const GeometryAnswer&, const GeometryAnswer&) = default;
+};
+
+// What a command read of the built geometry when it was first applied. The geometry moves on with
+// every pump (and lags behind the document after an undo), so a redo is handed these answers
+// instead: it then re-applies exactly what the command applied.
+struct GeometryTape {
+  bool recorded = false;     // false: a record made without a tape; a replay asks the geometry
+  bool noGeometry = false;   // the command ran with no geometry at all
+  std::vector<GeometryAnswer> answers;  // in asking order
+
+  friend bool operator==(const GeometryTape&, const GeometryTape&) = default;
+};
+
+// One history entry.
+struct CommandRecord {
+  std::uint64_t serial = 0;
+  Command command;
+  Inverse inverse;  // replaced by a fresh one on every redo
+  std::vector<Id> mintedIds;  // in minting order
+  std::vector<std::string> mintedSymbolNames;
+  std::string mintedName;
+  std::vector<std::string> mintedFeatureNames;
+  bool undoStop = false;  // begins an undo step
+  GeometryTape geometry;  // what the first run read of the built geometry
+
+  friend bool operator==(const CommandRecord&, const CommandRecord&) = default;
+};
+
+// Applied records, then redoable ones. Records are appended and cut from the end only; a deque
+// never moves the records it holds, so a long history grows without copying it.
+using History = std::deque<CommandRecord>;
+
+// What a successful apply reports.
+struct Applied {
+  std::uint64_t seq = 0;
+  Id id = kNoId;
+  std::vector<Id> allocated;  // in minting order
+
+  friend bool operator==(const Applied&, const Applied&) = default;
+};
+
+}  // namespace dulko::doc
