@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/temp_folder.h"
 #include "core/atomic_file.h"
 #include "tests/common/scratch_mount.h"
 
@@ -32,19 +33,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-class Replace : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dulko-replace-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  fs::path root;
-};
+using Replace = test_support::TempFolderTest;
 
 TEST_F(Replace, KeepsTheOldFilesBitsAndLinksAndGivesANewFileTheUmasksBits) {
   const fs::path file = root / "doc.json";

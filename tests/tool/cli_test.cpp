@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_folder.h"
 #include "tool/cli.h"
 
 namespace dulko::cli {
@@ -44,21 +45,13 @@ const std::string kUsage =
     "       dulko3d describe <project.dulko|document.json> [--check <file>] [--update <file>]\n"
     "       dulko3d --version\n";
 
-class Tool : public ::testing::Test {
+class Tool : public test_support::TempFolderTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dulko-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    TempFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     spill(root / "box.dcmd", slurp(kReports / "box.dcmd"));
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  std::string at(const std::string& name) const { return (root / name).string(); }
-
-  fs::path root;
 };
 
 TEST_F(Tool, CommandLinesGiveTheirExitStatusAndDiagnostics) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_folder.h"
 #include "tool/cli.h"
 
 namespace dulko::cli::diagnostics {
@@ -57,12 +58,11 @@ const std::string kMate =
     "delete feature $b\n"
     "!pump\n";
 
-class Diagnostics : public ::testing::Test {
+class Diagnostics : public test_support::TempFolderTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dulko-diag-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    TempFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     write("refused.dcmd", kRefused);
     write("features.dcmd", kFeatures);
     write("late.dcmd", kFeatures + "extrude profile ($nothing, 0) distance \"1\"\n");
@@ -70,16 +70,9 @@ class Diagnostics : public ::testing::Test {
     write("mate.dcmd", kMate);
     fs::create_directories(root / "p");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(root / name, std::ios::binary) << text;
   }
-  std::string at(const std::string& name) const { return (root / name).string(); }
-
-  fs::path root;
 };
 
 TEST_F(Diagnostics, CommandLinesTellTheVerdictFirstAndEveryFailedFeatureLast) {

@@ -24,8 +24,8 @@ const fs::path kToolTests = DULKO_TOOL_TESTS;
 
 struct Model {
   std::string name;
-  std::string script;  // the whole text, header included
-  fs::path folder;     // where the files it imports lie; the stored reports' folder when empty
+  std::string script;    // the whole text, header included
+  fs::path folder = {};  // where the files it imports lie; the stored reports' folder when empty
 };
 
 std::string fileText(const fs::path& path) {

@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/common/temp_folder.h"
 #include "core/sha256.h"
 #include "serial/document/json.h"
 #include "tests/common/scratch_mount.h"
@@ -94,12 +95,11 @@ void saveOld(const fs::path& folder, const std::string& script) {
 
 // root/scripts holds an old and a new model, each a box with canvases whose images the project
 // keeps as assets, and a box alone that saves no asset; `saveOld` saves the old model as a project.
-class Saves : public ::testing::Test {
+class Saves : public test_support::TempFolderTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dulko-saves-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    TempFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directories(root / "scripts");
     for (auto [name, images, size] : {std::tuple{"old", 2, 128 << 10}, std::tuple{"new", 3, 256 << 10}}) {
       std::string lines = "dcmd 1\n";
@@ -113,16 +113,10 @@ class Saves : public ::testing::Test {
     }
     put(root / "scripts" / "box.dcmd", kBox);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
 
   std::string script(const std::string& name) const { return (root / "scripts" / (name + ".dcmd")).string(); }
 
   void saveOld(const fs::path& folder) { dulko::cli::saveOld(folder, script("old")); }
-
-  fs::path root;
 };
 
 enum class Fault { full, readOnly };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_folder.h"
 #include "tool/cli.h"
 
 namespace dulko::cli {
@@ -47,18 +48,8 @@ const SettleCase kSettleCases[] = {
      "arc $s centre $c from $b to $a\n"},
 };
 
-class Settling : public ::testing::Test {
+class Settling : public test_support::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dulko-settle-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  std::string at(const std::string& name) const { return (root_ / name).string(); }
   static void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static std::string read(const std::string& path) {
     std::string text;
@@ -73,8 +64,6 @@ class Settling : public ::testing::Test {
     if (report) *report = out;
     return status;
   }
-
-  fs::path root_;
 };
 
 TEST_F(Settling, LoadPumpSaveGivesBackTheSavedBytes) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/common/temp_folder.h"
 #include "serial/script/dcmd_parser.h"
 #include "tool/cli.h"
 #include "tool/replay.h"
@@ -63,17 +64,8 @@ inline EnginePtr newEngine() {
 }
 
 // A test with a temporary folder of its own, removed afterwards.
-class FolderTest : public ::testing::Test {
+class FolderTest : public test_support::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dulko-tool-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
 
   // A recording replayed through the script runner on a new engine and through `dulko3d run`
   // must save `recorded`, each after a final pump as the recorded engine had.
@@ -92,8 +84,6 @@ class FolderTest : public ::testing::Test {
     EXPECT_TRUE(cli::readFile(document.string(), replayed));
     EXPECT_EQ(replayed, recorded) << transcript;
   }
-
-  std::filesystem::path root;
 };
 
 }  // namespace dulko::harness::testing
