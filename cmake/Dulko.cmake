@@ -67,12 +67,12 @@ function(dulko_library name)
   endif()
 endfunction()
 
-# dulko_test_environment(<test> [WRITES_STEP]): what a test run needs: the reader program of this
-# build (imports run it) and, when sanitized, the sanitizers' options; WRITES_STEP for runs that
-# write STEP files.
+# dulko_test_environment(<test> [WRITES_STEP] [ENV <name=value>...]): what a test run needs: the
+# reader program of this build (imports run it) and, when sanitized, the sanitizers' options;
+# WRITES_STEP for runs that write STEP files; ENV for anything more.
 function(dulko_test_environment test)
-  cmake_parse_arguments(ARG "WRITES_STEP" "" "" ${ARGN})
-  set(_env)
+  cmake_parse_arguments(ARG "WRITES_STEP" "" "ENV" ${ARGN})
+  set(_env ${ARG_ENV})
   if(TARGET dulko_reader)
     list(APPEND _env "DULKO_READER=$<TARGET_FILE:dulko_reader>")
   endif()
@@ -91,8 +91,10 @@ endfunction()
 # eight to a unit: they share their heavy template instantiations, which otherwise took most of
 # the build (their file-local names must then differ). WRITES_STEP names the tests that write STEP
 # files ("*" for all); in the sanitized build they run as a ctest of their own, <name>_step.
+# SHARDS <n> runs a program whose tests all write STEP as n ctest entries, <name>_0 to <name>_n-1,
+# each with its share of the tests: side by side, and each within the time limit of one entry.
 function(dulko_test name)
-  cmake_parse_arguments(ARG "UNITY" "WRITES_STEP" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "WRITES_STEP;SHARDS" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT _srcs)
     return()
@@ -106,7 +108,19 @@ function(dulko_test name)
   if(TARGET dulko_reader)
     add_dependencies(test_${name} dulko_reader)
   endif()
-  if(DULKO_SANITIZE AND ARG_WRITES_STEP STREQUAL "*")
+  if(ARG_SHARDS)
+    math(EXPR _last "${ARG_SHARDS} - 1")
+    foreach(_shard RANGE ${_last})
+      add_test(NAME ${name}_${_shard} COMMAND test_${name})
+      set(_step)
+      if(ARG_WRITES_STEP STREQUAL "*")
+        set(_step WRITES_STEP)
+      endif()
+      dulko_test_environment(${name}_${_shard} ${_step} ENV GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${_shard})
+      set_tests_properties(${name}_${_shard} PROPERTIES TIMEOUT 1800)
+    endforeach()
+    return()
+  elseif(DULKO_SANITIZE AND ARG_WRITES_STEP STREQUAL "*")
     add_test(NAME ${name} COMMAND test_${name})
     dulko_test_environment(${name} WRITES_STEP)
   elseif(DULKO_SANITIZE AND ARG_WRITES_STEP)
