@@ -97,6 +97,10 @@ struct Equation {
   int tag = 0;
 };
 
+// A residual so close to the tolerance that rounding could put it on the other side in the
+// library: the two would then stop after different numbers of steps.
+bool nearTolerance(double r) { return std::fabs(std::fabs(r) - kConverge) <= 1e-3 * kConverge; }
+
 template <class T>
 T len(const T& du, const T& dv) {
   return sqrt(du * du + dv * dv);
@@ -171,16 +175,22 @@ class Numeric {
   bool run() {
     if (!load()) return false;
     bool held = true;
-    for (const Equation& e : eqs_)
-      if (!(std::fabs(value(e)) <= kConverge)) held = false;
+    for (const Equation& e : eqs_) {
+      const double r = value(e);
+      if (nearTolerance(r)) return false;
+      if (!(std::fabs(r) <= kConverge)) held = false;
+    }
     substitute();
     if (!aloneFirst()) return false;
     std::vector<int> cols, rows;
     select(0, &cols, &rows);
-    if (rows.empty() || rows.size() > cols.size()) return false;
-    if (!newton(cols, rows)) return false;
-    std::vector<double> a;
-    if (!jacobian(cols, rows, &a) || !fullRowRank(a, rows.size(), cols.size())) return false;
+    if (rows.size() > cols.size()) return false;
+    // With no equation left the library's iteration moves nothing and its rank is 0.
+    if (!rows.empty()) {
+      if (!newton(cols, rows)) return false;
+      std::vector<double> a;
+      if (!jacobian(cols, rows, &a) || !fullRowRank(a, rows.size(), cols.size())) return false;
+    }
 
     sys_->dof = static_cast<int>(cols.size() - rows.size());
     sys_->result = kResultOkay;
@@ -613,7 +623,7 @@ class Numeric {
       converged = true;
       for (std::size_t i = 0; i < m; i++) {
         f[i] = value(eqs_[rows[i]]);
-        if (unreasonable(f[i])) return false;
+        if (unreasonable(f[i]) || nearTolerance(f[i])) return false;
         if (std::fabs(f[i]) > kConverge) converged = false;
       }
       // A long search amplifies the rounding in which this and the library differ: past a

@@ -47,6 +47,18 @@ const std::vector<NumericCase>& numericCases() {
          k.distance(k.s.lines[k.s.lines.size() - 4].a, k.s.lines[k.s.lines.size() - 4].b, "30");
          k.distance(k.s.lines[k.s.lines.size() - 3].a, k.s.lines[k.s.lines.size() - 3].b, "20");
        }},
+      {"lines held only horizontal and vertical, which leaves no equation to iterate on",
+       [](NumericSketch& k) {
+         const auto l = k.quad(3, 4);
+         k.constrain(ConstraintKind::horizontal, l[0]);
+         k.constrain(ConstraintKind::vertical, l[1]);
+         k.constrain(ConstraintKind::horizontal, l[2]);
+         k.constrain(ConstraintKind::vertical, l[3]);
+       }},
+      {"a closed outline of horizontal lines, redundant but never iterated on",
+       [](NumericSketch& k) {
+         for (Id l : k.quad(3, 4)) k.constrain(ConstraintKind::horizontal, l);
+       }},
       {"a free rectangle with equal sides",
        [](NumericSketch& k) {
          const auto l = k.quad(3, 4);
@@ -195,9 +207,11 @@ TEST(SketchNumeric, LeavesToTheLibraryWhatItCannotVouchFor) {
        [](NumericSketch& k) {
          const auto l = k.quad(0, 0);
          k.constrain(ConstraintKind::horizontal, l[0]);
-         k.constrain(ConstraintKind::horizontal, l[1]);
-         k.constrain(ConstraintKind::horizontal, l[2]);
-         k.constrain(ConstraintKind::horizontal, l[3]);
+         k.constrain(ConstraintKind::vertical, l[1]);
+         k.constrain(ConstraintKind::fixed, k.s.lines[k.s.lines.size() - 4].a);
+         k.distance(k.s.lines[k.s.lines.size() - 4].a, k.s.lines[k.s.lines.size() - 4].b, "30");
+         k.distance(k.s.lines[k.s.lines.size() - 3].a, k.s.lines[k.s.lines.size() - 3].b, "20");
+         k.distance(k.s.lines[k.s.lines.size() - 4].a, k.s.lines[k.s.lines.size() - 3].b, "50");
        }},
       {"a redundancy", [](NumericSketch& k) {
          const auto l = k.quad(0, 0);
@@ -205,7 +219,6 @@ TEST(SketchNumeric, LeavesToTheLibraryWhatItCannotVouchFor) {
          k.constrain(ConstraintKind::parallel, l[2], l[0]);
        }},
       {"an arc", [](NumericSketch& k) { k.arc(k.point(0, 0), k.point(5, 0), k.point(0, 5)); }},
-      {"a line and nothing to solve", [](NumericSketch& k) { k.constrain(ConstraintKind::horizontal, k.line(k.point(0, 0), k.point(5, 1))); }},
   };
   for (const NumericCase& c : cases) {
     SCOPED_TRACE(c.name);
