@@ -6,8 +6,6 @@
 #include <vector>
 
 #include <Eigen/SparseQR>
-#include <cstdio>
-#include <cstdlib>
 
 namespace dulko::slvs {
 namespace {
@@ -112,7 +110,7 @@ bool degenerate(const Equation& e, const double* x) {
   auto tiny = [](double du, double dv) { return !(std::hypot(du, dv) > kShortest); };
   switch (e.form) {
     case Form::Distance:
-    case Form::OnCircle: return tiny(x[0] - x[2], x[1] - x[3]);
+    case Form::OnCircle:
     case Form::PointLine: return tiny(x[0] - x[2], x[1] - x[3]);
     case Form::EqualLength:
     case Form::Cosine: return tiny(x[0] - x[2], x[1] - x[3]) || tiny(x[4] - x[6], x[5] - x[7]);
@@ -142,8 +140,7 @@ T evaluate(const Equation& e, const T* x) {
     case Form::Cosine: {
       const T au = x[0] - x[2], av = x[1] - x[3], bu = x[4] - x[6], bv = x[5] - x[7];
       const T c = (au * bu + av * bv) / (len(au, av) * len(bu, bv));
-      if (e.factor == 1) return e.k == 0 ? c : c - T(e.k);
-      return (c - T(e.k)) * T(e.factor);
+      return (c - T(e.k)) * T(e.factor);  // perpendicular: k 0 and factor 1 leave c exactly
     }
     case Form::OnCircle: return len(x[0] - x[2], x[1] - x[3]) - x[4];
     case Form::MirrorSquare: {
