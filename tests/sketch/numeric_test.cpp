@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,18 @@ struct NumericSketch : sketch::testing::SolveFixture {
     for (int i = 0; i < 4; i++) l.push_back(line(p[i], p[(i + 1) % 4]));
     return l;
   }
+  // A quadrilateral with its sides held horizontal and vertical; the sides.
+  std::vector<Id> box(double u, double v) {
+    const auto l = quad(u, v);
+    for (int i = 0; i < 4; i++) constrain(i % 2 ? ConstraintKind::vertical : ConstraintKind::horizontal, l[i]);
+    return l;
+  }
+  // The ends of line `id`.
+  std::pair<Id, Id> ends(Id id) const {
+    for (const auto& l : s.lines)
+      if (l.id == id) return {l.a, l.b};
+    return {kNoId, kNoId};
+  }
 };
 
 struct NumericCase {
@@ -38,23 +51,13 @@ const std::vector<NumericCase>& numericCases() {
   static const std::vector<NumericCase> cases = {
       {"a rectangle on a fixed corner",
        [](NumericSketch& k) {
-         const auto l = k.quad(3, 4);
-         k.constrain(ConstraintKind::horizontal, l[0]);
-         k.constrain(ConstraintKind::vertical, l[1]);
-         k.constrain(ConstraintKind::horizontal, l[2]);
-         k.constrain(ConstraintKind::vertical, l[3]);
-         k.constrain(ConstraintKind::fixed, k.s.lines.back().a);
-         k.distance(k.s.lines[k.s.lines.size() - 4].a, k.s.lines[k.s.lines.size() - 4].b, "30");
-         k.distance(k.s.lines[k.s.lines.size() - 3].a, k.s.lines[k.s.lines.size() - 3].b, "20");
+         const auto l = k.box(3, 4);
+         k.constrain(ConstraintKind::fixed, k.ends(l[3]).first);
+         k.distance(k.ends(l[0]).first, k.ends(l[0]).second, "30");
+         k.distance(k.ends(l[1]).first, k.ends(l[1]).second, "20");
        }},
       {"lines held only horizontal and vertical, which leaves no equation to iterate on",
-       [](NumericSketch& k) {
-         const auto l = k.quad(3, 4);
-         k.constrain(ConstraintKind::horizontal, l[0]);
-         k.constrain(ConstraintKind::vertical, l[1]);
-         k.constrain(ConstraintKind::horizontal, l[2]);
-         k.constrain(ConstraintKind::vertical, l[3]);
-       }},
+       [](NumericSketch& k) { k.box(3, 4); }},
       {"a closed outline of horizontal lines, redundant but never iterated on",
        [](NumericSketch& k) {
          for (Id l : k.quad(3, 4)) k.constrain(ConstraintKind::horizontal, l);
@@ -205,13 +208,13 @@ TEST(SketchNumeric, LeavesToTheLibraryWhatItCannotVouchFor) {
   const std::vector<NumericCase> cases = {
       {"a conflict",
        [](NumericSketch& k) {
-         const auto l = k.quad(0, 0);
-         k.constrain(ConstraintKind::horizontal, l[0]);
-         k.constrain(ConstraintKind::vertical, l[1]);
-         k.constrain(ConstraintKind::fixed, k.s.lines[k.s.lines.size() - 4].a);
-         k.distance(k.s.lines[k.s.lines.size() - 4].a, k.s.lines[k.s.lines.size() - 4].b, "30");
-         k.distance(k.s.lines[k.s.lines.size() - 3].a, k.s.lines[k.s.lines.size() - 3].b, "20");
-         k.distance(k.s.lines[k.s.lines.size() - 4].a, k.s.lines[k.s.lines.size() - 3].b, "50");
+         const auto l = k.box(0, 0);
+         const auto [a, b] = k.ends(l[0]);
+         const Id c = k.ends(l[1]).second;
+         k.constrain(ConstraintKind::fixed, a);
+         k.distance(a, b, "30");
+         k.distance(b, c, "20");
+         k.distance(a, c, "50");  // the diagonal of 30 x 20 is not 50
        }},
       {"a redundancy", [](NumericSketch& k) {
          const auto l = k.quad(0, 0);
