@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -247,6 +248,40 @@ TEST(SketchNumeric, LeavesToTheLibraryWhatItCannotVouchFor) {
   EXPECT_TRUE(solver::detail::solveNumerically(spec).has_value());
   spec.diagnostics = true;
   EXPECT_FALSE(solver::detail::solveNumerically(spec).has_value());
+}
+
+// Parts solved numerically and parts left to the library, from several threads at once: every
+// thread gets the positions a lone solve gets, to the bit.
+TEST(SketchNumeric, SolvesFromSeveralThreadsAtOnce) {
+  NumericSketch k;
+  for (int i = 0; i < 6; i++) {
+    const auto l = k.box(40.0 * i, 0);
+    k.distance(k.ends(l[0]).first, k.ends(l[0]).second, "30");
+    k.distance(k.ends(l[1]).first, k.ends(l[1]).second, "20");
+  }
+  const Id c = k.point(0, 60), a = k.point(10, 60.5);
+  k.arc(c, a, k.point(0.5, 70));
+  k.distance(c, a, "10");
+  doc::Sketch reference = k.s;
+  ASSERT_TRUE(sketch::solve(reference, k.symbols).ok());
+
+  auto work = [&](int* mismatches) {
+    const expr::SymbolTable symbols = k.symbols;  // the solver's state is what is shared here
+    for (int round = 0; round < 40; round++) {
+      doc::Sketch copy = k.s;
+      if (!sketch::solve(copy, symbols).ok() || copy.dof != reference.dof) {
+        ++*mismatches;
+        continue;
+      }
+      for (std::size_t i = 0; i < copy.points.size(); i++)
+        if (copy.points[i].u != reference.points[i].u || copy.points[i].v != reference.points[i].v) ++*mismatches;
+    }
+  };
+  int mismatches[3] = {0, 0, 0};
+  std::vector<std::thread> threads;
+  for (int& m : mismatches) threads.emplace_back(work, &m);
+  for (std::thread& t : threads) t.join();
+  for (int m : mismatches) EXPECT_EQ(m, 0);
 }
 
 }  // namespace
