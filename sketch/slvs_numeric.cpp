@@ -84,6 +84,8 @@ enum class Form : std::uint8_t {
   OnCircle,       // cu cv pu pv r: |c - p| - r
   MirrorSquare,   // au av bu bv lau lav lbu lbv: (lb - la) . (b - a)
   MirrorDistance, // as MirrorSquare: signed distances of a and b from line l, summed
+  RadiusLength,   // r cu cv su sv: r - |c - s|
+  Dot,            // a0u a0v a1u a1v bu bv cu cv: (a0 - a1) . (b - c)
 };
 
 struct Equation {
@@ -112,6 +114,7 @@ bool degenerate(const Equation& e, const double* x) {
     case Form::Distance:
     case Form::OnCircle:
     case Form::PointLine: return tiny(x[0] - x[2], x[1] - x[3]);
+    case Form::RadiusLength: return tiny(x[1] - x[3], x[2] - x[4]);
     case Form::EqualLength:
     case Form::Cosine: return tiny(x[0] - x[2], x[1] - x[3]) || tiny(x[4] - x[6], x[5] - x[7]);
     default: return false;
@@ -153,6 +156,8 @@ T evaluate(const Equation& e, const T* x) {
       const T db = dlv * (x[4] - x[2]) - dlu * (x[5] - x[3]);
       return da + db;
     }
+    case Form::RadiusLength: return x[0] - len(x[1] - x[3], x[2] - x[4]);
+    case Form::Dot: return (x[0] - x[2]) * (x[4] - x[6]) + (x[1] - x[3]) * (x[5] - x[7]);
   }
   return T(0);
 }
@@ -235,7 +240,6 @@ class Numeric {
     if (!frame()) return false;
     for (int i = 0; i < s.entities; i++) {
       const Entity& e = s.entity[i];
-      if (e.type == kArcOfCircle && e.group == group_) return false;  // writes an equation of its own
       if (e.group == group_ && e.type != kPointIn2d && e.type != kLineSegment && e.type != kDistance &&
           e.type != kCircle && e.type != kCubic && e.type != kArcOfCircle)
         return false;
@@ -245,6 +249,9 @@ class Numeric {
       if (c.h != static_cast<hConstraint>(i + 1) || c.group != group_ || c.wrkpl != workplane_) return false;
       if (!constraint(c)) return false;
     }
+    // Then the entities' own equations, after every constraint's as their handles sort.
+    for (int i = 0; i < s.entities; i++)
+      if (s.entity[i].group == group_ && s.entity[i].type == kArcOfCircle && !arcEquation(s.entity[i])) return false;
     std::size_t unknowns = 0;
     for (const Var& v : vars_) unknowns += v.solver ? 1 : 0;
     return unknowns <= kMaxUnknowns && eqs_.size() <= kMaxUnknowns;
@@ -309,6 +316,28 @@ class Numeric {
     return true;
   }
 
+  // An arc: its centre, start and end.
+  bool arc(hEntity h, Point* centre, Point* start, Point* end) const {
+    const Entity* e = entity(h);
+    return e && e->type == kArcOfCircle && e->normal == normal_ && point(e->point[0], centre) &&
+           point(e->point[1], start) && point(e->point[2], end);
+  }
+
+  // An arc keeps its ends at one distance from its centre, unless a coincidence of its ends
+  // (a full circle) already does.
+  bool arcEquation(const Entity& e) {
+    Point c, a, b;
+    if (!arc(e.h, &c, &a, &b)) return false;
+    for (int i = 0; i < sys_->constraints; i++) {
+      const Constraint& k = sys_->constraint[i];
+      if (k.type == kPointsCoincident && ((k.ptA == e.point[1] && k.ptB == e.point[2]) ||
+                                          (k.ptA == e.point[2] && k.ptB == e.point[1])))
+        return true;
+    }
+    add(Form::EqualLength, {c.u, c.v, a.u, a.v, c.u, c.v, b.u, b.v});
+    return true;
+  }
+
   void add(Form form, std::initializer_list<int> slots, double k = 0, double factor = 1) {
     Equation e;
     e.form = form;
@@ -355,13 +384,40 @@ class Numeric {
         return true;
       }
       case kPtOnCircle:
-        if (!point(c.ptA, &p) || !circle(c.entityA, &a, &ra)) return false;
-        add(Form::OnCircle, {a.u, a.v, p.u, p.v, ra});
+        if (!point(c.ptA, &p)) return false;
+        if (circle(c.entityA, &a, &ra)) add(Form::OnCircle, {a.u, a.v, p.u, p.v, ra});
+        else if (arc(c.entityA, &a, &b, &q)) add(Form::EqualLength, {a.u, a.v, p.u, p.v, a.u, a.v, b.u, b.v});
+        else return false;
         return true;
-      case kEqualRadius:
-        if (!circle(c.entityA, &a, &ra) || !circle(c.entityB, &b, &rb)) return false;
-        add(Form::Difference, {ra, rb});
+      case kEqualRadius: {
+        // A circle's radius is its own unknown, an arc's the distance from centre to start.
+        Point as, bs, unused;
+        const bool circleA = circle(c.entityA, &a, &ra), circleB = circle(c.entityB, &b, &rb);
+        if (!circleA && !arc(c.entityA, &a, &as, &unused)) return false;
+        if (!circleB && !arc(c.entityB, &b, &bs, &unused)) return false;
+        if (circleA && circleB) add(Form::Difference, {ra, rb});
+        else if (circleA) add(Form::RadiusLength, {ra, b.u, b.v, bs.u, bs.v});
+        else if (circleB) add(Form::OnCircle, {a.u, a.v, as.u, as.v, rb});
+        else add(Form::EqualLength, {a.u, a.v, as.u, as.v, b.u, b.v, bs.u, bs.v});
         return true;
+      }
+      case kArcLineTangent: {
+        // The line is square to the radius at the arc's end it touches.
+        Point centre, start, end;
+        if (!arc(c.entityA, &centre, &start, &end) || !line(c.entityB, &a, &b)) return false;
+        const Point& touch = c.other ? end : start;
+        add(Form::Dot, {a.u, a.v, b.u, b.v, centre.u, centre.v, touch.u, touch.v});
+        return true;
+      }
+      case kCurveCurveTangent: {
+        // Two arcs: the radii to the shared end are parallel.
+        Point c1, s1, e1, c2, s2, e2;
+        if (!arc(c.entityA, &c1, &s1, &e1) || !arc(c.entityB, &c2, &s2, &e2)) return false;
+        const Point& t1 = c.other ? e1 : s1;
+        const Point& t2 = c.other2 ? e2 : s2;
+        add(Form::Parallel, {t1.u, t1.v, c1.u, c1.v, t2.u, t2.v, c2.u, c2.v});
+        return true;
+      }
       case kAtMidpoint:
         if (!point(c.ptA, &p) || !line(c.entityA, &a, &b)) return false;
         add(Form::Midpoint, {p.u, a.u, b.u});

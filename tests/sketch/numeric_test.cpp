@@ -123,6 +123,22 @@ const std::vector<NumericCase>& numericCases() {
          k.constrain(ConstraintKind::coincident, k.point(21, 3.5), r2);
          k.constrain(ConstraintKind::horizontal, k.line(c1, c2));
        }},
+      {"a slot of two arcs and tangent sides, a point on an arc, a circle as large, a sweep",
+       [](NumericSketch& k) {
+         const Id r = k.point(20, 0.3), a = k.point(20.2, -5), b = k.point(19.8, 5.1);
+         const Id l = k.point(0, 0), d = k.point(0.2, 5), e = k.point(0, -5.2);
+         const Id right = k.arc(r, a, b), left = k.arc(l, d, e);
+         const Id top = k.line(b, d), bottom = k.line(e, a);
+         for (Id arc : {right, left})
+           for (Id side : {top, bottom}) k.constrain(ConstraintKind::tangent, arc, side);
+         k.constrain(ConstraintKind::equal, right, left);
+         k.constrain(ConstraintKind::coincident, k.point(-4.9, 1), left);
+         k.constrain(ConstraintKind::equal, k.circle(k.point(40, 0), 4), right);
+         k.constrain(ConstraintKind::fixed, l);
+         const Id c = k.point(60, 0), s = k.point(65, 0.2);
+         k.angle(k.arc(c, s, k.point(60.3, 5)), kNoId, "80 deg");
+         k.distance(c, s, "5");
+       }},
   };
   return cases;
 }
@@ -204,7 +220,7 @@ TEST(SketchNumeric, WhereItVouchesTheLibraryAgrees) {
   }
 }
 
-// What it does not vouch for goes to the library: conflicts, arcs, the free-entity analysis.
+// What it does not vouch for goes to the library: conflicts, cubics, the free-entity analysis.
 TEST(SketchNumeric, LeavesToTheLibraryWhatItCannotVouchFor) {
   const std::vector<NumericCase> cases = {
       {"a conflict",
@@ -222,7 +238,12 @@ TEST(SketchNumeric, LeavesToTheLibraryWhatItCannotVouchFor) {
          k.constrain(ConstraintKind::parallel, l[0], l[2]);
          k.constrain(ConstraintKind::parallel, l[2], l[0]);
        }},
-      {"an arc", [](NumericSketch& k) { k.arc(k.point(0, 0), k.point(5, 0), k.point(0, 5)); }},
+      {"a cubic's tangent",
+       [](NumericSketch& k) {
+         const Id end = k.point(20, 1);
+         k.s.cubics.push_back({k.next++, k.point(0, 0), k.point(5, 10), k.point(15, 10), end, false});
+         k.constrain(ConstraintKind::tangent, k.s.cubics.back().id, k.line(end, k.point(30, 1)));
+       }},
   };
   for (const NumericCase& c : cases) {
     SCOPED_TRACE(c.name);
