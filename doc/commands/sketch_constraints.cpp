@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "doc/commands/interpreter.h"
 #include "doc/model/sketch_items.h"
 #include "doc/commands/sketch_kinds.h"
 #include "sketch/solve.h"

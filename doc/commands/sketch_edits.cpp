@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "doc/commands/interpreter.h"
 #include "doc/model/sketch_items.h"
 #include "doc/commands/sketch_kinds.h"
 

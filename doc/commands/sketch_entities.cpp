@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "doc/commands/interpreter.h"
 #include "doc/model/sketch_items.h"
 #include "doc/commands/sketch_kinds.h"
 #include "sketch/solve.h"
