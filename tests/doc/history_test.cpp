@@ -133,7 +133,7 @@ TEST(History, RedoRenewsTheUndoRecord) {
   ASSERT_TRUE(d.undo().ok());
   ASSERT_TRUE(d.symbols.rename(w, "width").ok());
   ASSERT_TRUE(d.redo().ok());
-  EXPECT_EQ(d.history.back().inverse.text, "width * 2");
+  EXPECT_EQ(d.history.back().unpack().inverse.text, "width * 2");
   ASSERT_TRUE(d.undo().ok());
   EXPECT_EQ(d.symbols.renderDefinition(dim), "width * 2");
 }
