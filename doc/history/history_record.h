@@ -264,7 +264,8 @@ class PackedRecord {
   // Heap bytes the record holds besides its own size.
   std::size_t heapBytes() const;
 
-  friend bool operator==(const PackedRecord& a, const PackedRecord& b) { return a.unpack() == b.unpack(); }
+  // Equal bytes: doubles compare by their bits.
+  friend bool operator==(const PackedRecord& a, const PackedRecord& b);
 
  private:
   struct Aside;  // the members kept as values

@@ -86,7 +86,13 @@ struct FieldReader {
 };
 
 // One visitor per struct, the same for writing and reading; `S` is the struct, const or not.
-// At most 64 members each.
+// At most 64 members each. A member added to one of these structs must be added to its visitor,
+// or a redo would run without it: the sizes below are there to stop the build until it is.
+static_assert(sizeof(Command) == 1728 && sizeof(Inverse) == 824 && sizeof(Ref) == 296 &&
+                  sizeof(CommandRecord) == 2704 && sizeof(SavedSymbol) == 80 && sizeof(SavedState) == 48 &&
+                  sizeof(SavedProfileRef) == 312 && sizeof(FaceIdentity) == 64 && sizeof(NameStep) == 24 &&
+                  sizeof(EdgeIdentity) == 128,
+              "a history struct changed: update its visitor in this file, then these sizes");
 #define DK_FIELD(member) io(s.member, fresh.member)
 
 template <class IO, class S>
@@ -435,6 +441,13 @@ CommandRecord PackedRecord::unpack() const {
   record.serial = serial;
   record.undoStop = undoStop;
   return record;
+}
+
+bool operator==(const PackedRecord& a, const PackedRecord& b) {
+  if (a.serial != b.serial || a.undoStop != b.undoStop || a.kind_ != b.kind_ || a.size_ != b.size_) return false;
+  if (a.size_ != 0 && std::memcmp(a.bytes_.get(), b.bytes_.get(), a.size_) != 0) return false;
+  if (!a.aside_ || !b.aside_) return !a.aside_ && !b.aside_;
+  return a.aside_->inverse == b.aside_->inverse && a.aside_->answers == b.aside_->answers;
 }
 
 std::size_t PackedRecord::heapBytes() const {
