@@ -15,18 +15,30 @@ namespace dulko::doc {
 
 namespace {
 
+// Counts the bytes when `at` is null, else writes them there: a record is measured first and then
+// written straight into a block of its exact size.
 class Writer {
  public:
-  std::string out;
+  std::uint8_t* at = nullptr;
+  std::size_t size = 0;
 
   void varint(std::uint64_t v) {
     while (v >= 0x80) {
-      out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+      byte(static_cast<std::uint8_t>((v & 0x7F) | 0x80));
       v >>= 7;
     }
-    out.push_back(static_cast<char>(v));
+    byte(static_cast<std::uint8_t>(v));
   }
-  void raw(const void* data, std::size_t size) { out.append(static_cast<const char*>(data), size); }
+  void raw(const void* data, std::size_t n) {
+    if (at != nullptr && n != 0) std::memcpy(at + size, data, n);
+    size += n;
+  }
+
+ private:
+  void byte(std::uint8_t b) {
+    if (at != nullptr) at[size] = b;
+    ++size;
+  }
 };
 
 class Reader {
@@ -388,11 +400,12 @@ struct PackedRecord::Aside {
 
 PackedRecord::PackedRecord(const CommandRecord& record)
     : serial(record.serial), undoStop(record.undoStop), kind_(record.command.kind) {
-  Writer w;
-  putStruct(w, record);
-  size_ = w.out.size();
+  Writer measure;
+  putStruct(measure, record);
+  size_ = measure.size;
   bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(size_);
-  std::memcpy(bytes_.get(), w.out.data(), size_);
+  Writer write{bytes_.get()};
+  putStruct(write, record);
   const Inverse& inverse = record.inverse;
   if (holdsAside(inverse) || !record.geometry.answers.empty()) {
     aside_ = std::make_unique<Aside>();
