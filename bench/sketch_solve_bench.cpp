@@ -1,7 +1,9 @@
 // Solving N independent, fully constrained rectangles through the sketch engine, against
 // handing the same system straight to the solve entry point (ours, and the library's own).
 // The sketch path adds dimension evaluation, the system description, id maps and the write-back,
-// and solves the rectangles one by one where the entry point takes the whole system at once.
+// and solves the rectangles one by one (each by the numeric twin of the solve step, which the
+// library is left to where it cannot vouch for the outcome) where the entry point takes the
+// whole system at once.
 //
 // Then sketches of N separate shapes (regular hexagons as the polygon tool draws them, and
 // dimensioned rectangles free to move), solved and analysed for free entities through the

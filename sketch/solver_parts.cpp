@@ -257,7 +257,7 @@ SolveReport unknownsStayFree(const Partition& partition, const SystemSpec& sub) 
 }
 
 Result<SolveReport, Error> solvePart(SystemSpec& sub, bool retryInconsistent) {
-  auto outcome = solve(sub);
+  auto outcome = solve(sub, /*numericFirst=*/true);
   if (retryInconsistent && !sub.diagnostics && outcome.ok() && outcome->status == SolveStatus::Inconsistent) {
     sub.diagnostics = true;
     outcome = solve(sub);

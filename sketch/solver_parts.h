@@ -13,7 +13,7 @@ namespace dulko::solver {
 // curve the constraints and dimensions that name it; pinned points, and curves whose points
 // are all pinned (a circle also needs a held radius), join nothing and are lent to every part
 // that names them. A part with no constraint, dimension or free arc is reported without a
-// solver call. The merged report:
+// solver call; the others go to `solve` with `numericFirst`. The merged report:
 // - status: too many unknowns if a part had too many, else inconsistent if a part was, else
 //   did not converge if a part did not, else solved;
 // - dof: the sum over the parts;

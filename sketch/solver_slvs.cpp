@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 
+#include "sketch/slvs_numeric.h"
 #include "sketch/slvs_solve.h"
 
 // Exported by the solver library; declared here because its published header cannot sit next
@@ -76,7 +78,10 @@ class Builder {
     return Done{};
   }
 
-  SolveReport run();
+  enum class Step { Library, NumericFirst, NumericOnly };
+  // Solves the built system: numerically when asked and the numeric step vouches for the
+  // outcome, else through the library under the process-wide lock (never for NumericOnly).
+  std::optional<SolveReport> run(Step step);
 
  private:
   S::hParam param(S::hGroup group, double value) {
@@ -479,7 +484,7 @@ class Builder {
   std::unordered_map<Id, CurveRef> cubics_;
 };
 
-SolveReport Builder::run() {
+std::optional<SolveReport> Builder::run(Step step) {
   std::vector<S::hConstraint> failed(constraints_.size(), 0);
   std::vector<S::hParam> freeParams;
 
@@ -501,7 +506,11 @@ SolveReport Builder::run() {
     sys.freeParams = static_cast<int>(freeParams.size());
   }
 
-  Slvs_Solve(&sys, kSolvedGroup);
+  if (step == Step::Library || !S::solveNumerically(&sys, kSolvedGroup)) {
+    if (step == Step::NumericOnly) return std::nullopt;
+    std::lock_guard<std::mutex> lock(gSolveMutex);
+    Slvs_Solve(&sys, kSolvedGroup);
+  }
 
   SolveReport report;
   report.dof = sys.dof;
@@ -551,11 +560,16 @@ SolveReport Builder::run() {
 
 Result<Done, Error> check(const SystemSpec& spec) { return Builder(spec).build(); }
 
-Result<SolveReport, Error> solve(const SystemSpec& spec) {
+Result<SolveReport, Error> solve(const SystemSpec& spec, bool numericFirst) {
   Builder builder(spec);
   if (auto built = builder.build(); !built.ok()) return *built.error;
-  std::lock_guard<std::mutex> lock(gSolveMutex);
-  return builder.run();
+  return *builder.run(numericFirst ? Builder::Step::NumericFirst : Builder::Step::Library);
+}
+
+std::optional<SolveReport> detail::solveNumerically(const SystemSpec& spec) {
+  Builder builder(spec);
+  if (!builder.build().ok()) return std::nullopt;
+  return builder.run(Builder::Step::NumericOnly);
 }
 
 }  // namespace dulko::solver

@@ -3,6 +3,7 @@
 // system in the document's own ids, solved by our build of the solver library's entry point.
 // This is the only code that talks to the solver library; it knows nothing of the document.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/error.h"
@@ -135,10 +136,20 @@ struct SolveReport {
 // Solves the system. Fails only on a malformed system description (unknown or duplicate ids, more
 // than two dragged points, values that are not finite); every outcome of the solve itself is a
 // report with a status. Calls from several threads are serialised: the solver library keeps its
-// working tables in process-wide objects.
-Result<SolveReport, Error> solve(const SystemSpec& spec);
+// working tables in process-wide objects. With `numericFirst`, a small system whose outcome the
+// numeric twin of the solve step vouches for (sketch/slvs_numeric.h) is solved by it, without
+// the library and without the lock; the report is the library's up to rounding.
+Result<SolveReport, Error> solve(const SystemSpec& spec, bool numericFirst = false);
 
 // The refusal `solve` would give for this system description, without solving it.
 Result<Done, Error> check(const SystemSpec& spec);
+
+namespace detail {
+
+// The numeric step's report alone: nothing where `solve` with `numericFirst` would go to the
+// library (or refuse). Exposed for the tests that hold it against the library.
+std::optional<SolveReport> solveNumerically(const SystemSpec& spec);
+
+}  // namespace detail
 
 }  // namespace dulko::solver
