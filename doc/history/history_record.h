@@ -260,7 +260,7 @@ class PackedRecord {
 
   CommandRecord unpack() const;
   CommandKind commandKind() const { return kind_; }
-  Inverse inverse() const { return unpack().inverse; }
+  Inverse inverse() const;  // unpack().inverse, reading nothing else
   // Heap bytes the record holds besides its own size.
   std::size_t heapBytes() const;
 

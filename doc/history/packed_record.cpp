@@ -268,13 +268,14 @@ void visitFields(IO& io, S& s) {
   DK_FIELD(plane);
 }
 
-// Serial and undo stop are kept outside the bytes, the geometry answers aside.
+// Serial and undo stop are kept outside the bytes, the geometry answers aside. The inverse comes
+// first: an undo reads it alone.
 template <class IO, class S>
   requires std::is_same_v<std::remove_const_t<S>, CommandRecord>
 void visitFields(IO& io, S& s) {
   static const CommandRecord fresh{};
-  DK_FIELD(command);
   DK_FIELD(inverse);
+  DK_FIELD(command);
   DK_FIELD(mintedIds);
   DK_FIELD(mintedSymbolNames);
   DK_FIELD(mintedName);
@@ -461,6 +462,17 @@ bool operator==(const PackedRecord& a, const PackedRecord& b) {
   if (a.size_ != 0 && std::memcmp(a.bytes_.get(), b.bytes_.get(), a.size_) != 0) return false;
   if (!a.aside_ || !b.aside_) return !a.aside_ && !b.aside_;
   return a.aside_->inverse == b.aside_->inverse && a.aside_->answers == b.aside_->answers;
+}
+
+Inverse PackedRecord::inverse() const {
+  Inverse inverse;
+  if (aside_) inverse = aside_->inverse;
+  if (bytes_) {
+    Reader r{bytes_.get()};
+    const std::uint64_t mask = r.varint();
+    if ((mask & 1) != 0) getStruct(r, inverse);  // the record's first member
+  }
+  return inverse;
 }
 
 std::size_t PackedRecord::heapBytes() const {

@@ -595,7 +595,7 @@ TEST(PackedRecord, GivesBackEveryMemberExactly) {
   PackedRecord copy = packed;
   PackedRecord moved = std::move(copy);
   EXPECT_TRUE(moved == packed);
-  EXPECT_EQ(moved.inverse().relations, full.inverse.relations);
+  EXPECT_EQ(moved.inverse(), full.inverse);  // read alone, as an undo reads it
 }
 
 // The history of a long script holds one record per line: a point's or a parameter's record must
