@@ -306,9 +306,17 @@ void getStruct(Reader& r, T& v) {
   visitFields(fields, v);
 }
 
+// Structs without a floating-point member anywhere: equal to the fresh value is fresh.
+template <class T>
+constexpr bool kComparedWhole = std::is_same_v<T, NameStep> || std::is_same_v<T, FaceIdentity> ||
+                                std::is_same_v<T, EdgeIdentity> || std::is_same_v<T, SavedSymbol> ||
+                                std::is_same_v<T, SavedState>;
+
 template <class T>
 bool isFresh(const T& v, const T& fresh) {
-  if constexpr (std::is_floating_point_v<T>) {
+  if constexpr (kComparedWhole<T>) {
+    return v == fresh;
+  } else if constexpr (std::is_floating_point_v<T>) {
     return std::bit_cast<std::uint64_t>(static_cast<double>(v)) == std::bit_cast<std::uint64_t>(static_cast<double>(fresh));
   } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
     return v == fresh;
