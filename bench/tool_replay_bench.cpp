@@ -52,11 +52,11 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 // What dulko3d run does before its report.
 bool replayScript(const std::string& text) {
-  auto parsed = dulko::serial::parse(text);
-  if (!parsed.ok()) return false;
+  if (!dulko::serial::countStatements(text).ok()) return false;
   dulko::harness::Replay replay;
   if (dk_engine_create(&replay.engine) != DK_STATUS_OK) return false;
-  bool ok = replay.run(*parsed.value);
+  dulko::serial::StatementReader reader(text);
+  bool ok = replay.run(reader);
   replay.settle();
   benchmark::DoNotOptimize(replay.meshes.size());
   return ok;

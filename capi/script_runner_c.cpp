@@ -43,17 +43,19 @@ struct Stop {
 
 class Run {
  public:
-  Run(DkEngine& engine, const serial::Script& script) : engine_(engine), script_(script), builder_(&engine) {}
+  explicit Run(DkEngine& engine) : engine_(engine), builder_(&engine) {}
 
   bool wrapped = false;
   bool groupOpen = false;
 
   facade::ScriptBuilder& builder() { return builder_; }
 
-  // Carries out the statements from `first`; false with `stop` filled at the first failure.
-  bool statements(std::size_t first, Stop& stop) {
-    for (std::size_t i = first; i < script_.statements.size(); ++i) {
-      const Statement& s = script_.statements[i];
+  // Carries out the statements the reader gives, each let go once it ran, skipping `skip` at the
+  // start; false with `stop` filled at the first failure.
+  bool statements(serial::StatementReader& reader, std::size_t skip, Stop& stop) {
+    Statement s;
+    for (std::size_t i = 0; reader.next(s); ++i) {
+      if (i < skip) continue;
       int status = DK_STATUS_OK;
       if (s.input.kind != serial::InputKind::None) {
         if (!builder_.takeInput(s.input)) status = expected(builderFailure(), true);
@@ -71,12 +73,17 @@ class Run {
         return false;
       }
     }
+    // The script was read through before it ran, so the reader cannot fail here; should it, the
+    // run stops as at a parse error.
+    if (const auto& error = reader.error()) {
+      stop = {DK_STATUS_INVALID_ARGUMENT, error->message, error->line};
+      return false;
+    }
     return true;
   }
 
  private:
   DkEngine& engine_;
-  const serial::Script& script_;
   facade::ScriptBuilder builder_;
   std::string message_;
   // The status word of a pending "!expect"; empty when none is pending.
@@ -222,27 +229,40 @@ int fail(DkEngine& engine, std::int32_t* line, Stop stop) {
 
 int runScript(DkEngine& engine, const char* text, const DkScriptInput* inputs, std::uint32_t count,
               std::int32_t* line) {
-  auto parsed = serial::parse(text);
-  if (!parsed) return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, parsed.error->message, parsed.error->line});
-  const serial::Script& script = *parsed.value;
-
-  Run run(engine, script);
+  // A first reading refuses a malformed script before anything runs and finds what the run needs
+  // to know beforehand; the run then reads the statements again one at a time, so that they are
+  // never all held at once. Only an opening "!load" block is kept from the first reading.
+  Run run(engine);
   run.wrapped = true;
-  for (std::size_t i = 0; i < script.statements.size(); ++i) {
-    const Statement& s = script.statements[i];
-    if (s.groupMarker != 0 ||
-        (s.isDirective && (s.directive.kind == DirectiveKind::Undo || s.directive.kind == DirectiveKind::Redo))) {
-      run.wrapped = false;
+  std::int32_t misplacedLoad = 0;  // the line of the first "!load" that is not the first statement
+  Statement load;                  // the opening "!load", when the script has one
+  {
+    serial::StatementReader reader(text);
+    Statement s;
+    for (std::size_t i = 0; reader.next(s); ++i) {
+      if (s.groupMarker != 0 ||
+          (s.isDirective && (s.directive.kind == DirectiveKind::Undo || s.directive.kind == DirectiveKind::Redo))) {
+        run.wrapped = false;
+      }
+      if (!isLoad(s)) continue;
+      if (i == 0) {
+        load = std::move(s);
+      } else if (misplacedLoad == 0) {
+        misplacedLoad = s.line;
+      }
     }
-    if (i > 0 && isLoad(s)) return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, kLoadNotFirst, s.line});
+    if (const auto& error = reader.error()) {
+      return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, error->message, error->line});
+    }
   }
+  if (misplacedLoad != 0) return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, kLoadNotFirst, misplacedLoad});
 
   std::size_t first = 0;
-  if (!script.statements.empty() && isLoad(script.statements.front())) {
-    const Statement& load = script.statements.front();
+  if (isLoad(load)) {
     if (holdsWork(engine.document)) return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, kLoadOverWork, load.line});
     const int status = dk_engine_load(&engine, load.directive.block.c_str());
     if (status != DK_STATUS_OK) return fail(engine, line, {status, engine.lastError, load.line});
+    load = Statement{};
     first = 1;
   }
 
@@ -260,7 +280,8 @@ int runScript(DkEngine& engine, const char* text, const DkScriptInput* inputs, s
   Stop stop;
   bool done = false;
   try {
-    done = run.statements(first, stop);
+    serial::StatementReader reader(text);
+    done = run.statements(reader, first, stop);
   } catch (...) {
     // Whatever ran stays one step, and no group is left open behind the client's back.
     if (run.wrapped || run.groupOpen) {

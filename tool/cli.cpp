@@ -407,7 +407,9 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
     return emit(report(replay, mode, input, verdict), input, check, update, mode, verdict, out, err, calls);
   }
 
-  auto parsed = serial::parse(text);
+  // Read through once to refuse a malformed script before anything runs, then read again
+  // statement by statement as they run: the statements are never all held at once.
+  auto parsed = serial::countStatements(text);
   if (!parsed.ok()) {
     verdict.status = "parse error";
     verdict.line = parsed.error->line;
@@ -415,18 +417,13 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
     verdict.message = parsed.error->message;
     verdict.source = lineAt(text, verdict.line);
   } else {
-    const serial::Script& script = *parsed.value;
-    verdict.total = script.statements.size();
-    if (!replay.run(script)) {
+    verdict.total = *parsed.value;
+    serial::StatementReader reader(text);
+    if (!replay.run(reader)) {
       verdict.line = static_cast<std::int32_t>(replay.errorLine);
       verdict.message = replay.error;
       verdict.source = lineAt(text, verdict.line);
-      verdict.status = "refused";
-      for (const serial::Statement& statement : script.statements) {
-        if (statement.line == verdict.line && statement.isDirective) {
-          if (serial::isAssertion(statement.directive.kind)) verdict.status = "assert failed";
-        }
-      }
+      verdict.status = replay.errorInAssertion ? "assert failed" : "refused";
     }
   }
   tellVerdict(input, verdict, err, flush);

@@ -17,23 +17,38 @@ Replay::~Replay() {
 
 bool Replay::run(const serial::Script& script) {
   for (const serial::Statement& statement : script.statements) {
-    line = static_cast<std::uint32_t>(statement.line);
-    bool ok = false;
-    if (statement.groupMarker != 0) {
-      DkStatus status = statement.groupMarker == 1 ? dk_engine_begin_group(engine) : dk_engine_end_group(engine);
-      ok = status == DK_STATUS_OK || fail(std::string("group marker failed: ") + dk_status_name(status));
-    } else if (statement.input.kind != serial::InputKind::None) {
-      ok = input(statement.input);
-    } else if (statement.isDirective) {
-      ok = runDirective(statement.directive);
-      if (ok && serial::isAssertion(statement.directive.kind)) ++assertsPassed;
-    } else {
-      ok = command(statement.command);
-    }
-    if (!ok) return false;
-    ++statementsRun;
+    if (!runStatement(statement)) return false;
   }
   return true;
+}
+
+bool Replay::run(serial::StatementReader& reader) {
+  serial::Statement statement;
+  while (reader.next(statement)) {
+    if (!runStatement(statement)) return false;
+  }
+  if (!reader.error()) return true;
+  line = static_cast<std::uint32_t>(reader.error()->line);
+  return fail(reader.error()->message);
+}
+
+bool Replay::runStatement(const serial::Statement& statement) {
+  line = static_cast<std::uint32_t>(statement.line);
+  bool ok = false;
+  if (statement.groupMarker != 0) {
+    DkStatus status = statement.groupMarker == 1 ? dk_engine_begin_group(engine) : dk_engine_end_group(engine);
+    ok = status == DK_STATUS_OK || fail(std::string("group marker failed: ") + dk_status_name(status));
+  } else if (statement.input.kind != serial::InputKind::None) {
+    ok = input(statement.input);
+  } else if (statement.isDirective) {
+    ok = runDirective(statement.directive);
+    if (ok && serial::isAssertion(statement.directive.kind)) ++assertsPassed;
+    if (!ok) errorInAssertion = serial::isAssertion(statement.directive.kind);
+  } else {
+    ok = command(statement.command);
+  }
+  if (ok) ++statementsRun;
+  return ok;
 }
 
 bool Replay::command(const serial::CommandStatement& statement) {

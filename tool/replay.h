@@ -19,6 +19,7 @@
 
 #include "capi/dulko.h"
 #include "capi/script_builder.h"
+#include "serial/script/dcmd_parser.h"
 #include "serial/script/script.h"
 
 namespace dulko::harness {
@@ -51,6 +52,10 @@ class Replay {
 
   // Runs the statements in order; false at the first that fails.
   bool run(const serial::Script& script);
+  // The same, reading each statement as it comes and letting it go once it ran, so that a long
+  // script is never held whole; a statement that cannot be read fails as a refusal at its line.
+  bool run(serial::StatementReader& reader);
+  bool errorInAssertion = false;  // the statement that failed is an "!assert"
 
   // Replaces the document with a saved one; the names bound so far and every mesh are dropped.
   bool loadDocument(const std::string& text);
@@ -72,6 +77,7 @@ class Replay {
   struct Staged;
 
   // The statement loop (replay.cpp).
+  bool runStatement(const serial::Statement& statement);
   bool command(const serial::CommandStatement& statement);
   bool input(const serial::InputClause& clause);
   void drain(const std::uint64_t* seq, std::vector<std::uint64_t>* ids);

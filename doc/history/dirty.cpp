@@ -504,12 +504,12 @@ void Document::markDirtyFor(const Command& command, Id subject) {
 // features that the same change made by a command marks. Any other step marks everything.
 void Document::markAfterStep(std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to && i < history.size(); ++i) {
-    if (static_cast<int>(history[i].command.kind) > static_cast<int>(CommandKind::DeleteDimension)) {
+    if (static_cast<int>(history[i].commandKind()) > static_cast<int>(CommandKind::DeleteDimension)) {
       markEverythingDirty();
       return;
     }
   }
-  for (std::size_t i = from; i < to && i < history.size(); ++i) markSymbolDirty(history[i].inverse.subject);
+  for (std::size_t i = from; i < to && i < history.size(); ++i) markSymbolDirty(history[i].inverse().subject);
 }
 
 void Document::failDependentsOf(Id id, std::vector<SavedState>& saved) {

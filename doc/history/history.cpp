@@ -26,7 +26,7 @@ Result<Applied, Error> Document::apply(const Command& command) {
 
   markDirtyFor(command, out.subject);
   const std::uint64_t seq = record.serial;
-  history.push_back(std::move(record));
+  history.emplace_back(record);
   noteHistoryAppended();
   ++revision;
   historyCursor = history.size();
@@ -40,7 +40,7 @@ Result<Done, Error> Document::undo() {
   while (first > 0 && !history[first].undoStop) --first;
 
   for (std::size_t i = historyCursor; i-- > first;) {
-    auto undone = applyInverse(history[i].inverse);
+    auto undone = applyInverse(history[i].inverse());
     if (!undone) {
       // The records above i are undone and become redo records; i and below stay applied.
       if (i + 1 < historyCursor) {
@@ -69,25 +69,25 @@ Result<Done, Error> Document::redo() {
   const std::uint32_t dimensionBefore = symbols.nextDimensionNumber();
   const std::vector<Id> dirtyBefore = dirtyFeatures;
   const bool reevaluateBefore = reevaluate;
-  std::vector<Inverse> replaced;  // the inverses the replays replaced, in step order
+  std::vector<PackedRecord> replaced;  // the records as they were before their replay, in step order
   // The step's first record is replayed whatever its flag (after a partial undo it may lack
   // it); the rest of the step follows.
   do {
-    CommandRecord& record = history[historyCursor];
+    CommandRecord record = history[historyCursor].unpack();
     auto ran = run(record.command, &record);
     if (!ran) {
       for (std::uint64_t i = historyCursor; i-- > start;) {
-        auto undone = applyInverse(history[i].inverse);
+        auto undone = applyInverse(history[i].inverse());
         if (!undone) {
           // Cannot happen for a record just replayed; should it, what stands stays applied.
-          for (std::uint64_t j = i + 1; j < historyCursor; ++j) history[j].inverse = std::move(replaced[j - start]);
+          for (std::uint64_t j = i + 1; j < historyCursor; ++j) history[j] = std::move(replaced[j - start]);
           historyCursor = i + 1;
           markEverythingDirty();
           ++revision;
           return *ran.error;
         }
       }
-      for (std::uint64_t i = start; i < historyCursor; ++i) history[i].inverse = std::move(replaced[i - start]);
+      for (std::uint64_t i = start; i < historyCursor; ++i) history[i] = std::move(replaced[i - start]);
       historyCursor = start;
       nextId = idsBefore;
       counters = countersBefore;
@@ -96,7 +96,8 @@ Result<Done, Error> Document::redo() {
       reevaluate = reevaluateBefore;
       return *ran.error;
     }
-    replaced.push_back(std::exchange(record.inverse, std::move(ran->inverse)));
+    record.inverse = std::move(ran->inverse);
+    replaced.push_back(std::exchange(history[historyCursor], PackedRecord(record)));
     ++historyCursor;
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
   markAfterStep(start, historyCursor);
@@ -134,7 +135,7 @@ const std::vector<std::uint64_t>& Document::stopsBefore() const {
   if (stopsBefore_.size() != history.size() + 1) {
     stopsBefore_.assign(1, 0);
     stopsBefore_.reserve(history.size() + 1);
-    for (const CommandRecord& r : history) stopsBefore_.push_back(stopsBefore_.back() + (r.undoStop ? 1 : 0));
+    for (const PackedRecord& r : history) stopsBefore_.push_back(stopsBefore_.back() + (r.undoStop ? 1 : 0));
   }
   return stopsBefore_;
 }

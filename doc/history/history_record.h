@@ -240,9 +240,44 @@ struct CommandRecord {
   friend bool operator==(const CommandRecord&, const CommandRecord&) = default;
 };
 
+// A CommandRecord as the history keeps it: the serial and the undo-stop flag as they are, the
+// rest encoded into one block of bytes that holds only what differs from a fresh value (a point's
+// record is a few dozen bytes, where the flat record is kilobytes). Removed sketch items, features,
+// parts and relations, and recorded geometry answers, which few records hold, stay as values
+// beside it. Decoding gives back exactly the record that was packed.
+class PackedRecord {
+ public:
+  std::uint64_t serial = 0;
+  bool undoStop = false;  // begins an undo step
+
+  PackedRecord() = default;
+  explicit PackedRecord(const CommandRecord& record);
+  PackedRecord(const PackedRecord& other);
+  PackedRecord(PackedRecord&&) noexcept;
+  PackedRecord& operator=(const PackedRecord& other);
+  PackedRecord& operator=(PackedRecord&&) noexcept;
+  ~PackedRecord();
+
+  CommandRecord unpack() const;
+  CommandKind commandKind() const { return kind_; }
+  Inverse inverse() const;  // unpack().inverse, reading nothing else
+  // Heap bytes the record holds besides its own size.
+  std::size_t heapBytes() const;
+
+  // Equal bytes: doubles compare by their bits.
+  friend bool operator==(const PackedRecord& a, const PackedRecord& b);
+
+ private:
+  struct Aside;  // the members kept as values
+  CommandKind kind_ = CommandKind::CreateParameter;
+  std::size_t size_ = 0;
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::unique_ptr<Aside> aside_;
+};
+
 // Applied records, then redoable ones. Records are appended and cut from the end only; a deque
 // never moves the records it holds, so a long history grows without copying it.
-using History = std::deque<CommandRecord>;
+using History = std::deque<PackedRecord>;
 
 // What a successful apply reports.
 struct Applied {

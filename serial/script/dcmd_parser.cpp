@@ -154,6 +154,78 @@ std::optional<ParseError> readStatement(std::vector<Token>&& tokens, std::int32_
 
 }  // namespace
 
+StatementReader::StatementReader(std::string_view text) : text_(text) {}
+
+bool StatementReader::next(Statement& out) {
+  while (!done_ && !error_) {
+    if (start_ > text_.size()) {
+      done_ = true;
+      if (!headerSeen_) error_ = errorAt("a script must begin with 'dcmd <version>'", 1, 1);
+      return false;
+    }
+    const std::string_view raw = takeLine();
+    const std::int32_t line = toInt32(lineNumber_);
+    // The engine's C interface takes NUL-terminated texts; a name holding a NUL would be cut.
+    if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
+      error_ = errorAt("a script line cannot hold a NUL byte", line, toColumn(nul));
+      return false;
+    }
+    auto tokens = tokenizeLine(raw);
+    if (!tokens) {
+      tokens.error->line = line;
+      error_ = std::move(*tokens.error);
+      return false;
+    }
+    if (tokens->empty()) continue;
+    if (!headerSeen_) {
+      if (auto error = readHeader(*tokens, line)) {
+        error_ = std::move(*error);
+        return false;
+      }
+      headerSeen_ = true;
+      continue;
+    }
+    out = Statement{};
+    if (auto error = readStatement(std::move(*tokens), line, out)) {
+      error_ = std::move(*error);
+      return false;
+    }
+    if (out.directive.kind == DirectiveKind::Load) {
+      // The block's raw lines, up to the closing line.
+      for (;;) {
+        if (start_ > text_.size()) {
+          error_ = errorAt("unterminated '!load' block; expected '!end_load'", line, 1);
+          return false;
+        }
+        const std::string_view blockLine = takeLine();
+        if (isEndLoadLine(blockLine)) break;
+        out.directive.block.append(blockLine);
+        out.directive.block += '\n';
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string_view StatementReader::takeLine() {
+  std::size_t feed = text_.find('\n', start_);
+  if (feed == std::string_view::npos) feed = text_.size();
+  const std::string_view raw = text_.substr(start_, feed - start_);
+  start_ = feed + 1;
+  ++lineNumber_;
+  return raw;
+}
+
+Result<std::size_t, ParseError> countStatements(std::string_view text) {
+  StatementReader reader(text);
+  Statement statement;
+  std::size_t count = 0;
+  while (reader.next(statement)) ++count;
+  if (reader.error()) return *reader.error();
+  return count;
+}
+
 Result<Script, ParseError> parse(std::string_view text) {
   Script script;
   // Reserved only up to a bound: a failing text of many short lines should not claim memory
@@ -161,50 +233,12 @@ Result<Script, ParseError> parse(std::string_view text) {
   if (const std::size_t count = countStatementLines(text); count <= kMaxReservedStatements) {
     script.statements.reserve(count);
   }
-  bool headerSeen = false;
-  bool inBlock = false;
-  std::int32_t blockLine = 0;
-  std::uint64_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t feed = text.find('\n', start);
-    if (feed == std::string_view::npos) feed = text.size();
-    const std::string_view raw = text.substr(start, feed - start);
-    start = feed + 1;
-    const std::int32_t line = toInt32(++lineNumber);
-    if (inBlock) {
-      if (isEndLoadLine(raw)) {
-        inBlock = false;
-      } else {
-        std::string& block = script.statements.back().directive.block;
-        block.append(raw);
-        block += '\n';
-      }
-      continue;
-    }
-    // The engine's C interface takes NUL-terminated texts; a name holding a NUL would be cut.
-    if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
-      return errorAt("a script line cannot hold a NUL byte", line, toColumn(nul));
-    }
-    auto tokens = tokenizeLine(raw);
-    if (!tokens) {
-      tokens.error->line = line;
-      return std::move(*tokens.error);
-    }
-    if (tokens->empty()) continue;
-    if (!headerSeen) {
-      if (auto error = readHeader(*tokens, line)) return std::move(*error);
-      headerSeen = true;
-      continue;
-    }
-    // Built in place: the records are large and a script may hold very many.
-    Statement& statement = script.statements.emplace_back();
-    if (auto error = readStatement(std::move(*tokens), line, statement)) return std::move(*error);
-    inBlock = statement.directive.kind == DirectiveKind::Load;
-    if (inBlock) blockLine = line;
+  StatementReader reader(text);
+  // Built in place: the records are large and a script may hold very many.
+  while (reader.next(script.statements.emplace_back())) {
   }
-  if (inBlock) return errorAt("unterminated '!load' block; expected '!end_load'", blockLine, 1);
-  if (!headerSeen) return errorAt("a script must begin with 'dcmd <version>'", 1, 1);
+  script.statements.pop_back();
+  if (reader.error()) return *reader.error();
   script.version = kScriptVersion;
   return script;
 }

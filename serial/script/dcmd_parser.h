@@ -2,6 +2,7 @@
 // The reader of "dcmd" command scripts: one statement per line, read in one pass without
 // recursion; every malformed input gives a ParseError with its line and column.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,32 @@ namespace dulko::serial {
 
 // The whole script, or the first failure.
 Result<Script, ParseError> parse(std::string_view text);
+
+// Reads a script one statement at a time, so that a caller can carry out each statement and let it
+// go instead of holding them all. Failures are those `parse` gives, met at their line: a caller
+// that must not act on a failing script reads it through once first (countStatements).
+class StatementReader {
+ public:
+  explicit StatementReader(std::string_view text);  // the text must outlive the reader
+
+  // The next statement into `out` (reset first): false at the end of the script or at a failure,
+  // which `error` then holds.
+  bool next(Statement& out);
+  const std::optional<ParseError>& error() const { return error_; }
+
+ private:
+  std::string_view takeLine();
+
+  std::string_view text_;
+  std::size_t start_ = 0;  // of the next line; past the end when every line is read
+  std::uint64_t lineNumber_ = 0;
+  bool headerSeen_ = false;
+  bool done_ = false;
+  std::optional<ParseError> error_;
+};
+
+// Reads the whole script, keeping one statement at a time: how many it holds, or the first failure.
+Result<std::size_t, ParseError> countStatements(std::string_view text);
 
 // Whether a raw line closes a "!load" block: "!end_load" with only blanks, tabs and carriage
 // returns around it.

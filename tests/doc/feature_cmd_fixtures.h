@@ -182,14 +182,14 @@ inline CommandRecord roundTrip(Document& d, const Command& c) {
   }
   const ModelState after(d);
   const Counters counters(d);
-  const CommandRecord record = d.history.back();
+  const CommandRecord record = d.history.back().unpack();
   EXPECT_TRUE(d.undo().ok());
   EXPECT_EQ(ModelState(d), before) << "undo";
   EXPECT_EQ(Counters(d), counters) << "undo";
   EXPECT_TRUE(d.redo().ok());
   EXPECT_EQ(ModelState(d), after) << "redo";
   EXPECT_EQ(Counters(d), counters) << "redo";
-  EXPECT_EQ(d.history.back().inverse, record.inverse);
+  EXPECT_EQ(d.history.back().unpack().inverse, record.inverse);
   return record;
 }
 

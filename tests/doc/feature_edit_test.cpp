@@ -68,7 +68,7 @@ TEST(DeleteFeature, RemovesItsDimensionsUsersFirst) {
   Command plane = testing::withTexts(CommandKind::CreatePlane, {"1", first + " * 2", "3", "0", "0", "10"});
   plane.plane = kOriginPlaneXY;
   mustApply(t.d, plane);
-  const CommandRecord created = t.d.history.back();
+  const CommandRecord created = t.d.history.back().unpack();
   const Id id = created.mintedIds[0];
   const std::size_t index = t.d.featureIndexOf(id);
   const Feature before = *t.d.feature(id);

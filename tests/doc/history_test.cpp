@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -133,7 +135,7 @@ TEST(History, RedoRenewsTheUndoRecord) {
   ASSERT_TRUE(d.undo().ok());
   ASSERT_TRUE(d.symbols.rename(w, "width").ok());
   ASSERT_TRUE(d.redo().ok());
-  EXPECT_EQ(d.history.back().inverse.text, "width * 2");
+  EXPECT_EQ(d.history.back().unpack().inverse.text, "width * 2");
   ASSERT_TRUE(d.undo().ok());
   EXPECT_EQ(d.symbols.renderDefinition(dim), "width * 2");
 }
@@ -423,6 +425,196 @@ TEST(Run, MakeDimensionRestoresOrAdds) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error->code, ErrorCode::ExprUnitMismatch);
   EXPECT_EQ(d.nextId, 4002u);
+}
+
+// Packed records
+FaceIdentity namedFace(std::uint64_t maker) {
+  FaceIdentity f;
+  f.maker = maker;
+  f.role = FaceRole::wall;
+  f.entities = {maker + 1, maker + 2};
+  f.steps = {NameStep{NameStepKind::pattern, maker + 3, 4, 5}};
+  return f;
+}
+
+Ref everyRefMember(Id anchor) {
+  Ref r;
+  r.anchorKind = AnchorKind::feature;
+  r.anchor = anchor;
+  r.selector = Selector::edgeIndex;
+  r.selectorIndex = 7;
+  r.profileEntities = {anchor + 1, anchor + 2};
+  r.face = namedFace(anchor);
+  r.faceFlipped = true;
+  r.hasFaceWitness = true;
+  r.faceU = -0.0;
+  r.faceV = 2.5;
+  r.edge = EdgeIdentity{namedFace(anchor + 10), namedFace(anchor + 20)};
+  r.edgeWitness = EdgeWitnessSide::b;
+  r.edgeU = 1e300;
+  r.edgeV = -3;
+  r.hasEdgeFlips = true;
+  r.edgeFlippedA = true;
+  r.edgeFlippedB = true;
+  return r;
+}
+
+// Every member away from its fresh value, the kept-aside ones included.
+CommandRecord everyRecordMember() {
+  CommandRecord r;
+  r.serial = 99;
+  r.undoStop = true;
+  Command& c = r.command;
+  c.kind = CommandKind::CreateMate;
+  c.subject = 1u << 20;
+  c.plane = ~Id{0};
+  c.name = "name";
+  c.expression = "a + 1 mm";
+  c.expression2 = std::string("nul\0inside", 10);
+  c.x = -0.0;
+  c.y = 1.25;
+  c.x2 = -7;
+  c.y2 = std::nan("");
+  c.number = 3;
+  c.count = 4;
+  c.count2 = 0xFFFFFFFFu;
+  c.rgb = 0x123456;
+  c.hasMovedAt = true;
+  c.hasFixedAt = true;
+  c.movedAt[2] = 1;
+  c.fixedAt[0] = -2;
+  c.entity = 1;
+  c.entity2 = 2;
+  c.entity3 = 3;
+  c.entity4 = 4;
+  c.constraint = ConstraintKind::tangent;
+  c.flag = true;
+  c.leftHanded = true;
+  c.refs = {everyRefMember(2000), Ref{}, planeRef(1)};
+  c.axis = everyRefMember(3000);
+  c.path = sketchEntityRef(5);
+  c.op = ExtrudeOp::intersect;
+  c.direction = ExtrudeDirection::symmetric;
+  c.extent = ExtrudeExtent::toObject;
+  c.extent2 = ExtrudeExtent::all;
+  c.to = everyRefMember(4000);
+  c.to2 = wholeFeatureRef(6);
+  c.reversed = true;
+  c.unit = expr::Unit::Angle;
+  c.ids = {0, 1, ~Id{0}};
+  c.coordinates = {-0.0, 1, 2};
+  c.expressions = {"", "x"};
+  c.source = "source";
+  c.asset = "asset";
+  c.textContent = "text";
+  c.font = "font";
+  c.bold = -1;
+  c.align = -1;
+  c.fileName = "file";
+
+  Inverse& i = r.inverse;
+  i.kind = InverseKind::RestoreRelations;
+  i.subject = 11;
+  i.name = "n";
+  i.text = "t";
+  i.unit = expr::Unit::Number;
+  i.createdSymbols = {12, 13};
+  i.createdItems = {14};
+  i.savedSymbols = {SavedSymbol{15, "d1", "2 mm", expr::Unit::Length, expr::SymbolKind::Parameter}};
+  i.sketchItems.points = {SavedAt<SketchPoint>{3, SketchPoint{}}};
+  i.sketchItems.radii = {SavedRadius{16, 17}};
+  i.cornerPoint = 18;
+  i.cornerConstruction = true;
+  i.cornerLines[1].id = 19;
+  i.trimmedKind = 2;
+  i.trimmedLine.id = 20;
+  i.trimmedArc.id = 21;
+  i.trimmedCircle.id = 22;
+  i.trimmedCircleIndex = 23;
+  i.profileRefs = {SavedProfileRef{24, 25, everyRefMember(5000)}};
+  i.states = {SavedState{26, FeatureState::failed, "lost reference"}};
+  i.entities = {27};
+  i.positions = {{-0.0, 1.5}};
+  i.flag = true;
+  i.rgb = 0xABCDEF;
+  i.refs = {everyRefMember(6000)};
+  Feature feature;
+  feature.id = 28;
+  feature.name = "Sketch 1";
+  i.feature = feature;
+  i.index = 29;
+  Part part;
+  part.id = 30;
+  i.part = part;
+  i.features = {SavedAt<Feature>{31, feature}};
+  i.activePart = 32;
+  i.plane = 33;
+  Relation relation;
+  relation.id = 34;
+  relation.moved = everyRefMember(7000);
+  i.relations = {SavedAt<Relation>{35, relation}};
+
+  r.mintedIds = {36, 37};
+  r.mintedSymbolNames = {"d1", "d2"};
+  r.mintedName = "Part 2";
+  r.mintedFeatureNames = {"Extrude 1"};
+  r.geometry.recorded = true;
+  r.geometry.noGeometry = true;
+  GeometryAnswer answer;
+  answer.query = GeometryQuery::matchEdge;
+  answer.body = 38;
+  answer.edge = c.axis.edge;
+  answer.answer = FaceMatch{3, true};
+  r.geometry.answers = {answer};
+  return r;
+}
+
+// operator== takes -0 for 0 and a NaN for unequal to itself; the bytes must keep both as they were.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(PackedRecord, GivesBackEveryMemberExactly) {
+  const CommandRecord fresh;
+  EXPECT_EQ(PackedRecord(fresh).unpack(), fresh);
+
+  const CommandRecord full = everyRecordMember();
+  const PackedRecord packed(full);
+  CommandRecord back = packed.unpack();
+  EXPECT_TRUE(sameBits(back.command.y2, full.command.y2));
+  CommandRecord comparable = full;
+  comparable.command.y2 = back.command.y2 = 0;  // NaN aside, the whole record compares equal
+  EXPECT_EQ(back, comparable);
+  EXPECT_TRUE(std::signbit(back.command.x));
+  EXPECT_TRUE(std::signbit(back.command.coordinates[0]));
+  EXPECT_TRUE(std::signbit(back.command.refs[0].faceU));
+  EXPECT_TRUE(std::signbit(back.inverse.positions[0].first));
+  EXPECT_EQ(packed.serial, 99u);
+  EXPECT_TRUE(packed.undoStop);
+  EXPECT_EQ(packed.commandKind(), CommandKind::CreateMate);
+
+  // Copies and moves keep it whole.
+  PackedRecord copy = packed;
+  PackedRecord moved = std::move(copy);
+  EXPECT_TRUE(moved == packed);
+  EXPECT_EQ(moved.inverse(), full.inverse);  // read alone, as an undo reads it
+}
+
+// The history of a long script holds one record per line: a point's or a parameter's record must
+// stay a few dozen bytes, where the flat record is kilobytes.
+TEST(PackedRecord, SmallEditsKeepSmallRecords) {
+  Document d;
+  Command sketch(CommandKind::CreateSketch);
+  sketch.plane = 1;
+  Command point(CommandKind::SketchAddPoint);
+  point.subject = mustApply(d, sketch).id;
+  point.x = 123;
+  point.y = -456.5;
+  mustApply(d, point);
+  mustApply(d, createParameter("width", "1 mm"));
+  mustApply(d, createParameter("height", "width + 1 mm"));
+  for (std::size_t i = 1; i < d.history.size(); ++i) {
+    const PackedRecord& r = d.history[i];
+    EXPECT_LE(sizeof r + r.heapBytes(), 112u) << "record " << i;
+  }
 }
 
 }  // namespace

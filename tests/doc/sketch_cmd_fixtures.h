@@ -187,7 +187,7 @@ inline Applied roundTrip(Document& d, const Command& c, bool solves = false) {
   const ModelState before = model();
   const Applied applied = mustApply(d, c);
   const ModelState after = model();
-  const CommandRecord record = d.history.back();
+  const CommandRecord record = d.history.back().unpack();
   const Id next = d.nextId;
   const NameCounters counters = d.counters;
   EXPECT_TRUE(d.undo().ok());
@@ -196,9 +196,9 @@ inline Applied roundTrip(Document& d, const Command& c, bool solves = false) {
   EXPECT_TRUE(model() == after) << "redo did not give the applied model back";
   EXPECT_EQ(d.nextId, next);
   EXPECT_EQ(d.counters, counters);
-  EXPECT_EQ(d.history.back().mintedIds, record.mintedIds);
-  EXPECT_EQ(d.history.back().mintedSymbolNames, record.mintedSymbolNames);
-  EXPECT_EQ(d.history.back().inverse, record.inverse);
+  EXPECT_EQ(d.history.back().unpack().mintedIds, record.mintedIds);
+  EXPECT_EQ(d.history.back().unpack().mintedSymbolNames, record.mintedSymbolNames);
+  EXPECT_EQ(d.history.back().unpack().inverse, record.inverse);
   return applied;
 }
 

@@ -38,7 +38,7 @@ TEST(SketchCreate, MintsSixIdsAndANameAndComesBackTheSameOnRedo) {
   EXPECT_EQ(second.allocated.front(), 1030u);
   EXPECT_EQ(second.allocated.back(), 1035u);
   EXPECT_EQ(d.features.back().name, "Sketch2");
-  EXPECT_EQ(d.history.back().inverse.kind, InverseKind::RemoveFeature);
+  EXPECT_EQ(d.history.back().unpack().inverse.kind, InverseKind::RemoveFeature);
 }
 
 TEST(SketchCreate, AttachesOnlyToDatumPlanesOfTheActivePart) {
@@ -162,8 +162,8 @@ TEST(SketchEntities, StoreExactlyWhatTheCommandSaysAndUndoRemovesIt) {
   EXPECT_EQ(t.s().arcs.back(), (SketchArc{arc, q, r, w, false}));
   const Id cubic = roundTrip(t.d, addCubic(t.sk, p, q, r, w)).allocated.at(0);
   EXPECT_EQ(t.s().cubics.back(), (SketchCubic{cubic, p, q, r, w, false}));
-  EXPECT_EQ(t.d.history.back().inverse.createdItems, std::vector<Id>{cubic});
-  EXPECT_EQ(t.d.history.back().inverse.subject, t.sk);
+  EXPECT_EQ(t.d.history.back().unpack().inverse.createdItems, std::vector<Id>{cubic});
+  EXPECT_EQ(t.d.history.back().unpack().inverse.subject, t.sk);
 
   const Applied free = roundTrip(t.d, addCircleFree(t.sk, 4, 5, 2.5));
   ASSERT_EQ(free.allocated.size(), 2u);
@@ -231,11 +231,11 @@ TEST(DrivenCircle, SolvesAtOnceAndRedoTakesBackItsIdsAndName) {
   const Applied made = roundTrip(t.d, addCircle(t.sk, 3, 4, "2.5 * 2"), true);
   EXPECT_EQ(made.allocated, (std::vector<Id>{1030, 1031, 1032}));
   EXPECT_EQ(t.d.symbols.nameOf(1032), "d1");
-  EXPECT_EQ(t.d.history.back().mintedSymbolNames, std::vector<std::string>{"d1"});
+  EXPECT_EQ(t.d.history.back().unpack().mintedSymbolNames, std::vector<std::string>{"d1"});
   EXPECT_EQ(t.s().circles.back(), (SketchCircle{1031, 1030, 1032, 5, false}));
   EXPECT_EQ(t.s().points.back(), (SketchPoint{1030, 3, 4, false, false}));
   EXPECT_GE(t.s().dof, 0);  // the solve's outputs stay
-  const Inverse& undo = t.d.history.back().inverse;
+  const Inverse& undo = t.d.history.back().unpack().inverse;
   EXPECT_EQ(undo.createdItems, (std::vector<Id>{1030, 1031}));
   EXPECT_EQ(undo.createdSymbols, std::vector<Id>{1032});
 }
@@ -279,7 +279,7 @@ TEST(Rectangle, DrawsTwelveItemsTwoDimensionsAndSolves) {
   std::vector<Id> expected;
   for (Id id = 1030; id < 1044; ++id) expected.push_back(id);
   EXPECT_EQ(made.allocated, expected);
-  EXPECT_EQ(t.d.history.back().mintedSymbolNames, (std::vector<std::string>{"d1", "d2"}));
+  EXPECT_EQ(t.d.history.back().unpack().mintedSymbolNames, (std::vector<std::string>{"d1", "d2"}));
   const Sketch& s = t.s();
   ASSERT_EQ(s.points.size(), 7u);
   const double corners[4][2] = {{2, 3}, {12, 3}, {12, 8}, {2, 8}};
@@ -294,8 +294,8 @@ TEST(Rectangle, DrawsTwelveItemsTwoDimensionsAndSolves) {
   }
   EXPECT_EQ(s.distances, (std::vector<SketchDistance>{{1042, 1030, 1031}, {1043, 1031, 1032}}));
   EXPECT_GE(s.dof, 0);
-  EXPECT_EQ(t.d.history.back().inverse.createdSymbols, (std::vector<Id>{1043, 1042}));
-  EXPECT_EQ(t.d.history.back().inverse.createdItems.size(), 12u);
+  EXPECT_EQ(t.d.history.back().unpack().inverse.createdSymbols, (std::vector<Id>{1043, 1042}));
+  EXPECT_EQ(t.d.history.back().unpack().inverse.createdItems.size(), 12u);
 }
 
 TEST(Rectangle, AFailedSolveRemovesBothDimensionsAndKeepsTheIdsDrawn) {

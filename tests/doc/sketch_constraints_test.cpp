@@ -78,7 +78,7 @@ TEST(SketchConstraint, StoresTheEntitiesEachKindAccepts) {
     SketchConstraint expected = c.stored;
     expected.id = id;
     EXPECT_EQ(t.s().constraints.back(), expected);
-    EXPECT_EQ(t.d.history.back().inverse.createdItems, std::vector<Id>{id});
+    EXPECT_EQ(t.d.history.back().unpack().inverse.createdItems, std::vector<Id>{id});
   }
 }
 
@@ -139,9 +139,9 @@ TEST(SketchDimension, StoresEachRoleAndUndoTakesItBack) {
   const Id radius = roundTrip(t.d, addDimension(t.sk, t.ci, 0, "4")).allocated.at(0);
   EXPECT_EQ(t.s().circles[0].radius, radius);
   EXPECT_EQ(t.s().circles[0].radiusMm, 3);  // until the next solve
-  EXPECT_EQ(t.d.history.back().inverse.createdSymbols, std::vector<Id>{radius});
-  EXPECT_TRUE(t.d.history.back().inverse.createdItems.empty());
-  EXPECT_EQ(t.d.history.back().mintedSymbolNames, std::vector<std::string>{t.d.symbols.nameOf(radius)});
+  EXPECT_EQ(t.d.history.back().unpack().inverse.createdSymbols, std::vector<Id>{radius});
+  EXPECT_TRUE(t.d.history.back().unpack().inverse.createdItems.empty());
+  EXPECT_EQ(t.d.history.back().unpack().mintedSymbolNames, std::vector<std::string>{t.d.symbols.nameOf(radius)});
 
   const Id sweep = roundTrip(t.d, addDimension(t.sk, t.ac, 0, "359.9")).allocated.at(0);
   EXPECT_EQ(t.s().angles.back(), (SketchAngle{sweep, t.ac, kNoId}));

@@ -26,8 +26,8 @@ TEST(SketchMirror, ALineFromTheOriginGetsAnOrdinaryCopyOfItsDatumEnd) {
   EXPECT_TRUE(at(s, applied.allocated[1], 15, 5));
   EXPECT_EQ(s.lines.back(),
             (SketchLine{applied.allocated[2], applied.allocated[0], applied.allocated[1], false, false}));
-  EXPECT_EQ(t.d.history.back().inverse.kind, InverseKind::RemoveSketchItems);
-  EXPECT_EQ(t.d.history.back().inverse.createdItems, applied.allocated);
+  EXPECT_EQ(t.d.history.back().unpack().inverse.kind, InverseKind::RemoveSketchItems);
+  EXPECT_EQ(t.d.history.back().unpack().inverse.createdItems, applied.allocated);
 }
 
 TEST(SketchMirror, AnArcAboutTheAxisSwapsItsEndsToKeepRunningCounterClockwise) {
@@ -111,7 +111,7 @@ TEST(SketchPattern, AGridMakesItsInstancesRowByRowSkippingTheOriginal) {
   ASSERT_EQ(applied.allocated.size(), 5u);
   const double expected[5][2] = {{11, 1}, {21, 1}, {1, 6}, {11, 6}, {21, 6}};
   for (int k = 0; k < 5; ++k) EXPECT_TRUE(at(t.s(), applied.allocated[k], expected[k][0], expected[k][1])) << k;
-  EXPECT_EQ(t.d.history.back().inverse.createdItems, applied.allocated);
+  EXPECT_EQ(t.d.history.back().unpack().inverse.createdItems, applied.allocated);
 }
 
 TEST(SketchPattern, EachInstanceCopiesSharedPointsOnceAndDatumEndsAsOrdinaryPoints) {
@@ -222,7 +222,7 @@ TEST(SketchReverseArc, TurnsAnArcToItsOtherSideAndBackAgain) {
   const Applied applied = solvedRoundTrip(t.d, reverseArc(t.sk, arc));
   EXPECT_TRUE(applied.allocated.empty());
   EXPECT_EQ(item(t.s().arcs, arc), (SketchArc{arc, c, b, a, false}));
-  const Inverse& inverse = t.d.history.back().inverse;
+  const Inverse& inverse = t.d.history.back().unpack().inverse;
   EXPECT_EQ(inverse.kind, InverseKind::ReverseArc);
   EXPECT_EQ(inverse.entities, std::vector<Id>{arc});
   mustApply(t.d, reverseArc(t.sk, arc));

@@ -24,13 +24,13 @@ TEST(SketchConstruction, SetsTheFlagAndUndoGivesTheOldOneBack) {
   const Id text = mustApply(t.d, addText(t.sk, q, "A")).allocated.at(0);
   for (Id id : {p, line, circle, text}) {
     roundTrip(t.d, setConstruction(t.sk, id, true));
-    EXPECT_EQ(t.d.history.back().inverse.kind, InverseKind::RestoreConstruction);
-    EXPECT_FALSE(t.d.history.back().inverse.flag);
+    EXPECT_EQ(t.d.history.back().unpack().inverse.kind, InverseKind::RestoreConstruction);
+    EXPECT_FALSE(t.d.history.back().unpack().inverse.flag);
   }
   EXPECT_TRUE(t.s().lines.back().construction);
   EXPECT_TRUE(t.s().texts.back().construction);
   roundTrip(t.d, setConstruction(t.sk, line, true));  // the same value is still recorded
-  EXPECT_TRUE(t.d.history.back().inverse.flag);
+  EXPECT_TRUE(t.d.history.back().unpack().inverse.flag);
 
   EXPECT_TRUE(refused(t.d, setConstruction(t.sk, t.s().xAxis, false), ErrorCode::DatumGeometry,
                       "datum geometry is always construction"));
@@ -48,7 +48,7 @@ TEST(SketchPositions, MovesPointsInOrderAndUndoPutsThemBack) {
   EXPECT_EQ(t.s().points[0], (SketchPoint{t.originPoint(), 7, 8, true, true}));
   EXPECT_EQ(t.s().points[3], (SketchPoint{p, 9, 10, false, false}));  // its last pair
   EXPECT_EQ(t.s().points[4], (SketchPoint{q, 3, 4, false, false}));
-  const Inverse& undo = t.d.history.back().inverse;
+  const Inverse& undo = t.d.history.back().unpack().inverse;
   EXPECT_EQ(undo.entities, (std::vector<Id>{p, t.originPoint(), p}));
   EXPECT_EQ(undo.positions, (std::vector<std::pair<double, double>>{{1, 2}, {0, 0}, {1, 2}}));
   EXPECT_TRUE(t.d.apply(setPositions(t.sk, {}, {})));
@@ -99,11 +99,11 @@ TEST(SketchDelete, ASideTakesItsConstraintOnly) {
   EXPECT_EQ(RectDoc::keys(t.s().constraints), (std::vector<Id>{t.c[1], t.c[2], t.c[3]}));
   EXPECT_EQ(t.s().points.size(), 7u);
   EXPECT_EQ(RectDoc::keys(t.s().distances), (std::vector<Id>{t.w, t.h}));
-  const SavedSketchItems& saved = t.d.history.back().inverse.sketchItems;
+  const SavedSketchItems& saved = t.d.history.back().unpack().inverse.sketchItems;
   ASSERT_EQ(saved.lines.size(), 1u);
   EXPECT_EQ(saved.lines[0].index, 2u);
   EXPECT_EQ(saved.constraints[0].index, 0u);
-  EXPECT_TRUE(t.d.history.back().inverse.savedSymbols.empty());
+  EXPECT_TRUE(t.d.history.back().unpack().inverse.savedSymbols.empty());
 }
 
 TEST(SketchDelete, ACornerTakesBothSidesTheirConstraintsAndDimensions) {
@@ -119,7 +119,7 @@ TEST(SketchDelete, ACornerTakesBothSidesTheirConstraintsAndDimensions) {
   EXPECT_EQ(t.d.symbols.find(t.h), nullptr);
 
   // Saved from the back of each list, at the places the items had before the delete.
-  const Inverse& undo = t.d.history.back().inverse;
+  const Inverse& undo = t.d.history.back().unpack().inverse;
   auto indices = [](const auto& saved) {
     std::vector<std::uint64_t> out;
     for (const auto& s : saved) out.push_back(s.index);
@@ -138,7 +138,7 @@ TEST(SketchDelete, DimensionsThatUseEachOtherGoInDependencyOrder) {
   const std::string width = t.d.symbols.nameOf(t.w);
   ASSERT_TRUE(t.d.symbols.setDefinition(t.h, width + " / 2"));
   roundTrip(t.d, deleteItem(t.sk, t.p[1]));
-  const Inverse& undo = t.d.history.back().inverse;
+  const Inverse& undo = t.d.history.back().unpack().inverse;
   ASSERT_EQ(undo.savedSymbols.size(), 2u);
   EXPECT_EQ(undo.savedSymbols[0].id, t.h);  // it uses the width, so it goes first
   EXPECT_EQ(undo.savedSymbols[0].text, width + " / 2");
@@ -163,7 +163,7 @@ TEST(SketchDelete, ACircleRadiusMakesTheRadiusFreeAndUndoGivesItBack) {
   roundTrip(t.d, deleteItem(t.sk, radius));
   EXPECT_EQ(t.s().circles.back(), (SketchCircle{circle, centre, kNoId, 3, false}));
   EXPECT_EQ(t.d.symbols.find(radius), nullptr);
-  EXPECT_EQ(t.d.history.back().inverse.sketchItems.radii, (std::vector<SavedRadius>{{circle, radius}}));
+  EXPECT_EQ(t.d.history.back().unpack().inverse.sketchItems.radii, (std::vector<SavedRadius>{{circle, radius}}));
   ASSERT_TRUE(t.d.undo());
   EXPECT_EQ(t.s().circles.back().radius, radius);
   ASSERT_TRUE(t.d.redo());

@@ -48,7 +48,7 @@ TEST(SketchFillet, FreeRoundsARightCornerWithATangentArcAndKeepsTheCornerAsConst
                                                  {1041, ConstraintKind::tangent, t.l0, 1038, kNoId},
                                                  {1042, ConstraintKind::tangent, t.l1, 1038, kNoId}}));
   EXPECT_TRUE(s.distances.empty());
-  const Inverse& inverse = t.d.history.back().inverse;
+  const Inverse& inverse = t.d.history.back().unpack().inverse;
   EXPECT_EQ(inverse.kind, InverseKind::UnfilletCorner);
   EXPECT_EQ(inverse.createdItems, idRange(1035, 8));
   EXPECT_TRUE(inverse.createdSymbols.empty());
@@ -60,10 +60,10 @@ TEST(SketchFillet, DrivenKeepsItsRadiusAsADimensionFromTheCentreToTheArcStart) {
   Corner t;
   const Applied applied = solvedRoundTrip(t.d, fillet(t.sk, t.p, "1 + 1"));
   EXPECT_EQ(applied.allocated, idRange(1035, 9));
-  EXPECT_EQ(t.d.history.back().mintedSymbolNames, std::vector<std::string>{"d1"});
+  EXPECT_EQ(t.d.history.back().unpack().mintedSymbolNames, std::vector<std::string>{"d1"});
   EXPECT_EQ(t.s().distances, (std::vector<SketchDistance>{{1043, 1037, 1036}}));
   EXPECT_EQ(t.d.symbols.renderDefinition(1043), "1 + 1");
-  EXPECT_EQ(t.d.history.back().inverse.createdSymbols, std::vector<Id>{1043});
+  EXPECT_EQ(t.d.history.back().unpack().inverse.createdSymbols, std::vector<Id>{1043});
   EXPECT_TRUE(at(t.s(), 1037, 2, 2));
 }
 
@@ -202,7 +202,7 @@ TEST(SketchFillet, ReferencesThatNamedTheCornerFollowItAndUndoPutsThemBack) {
   EXPECT_EQ(t.d.feature(t.hosted)->sketch()->face.face.entities, hostEntities);
   EXPECT_EQ(t.d.feature(t.stranger)->sketch()->face, strangerBefore);  // a wall, not a cap
 
-  const Inverse& inverse = t.d.history.back().inverse;
+  const Inverse& inverse = t.d.history.back().unpack().inverse;
   EXPECT_EQ(inverse.profileRefs,
             (std::vector<SavedProfileRef>{{t.extrude, 0, profileBefore}, {t.hosted, 0, hostBefore}}));
   ASSERT_TRUE(t.d.undo());

@@ -35,7 +35,7 @@ TEST(SketchOffset, AClosedRectangleGetsFourParallelCopiesEachHeldAtTheClearance)
   const Applied applied = solvedRoundTrip(t.d, offset(t.sk, sides, "1", -3, 2.5));
   const Id clearance = applied.allocated.at(0);
   EXPECT_EQ(t.d.symbols.nameOf(clearance), "d1");
-  EXPECT_EQ(t.d.history.back().mintedSymbolNames, (std::vector<std::string>{"d1", "d2", "d3", "d4", "d5"}));
+  EXPECT_EQ(t.d.history.back().unpack().mintedSymbolNames, (std::vector<std::string>{"d1", "d2", "d3", "d4", "d5"}));
   // The first side: its two end copies, the copy, its parallel, its dimension.
   EXPECT_EQ(applied.allocated.size(), 1u + 4 + 4 * 3);
   const Sketch& s = t.s();
@@ -50,7 +50,7 @@ TEST(SketchOffset, AClosedRectangleGetsFourParallelCopiesEachHeldAtTheClearance)
   EXPECT_EQ(countKind(s, ConstraintKind::parallel), 4u);
   EXPECT_EQ(countKind(s, ConstraintKind::tangent), 0u);
 
-  const Inverse& inverse = t.d.history.back().inverse;
+  const Inverse& inverse = t.d.history.back().unpack().inverse;
   EXPECT_EQ(inverse.kind, InverseKind::RemoveSketchItems);
   EXPECT_EQ(inverse.createdItems.size(), 4u + 4 + 4);
   EXPECT_EQ(inverse.createdSymbols.back(), clearance);

@@ -112,7 +112,7 @@ TEST(SketchProject, ARectangleGivesFourPointsFourLinesAndFourPinsTheClosingCorne
                                                           {ids[9], ConstraintKind::fixed, p2, kNoId, kNoId},
                                                           {ids[10], ConstraintKind::fixed, p3, kNoId, kNoId},
                                                           {ids[11], ConstraintKind::fixed, p4, kNoId, kNoId}}));
-  const Inverse& inverse = t.d.history.back().inverse;
+  const Inverse& inverse = t.d.history.back().unpack().inverse;
   EXPECT_EQ(inverse.kind, InverseKind::RemoveSketchItems);
   EXPECT_EQ(inverse.createdItems, ids);
 }

@@ -46,7 +46,7 @@ TEST(SketchPolygon, AHexagonByItsCornerStandsOnItsConstructionCircleWithEqualSid
   // The midpoint point is listed after the relations although its id is the third.
   EXPECT_EQ(s.points.back().id, ids[2]);
   EXPECT_TRUE(s.distances.empty());
-  EXPECT_EQ(t.d.history.back().inverse.createdItems, ids);
+  EXPECT_EQ(t.d.history.back().unpack().inverse.createdItems, ids);
 }
 
 TEST(SketchPolygon, AHexagonBySideHasTheSizingPointAtTheMiddleOfItsFirstSide) {
@@ -121,11 +121,11 @@ TEST(SketchSlot, ADrivenSlotPlacesItsSecondCentreAtTheDrivenDistanceAlongTheDraw
   EXPECT_EQ(ids[16], 1030u);
   EXPECT_EQ(ids[17], 1031u);
   EXPECT_EQ(std::vector<Id>(ids.begin(), ids.begin() + 16), idRange(1032, 16));
-  EXPECT_EQ(t.d.history.back().mintedSymbolNames, (std::vector<std::string>{"d1", "d2"}));
+  EXPECT_EQ(t.d.history.back().unpack().mintedSymbolNames, (std::vector<std::string>{"d1", "d2"}));
   EXPECT_TRUE(at(t.s(), ids[1], 15, 0));
   EXPECT_TRUE(at(t.s(), ids[4], 15, 2));
   EXPECT_EQ(t.s().distances, (std::vector<SketchDistance>{{ids[16], ids[0], ids[1]}, {ids[17], ids[3], ids[8]}}));
-  const Inverse& inverse = t.d.history.back().inverse;
+  const Inverse& inverse = t.d.history.back().unpack().inverse;
   EXPECT_EQ(inverse.createdItems, std::vector<Id>(ids.begin(), ids.begin() + 16));
   EXPECT_EQ(inverse.createdSymbols, (std::vector<Id>{ids[17], ids[16]}));
 }

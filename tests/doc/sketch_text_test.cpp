@@ -19,7 +19,7 @@ TEST(SketchText, AddMintsDimensionsFirstAndListsTheTextFirst) {
   const Id anchor = t.point(0, 0);  // 1030
   const Applied added = roundTrip(t.d, addText(t.sk, anchor, "Hi", "nunito", 1, 2, "4", "15"));
   EXPECT_EQ(added.allocated, (std::vector<Id>{1033, 1031, 1032, 1034, 1035}));
-  EXPECT_EQ(t.d.history.back().mintedSymbolNames, (std::vector<std::string>{"d1", "d2"}));
+  EXPECT_EQ(t.d.history.back().unpack().mintedSymbolNames, (std::vector<std::string>{"d1", "d2"}));
   SketchText expected;
   expected.id = 1033;
   expected.anchor = anchor;
@@ -33,7 +33,7 @@ TEST(SketchText, AddMintsDimensionsFirstAndListsTheTextFirst) {
   EXPECT_EQ(t.s().texts.back(), expected);
   EXPECT_EQ(t.d.symbols.find(1031)->unit, expr::Unit::Length);
   EXPECT_EQ(t.d.symbols.find(1032)->unit, expr::Unit::Angle);
-  const Inverse& undo = t.d.history.back().inverse;
+  const Inverse& undo = t.d.history.back().unpack().inverse;
   EXPECT_EQ(undo.createdItems, (std::vector<Id>{1033, 1034, 1035}));
   EXPECT_EQ(undo.createdSymbols, (std::vector<Id>{1032, 1031}));
 }
@@ -49,7 +49,7 @@ TEST(SketchText, GlyphListsGrowAndNeverShrink) {
   std::vector<Id> five = two;
   five.insert(five.end(), longer.allocated.begin(), longer.allocated.end());
   EXPECT_EQ(glyphs(), five);
-  EXPECT_EQ(t.d.history.back().inverse.kind, InverseKind::RestoreText);
+  EXPECT_EQ(t.d.history.back().unpack().inverse.kind, InverseKind::RestoreText);
 
   EXPECT_TRUE(roundTrip(t.d, setText(t.sk, text, "Hi")).allocated.empty());
   EXPECT_EQ(glyphs(), five);
@@ -72,7 +72,7 @@ TEST(SketchText, SetKeepsWhatItIsNotGivenAndUndoRestoresAll) {
   EXPECT_EQ(after.font, "crimsonpro");
   EXPECT_FALSE(after.bold);
   EXPECT_EQ(after.align, text::TextAlign::Right);
-  EXPECT_EQ(t.d.history.back().inverse.sketchItems.texts, (std::vector<SavedAt<SketchText>>{{0, before}}));
+  EXPECT_EQ(t.d.history.back().unpack().inverse.sketchItems.texts, (std::vector<SavedAt<SketchText>>{{0, before}}));
   ASSERT_TRUE(t.d.undo());
   EXPECT_EQ(t.s().texts.back(), before);
 }

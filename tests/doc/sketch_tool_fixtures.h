@@ -146,16 +146,16 @@ inline Applied solvedRoundTrip(Document& d, const Command& c) {
   const ModelState before(d);
   const Applied applied = mustApply(d, c);
   const ModelState after(d);
-  const CommandRecord record = d.history.back();
+  const CommandRecord record = d.history.back().unpack();
   const Id next = d.nextId;
   EXPECT_TRUE(d.undo().ok());
   EXPECT_TRUE(sameModel(ModelState(d), before)) << "undo did not restore the model";
   EXPECT_TRUE(d.redo().ok());
   EXPECT_TRUE(sameModel(ModelState(d), after)) << "redo did not give the applied model back";
   EXPECT_EQ(d.nextId, next);
-  EXPECT_EQ(d.history.back().mintedIds, record.mintedIds);
-  EXPECT_EQ(d.history.back().mintedSymbolNames, record.mintedSymbolNames);
-  EXPECT_EQ(d.history.back().inverse, record.inverse);
+  EXPECT_EQ(d.history.back().unpack().mintedIds, record.mintedIds);
+  EXPECT_EQ(d.history.back().unpack().mintedSymbolNames, record.mintedSymbolNames);
+  EXPECT_EQ(d.history.back().unpack().inverse, record.inverse);
   return applied;
 }
 

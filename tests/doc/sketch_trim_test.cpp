@@ -44,7 +44,7 @@ TEST(SketchTrim, ALineCutBeforeThePickEndsAtTheCrossingAndLosesItsOldEnd) {
   EXPECT_EQ(findItem(s.constraints, equal), nullptr);  // the line's length changed
   EXPECT_NE(findItem(s.constraints, t.horizontal), nullptr);
 
-  const Inverse& inverse = t.d.history.back().inverse;
+  const Inverse& inverse = t.d.history.back().unpack().inverse;
   EXPECT_EQ(inverse.kind, InverseKind::UntrimCurve);
   EXPECT_EQ(inverse.trimmedKind, 1);
   EXPECT_EQ(inverse.trimmedLine, (SketchLine{t.l, t.a, t.b, false, false}));
@@ -108,7 +108,7 @@ TEST(SketchTrim, AnArcLosingItsEndPieceKeepsATangentThatStillMeetsIt) {
   EXPECT_EQ(item(t.s().arcs, t.arc), (SketchArc{t.arc, t.centre, t.start, nb, false}));
   EXPECT_EQ(findItem(t.s().points, t.end), nullptr);
   EXPECT_NE(findItem(t.s().constraints, t.tangent), nullptr);
-  EXPECT_EQ(t.d.history.back().inverse.trimmedKind, 2);
+  EXPECT_EQ(t.d.history.back().unpack().inverse.trimmedKind, 2);
 }
 
 TEST(SketchTrim, AnArcLosingItsStartPieceLosesTheTangentThereAndItsSweep) {
@@ -163,7 +163,7 @@ TEST(SketchTrim, ACircleBecomesTheArcThatRemainsAndUndoPutsItBackInItsPlace) {
   EXPECT_EQ(s.circles.size(), 1u);
   EXPECT_EQ(findItem(s.constraints, coincident), nullptr);
   EXPECT_EQ(t.d.symbols.find(radius), nullptr);
-  const Inverse& inverse = t.d.history.back().inverse;
+  const Inverse& inverse = t.d.history.back().unpack().inverse;
   EXPECT_EQ(inverse.trimmedKind, 3);
   EXPECT_EQ(inverse.trimmedCircle, before);
   EXPECT_EQ(inverse.trimmedCircleIndex, 0u);

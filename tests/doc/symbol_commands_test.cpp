@@ -33,13 +33,13 @@ class SymbolCommands : public ::testing::Test {
 
 TEST_F(SymbolCommands, CreateMintsOneIdAndDimensionsTheirNames) {
   EXPECT_EQ(w, 1024u);
-  EXPECT_EQ(d.history[0].mintedIds, std::vector<Id>{1024});
-  EXPECT_TRUE(d.history[0].mintedSymbolNames.empty());  // the name is the command's
-  EXPECT_EQ(d.history[1].mintedIds, std::vector<Id>{1025});
-  EXPECT_EQ(d.history[1].mintedSymbolNames, std::vector<std::string>{"d1"});
-  EXPECT_EQ(d.history[2].mintedSymbolNames, std::vector<std::string>{"d2"});
-  EXPECT_EQ(d.history[2].inverse.kind, InverseKind::RemoveSymbol);
-  EXPECT_EQ(d.history[2].inverse.subject, d2);
+  EXPECT_EQ(d.history[0].unpack().mintedIds, std::vector<Id>{1024});
+  EXPECT_TRUE(d.history[0].unpack().mintedSymbolNames.empty());  // the name is the command's
+  EXPECT_EQ(d.history[1].unpack().mintedIds, std::vector<Id>{1025});
+  EXPECT_EQ(d.history[1].unpack().mintedSymbolNames, std::vector<std::string>{"d1"});
+  EXPECT_EQ(d.history[2].unpack().mintedSymbolNames, std::vector<std::string>{"d2"});
+  EXPECT_EQ(d.history[2].unpack().inverse.kind, InverseKind::RemoveSymbol);
+  EXPECT_EQ(d.history[2].unpack().inverse.subject, d2);
   EXPECT_EQ(d.symbols.find(d2)->unit, Unit::Angle);
   EXPECT_EQ(d.nextId, 1027u);
 }
@@ -69,26 +69,26 @@ TEST_F(SymbolCommands, UndoAndRedoRestoreExactly) {
     ASSERT_TRUE(d.redo().ok());
     EXPECT_EQ(ModelState(d), after);
     EXPECT_GE(d.nextId, nextBefore);
-    EXPECT_EQ(d.history.back().mintedIds, applied.allocated);
+    EXPECT_EQ(d.history.back().unpack().mintedIds, applied.allocated);
     ASSERT_TRUE(d.undo().ok());
   }
 }
 
 TEST_F(SymbolCommands, UndoRecordsFollowTheSymbolNotTheKind) {
   mustApply(d, onSymbol(CommandKind::SetDimensionExpression, w, "11 mm"));
-  const Inverse& set = d.history.back().inverse;
+  const Inverse& set = d.history.back().unpack().inverse;
   EXPECT_EQ(set.kind, InverseKind::RestoreDefinition);
   EXPECT_EQ(set.text, "10 mm");
   EXPECT_EQ(set.unit, Unit::Length);
 
   mustApply(d, onSymbol(CommandKind::DeleteParameter, d2));
-  EXPECT_EQ(d.history.back().inverse.kind, InverseKind::RestoreDimension);
-  EXPECT_EQ(d.history.back().inverse.name, "d2");
-  EXPECT_EQ(d.history.back().inverse.unit, Unit::Angle);
+  EXPECT_EQ(d.history.back().unpack().inverse.kind, InverseKind::RestoreDimension);
+  EXPECT_EQ(d.history.back().unpack().inverse.name, "d2");
+  EXPECT_EQ(d.history.back().unpack().inverse.unit, Unit::Angle);
   const Id free = mustApply(d, createParameter("free", "1")).id;
   mustApply(d, onSymbol(CommandKind::DeleteDimension, free));
-  EXPECT_EQ(d.history.back().inverse.kind, InverseKind::RestoreParameter);
-  EXPECT_EQ(d.history.back().inverse.text, "1");
+  EXPECT_EQ(d.history.back().unpack().inverse.kind, InverseKind::RestoreParameter);
+  EXPECT_EQ(d.history.back().unpack().inverse.text, "1");
 }
 
 TEST_F(SymbolCommands, RefusalsChangeNothing) {

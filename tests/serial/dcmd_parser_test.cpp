@@ -160,6 +160,43 @@ TEST(DcmdLoad, BlocksKeepTheirLinesRaw) {
   EXPECT_FALSE(isEndLoad("!end_loads"));
 }
 
+// The statement reader gives, one at a time, exactly what the whole-script read gives, and stops
+// at the same failure; what it handed out before a failure is what precedes that line.
+TEST(DcmdReader, GivesTheStatementsOfTheWholeReadOneByOne) {
+  for (const std::string text : {
+           std::string("dcmd 1\nparam a = \"1\"\n# note\n\n!pump\nbegin_group\nend_group"),
+           std::string("dcmd 1\n!load\n{}\n!end_load\nsketch on XY -> $s\npoint $s at (1, 2)\n"),
+           std::string("  \n# first\ndcmd 1\n"),
+           std::string("dcmd 1\nparam a = \"1\"\nparam\nparam b = \"2\"\n"),
+           std::string("dcmd 1\nparam a = \"1\"\n!load\n{}\n"),
+           std::string("dcmd 1\nparam a = \"1\"\nparam b = \"") + '\0' + "\"\n",
+           std::string("param a = \"1\"\n"),
+           std::string("# nothing\n"),
+           std::string(""),
+       }) {
+    SCOPED_TRACE(text);
+    const auto whole = parse(text);
+    StatementReader reader(text);
+    std::vector<Statement> read;
+    Statement s;
+    while (reader.next(s)) read.push_back(s);
+    EXPECT_FALSE(reader.next(s));  // stays at its end
+    const auto count = countStatements(text);
+    if (whole.ok()) {
+      EXPECT_FALSE(reader.error().has_value());
+      EXPECT_EQ(read, whole->statements);
+      ASSERT_TRUE(count.ok());
+      EXPECT_EQ(*count, read.size());
+    } else {
+      ASSERT_TRUE(reader.error().has_value());
+      EXPECT_EQ(*reader.error(), *whole.error);
+      ASSERT_FALSE(count.ok());
+      EXPECT_EQ(*count.error, *whole.error);
+      for (const Statement& r : read) EXPECT_LT(r.line, whole.error->line);
+    }
+  }
+}
+
 TEST(DcmdNumbers, ReadAsStrtodInTheCLocale) {
   struct Case {
     const char* spelling;
