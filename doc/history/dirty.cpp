@@ -31,8 +31,15 @@ std::pair<const Keyed*, const Keyed*> equalRange(const std::vector<Keyed>& sorte
 
 class Marker {
  public:
-  explicit Marker(Document& doc) : doc_(doc), features_(doc.features) {
+  // A fresh marker walks from every id it is given, even one listed before: what an id reaches
+  // depends on the document, and an undo or redo changes the document under earlier listings.
+  // It still appends each id to the dirty list at most once.
+  explicit Marker(Document& doc, bool fresh = false) : doc_(doc), features_(doc.features), fresh_(fresh) {
     index();
+    if (fresh_) {
+      inList_.insert(doc_.dirtyFeatures.begin(), doc_.dirtyFeatures.end());
+      return;
+    }
     for (Id id : doc_.dirtyFeatures) setListed(id);
   }
 
@@ -135,14 +142,18 @@ class Marker {
   // already (or is 0).
   bool list(std::size_t run) {
     if (!setRunListed(run)) return false;
-    doc_.dirtyFeatures.push_back(byId_[run].first);
+    append(byId_[run].first);
     return true;
   }
 
   bool listOther(Id id) {
     if (id == kNoId || !listedOther_.insert(id).second) return false;
-    doc_.dirtyFeatures.push_back(id);
+    append(id);
     return true;
+  }
+
+  void append(Id id) {
+    if (!fresh_ || inList_.insert(id).second) doc_.dirtyFeatures.push_back(id);
   }
 
   bool setRunListed(std::size_t run) {
@@ -377,6 +388,8 @@ class Marker {
 
   Document& doc_;
   const std::vector<Feature>& features_;
+  const bool fresh_;
+  std::unordered_set<Id> inList_;  // fresh only: the ids the dirty list holds
   std::vector<Keyed> byId_;      // (id, position): equal ids side by side
   std::vector<std::size_t> idRun_;  // position -> first entry of its id in byId_; kNone for id 0
   std::vector<std::size_t> anchorFrom_, anchorTo_;  // run -> its references in byAnchor_
@@ -425,7 +438,9 @@ void Document::markPartsMatedTo(Id part) {
   Marker(*this).markPartsMatedTo(part);
 }
 
-void Document::markSymbolDirty(Id symbol) {
+void Document::markSymbolDirty(Id symbol) { markSymbolWith(symbol, false); }
+
+void Document::markSymbolWith(Id symbol, bool fresh) {
   if (symbol == kNoId) return;
   std::vector<Id> reached = symbols.transitiveDependents(symbol);
   const std::unordered_set<Id> affected(reached.begin(), reached.end());
@@ -433,7 +448,7 @@ void Document::markSymbolDirty(Id symbol) {
   // The timeline is indexed only once something is to be marked.
   std::optional<Marker> marker;
   auto marking = [&]() -> Marker& {
-    if (!marker) marker.emplace(*this);
+    if (!marker) marker.emplace(*this, fresh);
     return *marker;
   };
   std::vector<Id> owned;
@@ -457,6 +472,17 @@ void Document::markEverythingDirty() {
   Marker marker(*this);
   for (std::size_t i = 0; i < features.size(); ++i) marker.markAt(i);
 }
+
+namespace {
+
+// The kinds whose marking reads the symbol table only (body and feature names reach nothing).
+bool marksBySymbol(CommandKind kind) {
+  const auto k = static_cast<int>(kind);
+  return k <= static_cast<int>(CommandKind::DeleteDimension) || kind == CommandKind::RenameBody ||
+         kind == CommandKind::SetBodyMaterial || kind == CommandKind::RenameFeature || k >= kCommandKindCount;
+}
+
+}  // namespace
 
 void Document::markDirtyFor(const Command& command, Id subject) {
   switch (command.kind) {
@@ -488,28 +514,53 @@ void Document::markDirtyFor(const Command& command, Id subject) {
     }
     default: break;
   }
-  const auto kind = static_cast<int>(command.kind);
-  const bool symbolKind = kind <= static_cast<int>(CommandKind::DeleteDimension) ||
-                          command.kind == CommandKind::RenameBody || command.kind == CommandKind::SetBodyMaterial ||
-                          command.kind == CommandKind::RenameFeature || kind >= kCommandKindCount;
-  if (symbolKind) {
+  if (marksBySymbol(command.kind)) {
     markSymbolDirty(subject);
   } else {
     markFeatureDirty(subject);
   }
 }
 
-// A step of parameter and dimension commands changed the symbol table and nothing else: each
-// record's symbol (created, removed, renamed or given back its definition) reaches exactly the
-// features that the same change made by a command marks. Any other step marks everything.
-void Document::markAfterStep(std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to && i < history.size(); ++i) {
-    if (static_cast<int>(history[i].command.kind) > static_cast<int>(CommandKind::DeleteDimension)) {
-      markEverythingDirty();
+// The same rules as markDirtyFor, walked afresh. Without the command's change a deleted feature
+// is there again, and what it reaches is marked; with it, the command's own rule applies. Every
+// other rule reads the same on both sides: a created feature, relation or part copy that does
+// not exist yet marks only what refers to its id, which nothing does.
+void Document::markAcross(const Command& command, Id subject, bool withCommand) {
+  switch (command.kind) {
+    case CommandKind::DeleteFeature: {
+      Marker marker(*this, true);
+      marker.mark(subject);
+      if (!withCommand) return;
+      for (std::size_t i = 0; i < features.size(); ++i) {
+        const Sketch* s = features[i].sketch();
+        if (features[i].state == FeatureState::failed || (s != nullptr && s->face.anchor != kNoId)) {
+          marker.markAt(i);
+        }
+      }
       return;
     }
+    case CommandKind::CreatePart:
+    case CommandKind::RenamePart:
+    case CommandKind::ActivatePart: return;
+    case CommandKind::DeletePart:
+    case CommandKind::DeleteRelation: markEverythingDirty(); return;
+    case CommandKind::SetPartFrame:
+    case CommandKind::DuplicatePart: Marker(*this, true).markPart(subject); return;
+    case CommandKind::CreateMate:
+    case CommandKind::SetRelationSuppressed:
+    case CommandKind::SetRelationOffset: {
+      const Relation* r = relation(subject);
+      if (r == nullptr) return;
+      if (const Feature* moved = feature(r->moved.anchor)) Marker(*this, true).markPart(moved->part);
+      return;
+    }
+    default: break;
   }
-  for (std::size_t i = from; i < to && i < history.size(); ++i) markSymbolDirty(history[i].inverse.subject);
+  if (marksBySymbol(command.kind)) {
+    markSymbolWith(subject, true);
+  } else if (subject != kNoId) {
+    Marker(*this, true).mark(subject);
+  }
 }
 
 void Document::failDependentsOf(Id id, std::vector<SavedState>& saved) {

@@ -39,21 +39,26 @@ Result<Done, Error> Document::undo() {
   std::size_t first = historyCursor - 1;
   while (first > 0 && !history[first].undoStop) --first;
 
+  // Each record marks what its command reaches on the state it left and on the state before it.
+  const std::size_t marked = dirtyFeatures.size();
   for (std::size_t i = historyCursor; i-- > first;) {
-    auto undone = applyInverse(history[i].inverse);
+    const CommandRecord& record = history[i];
+    markAcross(record.command, record.inverse.subject, true);
+    auto undone = applyInverse(record.inverse);
     if (!undone) {
       // The records above i are undone and become redo records; i and below stay applied.
       if (i + 1 < historyCursor) {
         historyCursor = i + 1;
         markEverythingDirty();
         ++revision;
+      } else {
+        dirtyFeatures.resize(marked);
       }
       return *undone.error;
     }
+    markAcross(record.command, record.inverse.subject, false);
   }
-  const std::size_t undoneEnd = historyCursor;
   historyCursor = first;
-  markAfterStep(first, undoneEnd);
   ++revision;
   return Done{};
 }
@@ -74,6 +79,7 @@ Result<Done, Error> Document::redo() {
   // it); the rest of the step follows.
   do {
     CommandRecord& record = history[historyCursor];
+    markAcross(record.command, record.inverse.subject, false);
     auto ran = run(record.command, &record);
     if (!ran) {
       for (std::uint64_t i = historyCursor; i-- > start;) {
@@ -97,9 +103,9 @@ Result<Done, Error> Document::redo() {
       return *ran.error;
     }
     replaced.push_back(std::exchange(record.inverse, std::move(ran->inverse)));
+    markAcross(record.command, ran->subject, true);
     ++historyCursor;
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
-  markAfterStep(start, historyCursor);
   ++revision;
   return Done{};
 }
