@@ -59,6 +59,14 @@ class Marker {
     walk();
   }
 
+  // What `id` reaches, without listing `id` itself.
+  void markReachOf(Id id) {
+    const std::size_t run = runOf(id);
+    if (run == kNone || !setRunListed(run)) return;
+    push(id, run);
+    walk();
+  }
+
   // Lists every feature of each part that a mate places on `part`.
   void markPartsMatedTo(Id part) {
     if (part == kNoId) return;
@@ -521,16 +529,19 @@ void Document::markDirtyFor(const Command& command, Id subject) {
   }
 }
 
-// The same rules as markDirtyFor, walked afresh. Without the command's change a deleted feature
-// is there again, and what it reaches is marked; with it, the command's own rule applies. Every
-// other rule reads the same on both sides: a created feature, relation or part copy that does
-// not exist yet marks only what refers to its id, which nothing does.
+// The same rules as markDirtyFor, walked afresh. On the side without a deletion the deleted
+// feature is there, and what it reaches is marked (the later features on its bodies, which the
+// rule on the other side cannot see); its own id is not listed. Every other rule reads the same
+// on both sides: a created feature, relation or part copy that does not exist yet marks only what
+// refers to its id, which nothing does.
 void Document::markAcross(const Command& command, Id subject, bool withCommand) {
   switch (command.kind) {
     case CommandKind::DeleteFeature: {
       Marker marker(*this, true);
-      marker.mark(subject);
-      if (!withCommand) return;
+      if (!withCommand) {
+        marker.markReachOf(subject);
+        return;
+      }
       for (std::size_t i = 0; i < features.size(); ++i) {
         const Sketch* s = features[i].sketch();
         if (features[i].state == FeatureState::failed || (s != nullptr && s->face.anchor != kNoId)) {

@@ -6,8 +6,14 @@
 namespace dulko::doc {
 
 Result<Applied, Error> Document::apply(const Command& command) {
+  // What a feature reaches is read while it is still in the timeline; a refusal takes it back.
+  const std::size_t marked = dirtyFeatures.size();
+  if (command.kind == CommandKind::DeleteFeature) markAcross(command, command.subject, false);
   auto ran = run(command, nullptr);
-  if (!ran) return *ran.error;
+  if (!ran) {
+    dirtyFeatures.resize(marked);
+    return *ran.error;
+  }
   RunOutput& out = *ran.value;
 
   // A new command ends what could be redone; those serials are not given out again.
