@@ -205,7 +205,9 @@ class Marker {
     } else {
       for (std::size_t k = anchorFrom_[run]; k < anchorTo_[run]; ++k) buffer_.push_back(byAnchor_[k].second);
     }
-    if (f.pos != kNone) {
+    // Only when some feature names a sketch curve are the sketch's curves looked up: a sketch can
+    // hold many, and an undo walks from it once per record.
+    if (f.pos != kNone && !byEntity_.empty()) {
       if (const Sketch* s = features_[f.pos].sketch()) {
         for (const SketchLine& c : s->lines) add(byEntity_, c.id);
         for (const SketchArc& c : s->arcs) add(byEntity_, c.id);
