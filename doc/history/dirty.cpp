@@ -494,10 +494,24 @@ bool marksBySymbol(CommandKind kind) {
 
 }  // namespace
 
-void Document::markDirtyFor(const Command& command, Id subject) {
+void Document::markDirtyFor(const Command& command, Id subject) { markByRule(command, subject, false); }
+
+// On the side without a deletion the deleted feature is there, and what it reaches is marked (the
+// later features on its bodies, which the rule on the other side cannot see); its own id is not
+// listed. Every other rule reads the same on both sides: a created feature, relation or part copy
+// that does not exist yet marks only what refers to its id, which nothing does.
+void Document::markAcross(const Command& command, Id subject, bool withCommand) {
+  if (command.kind == CommandKind::DeleteFeature && !withCommand) {
+    Marker(*this, true).markReachOf(subject);
+    return;
+  }
+  markByRule(command, subject, true);
+}
+
+void Document::markByRule(const Command& command, Id subject, bool fresh) {
   switch (command.kind) {
     case CommandKind::DeleteFeature: {
-      Marker marker(*this);
+      Marker marker(*this, fresh);
       for (std::size_t i = 0; i < features.size(); ++i) {
         if (features[i].state == FeatureState::failed) marker.markAt(i);
       }
@@ -513,64 +527,21 @@ void Document::markDirtyFor(const Command& command, Id subject) {
     case CommandKind::DeletePart:
     case CommandKind::DeleteRelation: markEverythingDirty(); return;
     case CommandKind::SetPartFrame:
-    case CommandKind::DuplicatePart: Marker(*this).markPart(subject); return;
+    case CommandKind::DuplicatePart: Marker(*this, fresh).markPart(subject); return;
     case CommandKind::CreateMate:
     case CommandKind::SetRelationSuppressed:
     case CommandKind::SetRelationOffset: {
       const Relation* r = relation(subject);
       if (r == nullptr) return;
-      if (const Feature* moved = feature(r->moved.anchor)) Marker(*this).markPart(moved->part);
+      if (const Feature* moved = feature(r->moved.anchor)) Marker(*this, fresh).markPart(moved->part);
       return;
     }
     default: break;
   }
   if (marksBySymbol(command.kind)) {
-    markSymbolDirty(subject);
-  } else {
+    markSymbolWith(subject, fresh);
+  } else if (!fresh) {
     markFeatureDirty(subject);
-  }
-}
-
-// The same rules as markDirtyFor, walked afresh. On the side without a deletion the deleted
-// feature is there, and what it reaches is marked (the later features on its bodies, which the
-// rule on the other side cannot see); its own id is not listed. Every other rule reads the same
-// on both sides: a created feature, relation or part copy that does not exist yet marks only what
-// refers to its id, which nothing does.
-void Document::markAcross(const Command& command, Id subject, bool withCommand) {
-  switch (command.kind) {
-    case CommandKind::DeleteFeature: {
-      Marker marker(*this, true);
-      if (!withCommand) {
-        marker.markReachOf(subject);
-        return;
-      }
-      for (std::size_t i = 0; i < features.size(); ++i) {
-        const Sketch* s = features[i].sketch();
-        if (features[i].state == FeatureState::failed || (s != nullptr && s->face.anchor != kNoId)) {
-          marker.markAt(i);
-        }
-      }
-      return;
-    }
-    case CommandKind::CreatePart:
-    case CommandKind::RenamePart:
-    case CommandKind::ActivatePart: return;
-    case CommandKind::DeletePart:
-    case CommandKind::DeleteRelation: markEverythingDirty(); return;
-    case CommandKind::SetPartFrame:
-    case CommandKind::DuplicatePart: Marker(*this, true).markPart(subject); return;
-    case CommandKind::CreateMate:
-    case CommandKind::SetRelationSuppressed:
-    case CommandKind::SetRelationOffset: {
-      const Relation* r = relation(subject);
-      if (r == nullptr) return;
-      if (const Feature* moved = feature(r->moved.anchor)) Marker(*this, true).markPart(moved->part);
-      return;
-    }
-    default: break;
-  }
-  if (marksBySymbol(command.kind)) {
-    markSymbolWith(subject, true);
   } else if (subject != kNoId) {
     Marker(*this, true).mark(subject);
   }

@@ -367,8 +367,9 @@ class Document {
   // Marking `id` dirty reaches no other feature: it is new, last in the timeline, and no mate
   // hangs on its part.
   bool marksOnlyItself(Id id) const;
-  // markSymbolDirty, walking afresh when `fresh` (see markAcross).
+  // markSymbolDirty and markDirtyFor, walking afresh when `fresh` (see markAcross).
   void markSymbolWith(Id symbol, bool fresh);
+  void markByRule(const Command& command, Id subject, bool fresh);
 
 };
 
