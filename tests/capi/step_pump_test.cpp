@@ -1,5 +1,6 @@
 // The pump after an undo or a redo rebuilds only what the step reaches, and leaves exactly the
 // bodies, faces, states, messages and mates of regenerating the whole document.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -47,18 +48,32 @@ class StepPumpTest : public EngineTest {
     return out;
   }
 
-  // Pumps, then regenerates everything and checks that nothing differs. The pump's count of
-  // features it rebuilt or failed.
-  std::uint32_t pumpAndCompare(const char* when) {
+  // The subjects of a pump's events of one kind, ascending.
+  std::vector<std::uint64_t> subjects(const std::vector<Ev>& events, int kind) {
+    std::vector<std::uint64_t> out;
+    for (const Ev& event : events) {
+      if (event.kind == kind) out.push_back(event.subject);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // Pumps, then regenerates everything and checks that nothing differs: the same features report
+  // a state, and the bodies that got a new mesh are among those the full pump meshes.
+  void pumpAndCompare(const char* when) {
     SCOPED_TRACE(when);
-    const std::uint32_t rebuilt = dk_engine_pump(e);
-    drain();
+    drain();  // what the step itself queued
+    dk_engine_pump(e);
+    const std::vector<Ev> events = drain();
     const std::string pumped = snapshot();
     d().markEverythingDirty();
     dk_engine_pump(e);
-    drain();
+    const std::vector<Ev> full = drain();
     EXPECT_EQ(pumped, snapshot());
-    return rebuilt;
+    EXPECT_EQ(subjects(events, DK_EVENT_FEATURE_CHANGED), subjects(full, DK_EVENT_FEATURE_CHANGED));
+    const std::vector<std::uint64_t> meshed = subjects(events, DK_EVENT_MESH);
+    const std::vector<std::uint64_t> allMeshed = subjects(full, DK_EVENT_MESH);
+    EXPECT_TRUE(std::includes(allMeshed.begin(), allMeshed.end(), meshed.begin(), meshed.end()));
   }
 };
 
@@ -104,7 +119,8 @@ mate face ($lid, facing (0, 0, 1)) to face ($b, facing (0, 0, -1)) -> $m
 struct StepRow {
   doc::CommandKind kind;
   std::string setup;      // lines added to the model before the step
-  const char* statement;  // the step; "{solid}" and "{image}" stand for stored assets
+  const char* statement;  // the step, whose last record is of `kind`; "{solid}" and "{image}"
+                          // stand for stored assets
 };
 
 // The pad's bottom line drawn again: the profile, faces and edges that named the old one are
@@ -196,6 +212,10 @@ const StepRow kSteps[] = {
     {K::PasteBody, "", "paste body $d"},
     {K::SketchAddCubic, "point $t at (45, 5) -> $q2\npoint $t at (48, 8) -> $q3\n", "cubic $t from $q0 via $q2 $q3 to $q1"},
     {K::SketchAddText, "", "text $t \"A\" at $q0 height \"5\" font inter regular"},
+    // A step of several records: a new pad joined to the pad, whose chamfer then goes.
+    {K::DeleteFeature, "",
+     "sketch on XY -> $n\nrect $n at (0, -5) width \"5\" height \"5\"\n"
+     "extrude profile ($n, 0) distance \"2\" join $b\ndelete feature $ch"},
     {K::SketchSetText, "text $t \"A\" at $q0 height \"5\" font inter regular -> $tx\n", "set text $t $tx \"B\" bold"},
 };
 
