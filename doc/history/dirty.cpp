@@ -492,15 +492,42 @@ bool marksBySymbol(CommandKind kind) {
          kind == CommandKind::SetBodyMaterial || kind == CommandKind::RenameFeature || k >= kCommandKindCount;
 }
 
+// Kinds that leave unchanged what any feature reaches: the features, their references and
+// touched bodies, the curves of sketches and the mates. What their rule marks is the same on
+// both sides of them, so one side is enough.
+bool keepsReach(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::SketchAddPoint:
+    case CommandKind::SketchAddCircle:
+    case CommandKind::SketchAddCircleFree:
+    case CommandKind::SketchAddConstraint:
+    case CommandKind::SketchAddDimension:
+    case CommandKind::SketchSetConstruction:
+    case CommandKind::SketchSetPositions:
+    case CommandKind::SketchReverseArc:
+    case CommandKind::SketchAddText:
+    case CommandKind::SketchSetText:
+    case CommandKind::SetFeatureSuppressed:
+    case CommandKind::CreatePart:
+    case CommandKind::RenamePart:
+    case CommandKind::ActivatePart:
+    case CommandKind::SetPartFrame:
+    case CommandKind::SetRelationSuppressed:
+    case CommandKind::SetRelationOffset: return true;
+    default: return marksBySymbol(kind);
+  }
+}
+
 }  // namespace
 
 void Document::markDirtyFor(const Command& command, Id subject) { markByRule(command, subject, false); }
 
-// On the side without a deletion the deleted feature is there, and what it reaches is marked (the
-// later features on its bodies, which the rule on the other side cannot see); its own id is not
-// listed. Every other rule reads the same on both sides: a created feature, relation or part copy
-// that does not exist yet marks only what refers to its id, which nothing does.
+// The side without the command is marked only for kinds that change what features reach: there a
+// sketch curve, a pick, a host, a part or a mate the command took away may still reach features.
+// A deleted feature is there again, and what it reaches is marked (the later features on its
+// bodies, which the rule on the other side cannot see) but not its own id.
 void Document::markAcross(const Command& command, Id subject, bool withCommand) {
+  if (!withCommand && keepsReach(command.kind)) return;
   if (command.kind == CommandKind::DeleteFeature && !withCommand) {
     Marker(*this, true).markReachOf(subject);
     return;
