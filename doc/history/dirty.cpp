@@ -524,16 +524,18 @@ void Document::markDirtyFor(const Command& command, Id subject) { markByRule(com
 
 // The side without the command is marked only for kinds that change what features reach: there a
 // sketch curve, a pick, a host, a part or a mate the command took away may still reach features.
-// A deleted feature is there again, and what it reaches is marked (the later features on its
-// bodies, which the rule on the other side cannot see) but not its own id.
+// A deleted feature is there, and it and what it reaches are marked (the later features on its
+// bodies, which the rule on the other side cannot see).
 void Document::markAcross(const Command& command, Id subject, bool withCommand) {
   if (!withCommand && keepsReach(command.kind)) return;
   if (command.kind == CommandKind::DeleteFeature && !withCommand) {
-    Marker(*this, true).markReachOf(subject);
+    Marker(*this, true).mark(subject);
     return;
   }
   markByRule(command, subject, true);
 }
+
+void Document::markReachOf(Id id) { Marker(*this, true).markReachOf(id); }
 
 void Document::markByRule(const Command& command, Id subject, bool fresh) {
   switch (command.kind) {

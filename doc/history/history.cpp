@@ -6,9 +6,10 @@
 namespace dulko::doc {
 
 Result<Applied, Error> Document::apply(const Command& command) {
-  // What a feature reaches is read while it is still in the timeline; a refusal takes it back.
+  // What a deleted feature reaches is read while it is still in the timeline; a refusal takes
+  // the marks back.
   const std::size_t marked = dirtyFeatures.size();
-  if (command.kind == CommandKind::DeleteFeature) markAcross(command, command.subject, false);
+  if (command.kind == CommandKind::DeleteFeature) markReachOf(command.subject);
   auto ran = run(command, nullptr);
   if (!ran) {
     dirtyFeatures.resize(marked);

@@ -321,6 +321,9 @@ class Document {
   // reach was drawn on another state) does not cut the walk short. Called on both sides of each
   // record taken back or replayed, it lists every feature the change can reach either way.
   void markAcross(const Command& command, Id subject, bool withCommand);
+  // What feature `id` reaches (walked afresh), without listing `id` itself: read before the
+  // feature is deleted, since the timeline without it cannot show the later features on its bodies.
+  void markReachOf(Id id);
   // Fails every feature that refers to `id`, keeping what each had in `saved`.
   void failDependentsOf(Id id, std::vector<SavedState>& saved);
 

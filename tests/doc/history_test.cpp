@@ -175,6 +175,14 @@ TEST(History, StepsMarkOnlyWhatTheirCommandsReach) {
   d.dirtyFeatures.clear();
   ASSERT_TRUE(d.redo().ok());
   EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{other});
+  // A feature given back by undoing its deletion is rebuilt even when it reaches nothing.
+  Command remove(CommandKind::DeleteFeature);
+  remove.subject = other;
+  d.dirtyFeatures.clear();
+  mustApply(d, remove);
+  EXPECT_TRUE(d.dirtyFeatures.empty());
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{other});
 }
 
 // An undo that fails part-way leaves the records it undid as redo records above the cursor and
