@@ -210,13 +210,14 @@ const StepRow kSteps[] = {
     {K::CreateCanvas, "", "canvas asset \"{image}\" on XY width \"20\""},
     {K::CreateRemove, "", "remove body $d"},
     {K::PasteBody, "", "paste body $d"},
-    {K::SketchAddCubic, "point $t at (45, 5) -> $q2\npoint $t at (48, 8) -> $q3\n", "cubic $t from $q0 via $q2 $q3 to $q1"},
+    {K::SketchAddCubic, "point $t at (45, 5) -> $q2\npoint $t at (48, 8) -> $q3\n",
+     "cubic $t from $q0 via $q2 $q3 to $q1"},
     {K::SketchAddText, "", "text $t \"A\" at $q0 height \"5\" font inter regular"},
+    {K::SketchSetText, "text $t \"A\" at $q0 height \"5\" font inter regular -> $tx\n", "set text $t $tx \"B\" bold"},
     // A step of several records: a new pad joined to the pad, whose chamfer then goes.
     {K::DeleteFeature, "",
      "sketch on XY -> $n\nrect $n at (0, -5) width \"5\" height \"5\"\n"
      "extrude profile ($n, 0) distance \"2\" join $b\ndelete feature $ch"},
-    {K::SketchSetText, "text $t \"A\" at $q0 height \"5\" font inter regular -> $tx\n", "set text $t $tx \"B\" bold"},
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
