@@ -390,7 +390,11 @@ class Marker {
       const Id fixedPart = features_[fixedFrom->second].part;
       const Id movedPart = features_[movedFrom->second].part;
       if (movedPart == kNoId || movedPart == fixedPart) continue;
-      matedBy_.emplace_back(fixedPart, equalRange(partLists_, movedPart).first->second);
+      const std::size_t movedList = equalRange(partLists_, movedPart).first->second;
+      matedBy_.emplace_back(fixedPart, movedList);
+      // The placed part's own face is seated too: on undo and redo, where a feature of the part
+      // can come back or go, any of them reaches the whole part.
+      if (fresh_) matedBy_.emplace_back(movedPart, movedList);
     }
     std::stable_sort(matedBy_.begin(), matedBy_.end(),
                      [](const Keyed& a, const Keyed& b) { return a.first < b.first; });

@@ -152,6 +152,7 @@ const StepRow kSteps[] = {
     {K::CreateExtrude, "", "extrude profile ($s, 0) distance \"-3\" join $b"},
     {K::DeleteFeature, "", "delete feature $ch"},
     {K::DeleteFeature, "", "delete feature $boss"},
+    {K::DeleteFeature, "activate part $part2\n", "delete feature $lid"},  // the placed part's seated body
     {K::CreatePlane, "", "plane on XY offset \"0\" \"0\" \"5\" rotate \"0\" \"0\" \"0\""},
     {K::CreateRevolve,
      "point $t at (60, -10) -> $r0\npoint $t at (60, 10) -> $r1\nline $t from $r0 to $r1 -> $turn\n"
