@@ -6,9 +6,11 @@
 //   and links it without evaluating;
 // - undo and redo per step with 1,000 and 10,000 commands of history (parameters): "growth" is
 //   the cost of a step at 10,000 over that at 1,000 (flat is 1);
-// - the pump after undoing a one-feature edit (a parameter that one pad's distance uses) in a
-//   model of 20 and 200 pads, against the pump of the edit itself: "overEdit".
+// - the pump after undoing a one-feature step in a model of 20 and 200 pads, against the pump of
+//   the step itself: "overEdit". The steps: a parameter that one pad's distance uses, one pad's
+//   sketch moved onto a datum plane, and a new pad on one sketch.
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -149,33 +151,44 @@ void BM_UndoRedoPerStep(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoRedoPerStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// `bodies` pads of 10 x 10 side by side, pad k as deep as parameter h<k>.
-DkEngine* padRow(int bodies) {
+// `bodies` pads of 10 x 10 side by side, pad k as deep as parameter h<k>, and a datum plane
+// 1 mm above XY. The ids of the sketches and the plane are kept.
+struct PadRow {
   DkEngine* engine = nullptr;
-  if (dk_engine_create(&engine) != DK_STATUS_OK) return nullptr;
-  bool ok = true;
+  std::vector<std::uint64_t> sketches;
+  std::uint64_t plane = 0;
+};
+
+PadRow padRow(int bodies) {
+  PadRow row;
+  if (dk_engine_create(&row.engine) != DK_STATUS_OK) return row;
+  DkSubmitResult plane{};
+  bool ok = dk_engine_submit(row.engine, dk_cmd_create_plane(1, "0", "0", "1", "0", "0", "0"), &plane) == DK_STATUS_OK;
+  row.plane = plane.id;
   for (int k = 0; k < bodies && ok; ++k) {
     const std::string h = "h" + std::to_string(k);
     DkSubmitResult sketch{}, made{};
-    ok = dk_engine_submit(engine, dk_cmd_create_parameter(h.c_str(), "5 mm", 2), nullptr) == DK_STATUS_OK &&
-         dk_engine_submit(engine, dk_cmd_create_sketch(1), &sketch) == DK_STATUS_OK &&
-         dk_engine_submit(engine, dk_cmd_sketch_add_rectangle(sketch.id, "10", "10", 20.0 * k, 0), nullptr) ==
+    ok = dk_engine_submit(row.engine, dk_cmd_create_parameter(h.c_str(), "5 mm", 2), nullptr) == DK_STATUS_OK &&
+         dk_engine_submit(row.engine, dk_cmd_create_sketch(1), &sketch) == DK_STATUS_OK &&
+         dk_engine_submit(row.engine, dk_cmd_sketch_add_rectangle(sketch.id, "10", "10", 20.0 * k, 0), nullptr) ==
              DK_STATUS_OK;
     if (!ok) break;
+    row.sketches.push_back(sketch.id);
     const DkRef profile = dk_ref_sketch_profile(sketch.id, 0);
     DkExtrudeSide side{DK_EXTENT_DISTANCE, h.c_str(), DkRef{}};
-    ok = dk_engine_submit(engine,
+    ok = dk_engine_submit(row.engine,
                           dk_cmd_create_extrude(&profile, 1, DK_DIRECTION_ONE_SIDE, &side, nullptr, 0, DK_OP_NEW_BODY,
                                                 nullptr, 0),
                           &made) == DK_STATUS_OK;
   }
   if (ok) {
-    dk_engine_pump(engine);
-    drain(engine);
-    return engine;
+    dk_engine_pump(row.engine);
+    drain(row.engine);
+    return row;
   }
-  dk_engine_destroy(engine);
-  return nullptr;
+  dk_engine_destroy(row.engine);
+  row.engine = nullptr;
+  return row;
 }
 
 double timedPump(DkEngine* engine) {
@@ -185,20 +198,40 @@ double timedPump(DkEngine* engine) {
   return secondsSince(t0);
 }
 
+enum StepKind { kParameterEdit = 0, kSketchMoved = 1, kNewPad = 2 };
+
+// The step of one round on the middle pad; each round's differs from the last where it can.
+DkCommand* roundStep(const PadRow& row, int kind, int round, std::uint64_t parameter) {
+  const std::uint64_t sketch = row.sketches[row.sketches.size() / 2];
+  switch (kind) {
+    case kParameterEdit: {
+      const std::string depth = std::to_string(6 + round % 3) + " mm";
+      return dk_cmd_set_parameter_expression(parameter, depth.c_str());
+    }
+    case kSketchMoved: return dk_cmd_set_sketch_plane(sketch, row.plane);
+    default: {
+      const DkRef profile = dk_ref_sketch_profile(sketch, 0);
+      DkExtrudeSide side{DK_EXTENT_DISTANCE, "3", DkRef{}};
+      return dk_cmd_create_extrude(&profile, 1, DK_DIRECTION_ONE_SIDE, &side, nullptr, 0, DK_OP_NEW_BODY, nullptr, 0);
+    }
+  }
+}
+
 void BM_UndoThenPump(benchmark::State& state) {
   const int bodies = static_cast<int>(state.range(0));
-  DkEngine* engine = padRow(bodies);
-  if (engine == nullptr) {
+  const int kind = static_cast<int>(state.range(1));
+  PadRow row = padRow(bodies);
+  if (row.engine == nullptr) {
     state.SkipWithError("the model was refused");
     return;
   }
+  DkEngine* engine = row.engine;
   const std::uint64_t middle = dk_engine_find(engine, ("h" + std::to_string(bodies / 2)).c_str());
   double editTime = 0, undoTime = 0;
   int round = 0;
   for (auto _ : state) {
-    const std::string depth = std::to_string(6 + round++ % 3) + " mm";
-    if (dk_engine_submit(engine, dk_cmd_set_parameter_expression(middle, depth.c_str()), nullptr) != DK_STATUS_OK) {
-      state.SkipWithError("the edit was refused");
+    if (dk_engine_submit(engine, roundStep(row, kind, round++, middle), nullptr) != DK_STATUS_OK) {
+      state.SkipWithError("the step was refused");
       break;
     }
     editTime += timedPump(engine);
@@ -213,7 +246,11 @@ void BM_UndoThenPump(benchmark::State& state) {
   state.counters["editMs"] = 1e3 * editTime / static_cast<double>(state.iterations());
   state.counters["undoMs"] = 1e3 * undoTime / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_UndoThenPump)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoThenPump)
+    ->ArgNames({"bodies", "step"})
+    ->ArgsProduct({{20, 200}, {kParameterEdit, kSketchMoved, kNewPad}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -31,8 +31,15 @@ std::pair<const Keyed*, const Keyed*> equalRange(const std::vector<Keyed>& sorte
 
 class Marker {
  public:
-  explicit Marker(Document& doc) : doc_(doc), features_(doc.features) {
+  // A fresh marker walks from every id it is given, even one listed before: what an id reaches
+  // depends on the document, and an undo or redo changes the document under earlier listings.
+  // It still appends each id to the dirty list at most once.
+  explicit Marker(Document& doc, bool fresh = false) : doc_(doc), features_(doc.features), fresh_(fresh) {
     index();
+    if (fresh_) {
+      inList_.insert(doc_.dirtyFeatures.begin(), doc_.dirtyFeatures.end());
+      return;
+    }
     for (Id id : doc_.dirtyFeatures) setListed(id);
   }
 
@@ -49,6 +56,14 @@ class Marker {
     const std::size_t run = idRun_[pos];
     if (run == kNone || !list(run)) return;
     push(byId_[run].first, run);
+    walk();
+  }
+
+  // What `id` reaches, without listing `id` itself.
+  void markReachOf(Id id) {
+    const std::size_t run = runOf(id);
+    if (run == kNone || !setRunListed(run)) return;
+    push(id, run);
     walk();
   }
 
@@ -135,14 +150,18 @@ class Marker {
   // already (or is 0).
   bool list(std::size_t run) {
     if (!setRunListed(run)) return false;
-    doc_.dirtyFeatures.push_back(byId_[run].first);
+    append(byId_[run].first);
     return true;
   }
 
   bool listOther(Id id) {
     if (id == kNoId || !listedOther_.insert(id).second) return false;
-    doc_.dirtyFeatures.push_back(id);
+    append(id);
     return true;
+  }
+
+  void append(Id id) {
+    if (!fresh_ || inList_.insert(id).second) doc_.dirtyFeatures.push_back(id);
   }
 
   bool setRunListed(std::size_t run) {
@@ -186,7 +205,9 @@ class Marker {
     } else {
       for (std::size_t k = anchorFrom_[run]; k < anchorTo_[run]; ++k) buffer_.push_back(byAnchor_[k].second);
     }
-    if (f.pos != kNone) {
+    // Only when some feature names a sketch curve are the sketch's curves looked up: a sketch can
+    // hold many, and an undo walks from it once per record.
+    if (f.pos != kNone && !byEntity_.empty()) {
       if (const Sketch* s = features_[f.pos].sketch()) {
         for (const SketchLine& c : s->lines) add(byEntity_, c.id);
         for (const SketchArc& c : s->arcs) add(byEntity_, c.id);
@@ -369,7 +390,11 @@ class Marker {
       const Id fixedPart = features_[fixedFrom->second].part;
       const Id movedPart = features_[movedFrom->second].part;
       if (movedPart == kNoId || movedPart == fixedPart) continue;
-      matedBy_.emplace_back(fixedPart, equalRange(partLists_, movedPart).first->second);
+      const std::size_t movedList = equalRange(partLists_, movedPart).first->second;
+      matedBy_.emplace_back(fixedPart, movedList);
+      // The placed part's own face is seated too: on undo and redo, where a feature of the part
+      // can come back or go, any of them reaches the whole part.
+      if (fresh_) matedBy_.emplace_back(movedPart, movedList);
     }
     std::stable_sort(matedBy_.begin(), matedBy_.end(),
                      [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
@@ -377,6 +402,8 @@ class Marker {
 
   Document& doc_;
   const std::vector<Feature>& features_;
+  const bool fresh_;
+  std::unordered_set<Id> inList_;  // fresh only: the ids the dirty list holds
   std::vector<Keyed> byId_;      // (id, position): equal ids side by side
   std::vector<std::size_t> idRun_;  // position -> first entry of its id in byId_; kNone for id 0
   std::vector<std::size_t> anchorFrom_, anchorTo_;  // run -> its references in byAnchor_
@@ -425,7 +452,9 @@ void Document::markPartsMatedTo(Id part) {
   Marker(*this).markPartsMatedTo(part);
 }
 
-void Document::markSymbolDirty(Id symbol) {
+void Document::markSymbolDirty(Id symbol) { markSymbolWith(symbol, false); }
+
+void Document::markSymbolWith(Id symbol, bool fresh) {
   if (symbol == kNoId) return;
   std::vector<Id> reached = symbols.transitiveDependents(symbol);
   const std::unordered_set<Id> affected(reached.begin(), reached.end());
@@ -433,7 +462,7 @@ void Document::markSymbolDirty(Id symbol) {
   // The timeline is indexed only once something is to be marked.
   std::optional<Marker> marker;
   auto marking = [&]() -> Marker& {
-    if (!marker) marker.emplace(*this);
+    if (!marker) marker.emplace(*this, fresh);
     return *marker;
   };
   std::vector<Id> owned;
@@ -458,10 +487,64 @@ void Document::markEverythingDirty() {
   for (std::size_t i = 0; i < features.size(); ++i) marker.markAt(i);
 }
 
-void Document::markDirtyFor(const Command& command, Id subject) {
+namespace {
+
+// The kinds whose marking reads the symbol table only (body and feature names reach nothing).
+bool marksBySymbol(CommandKind kind) {
+  const auto k = static_cast<int>(kind);
+  return k <= static_cast<int>(CommandKind::DeleteDimension) || kind == CommandKind::RenameBody ||
+         kind == CommandKind::SetBodyMaterial || kind == CommandKind::RenameFeature || k >= kCommandKindCount;
+}
+
+// Kinds that leave unchanged what any feature reaches: the features, their references and
+// touched bodies, the curves of sketches and the mates. What their rule marks is the same on
+// both sides of them, so one side is enough.
+bool keepsReach(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::SketchAddPoint:
+    case CommandKind::SketchAddCircle:
+    case CommandKind::SketchAddCircleFree:
+    case CommandKind::SketchAddConstraint:
+    case CommandKind::SketchAddDimension:
+    case CommandKind::SketchSetConstruction:
+    case CommandKind::SketchSetPositions:
+    case CommandKind::SketchReverseArc:
+    case CommandKind::SketchAddText:
+    case CommandKind::SketchSetText:
+    case CommandKind::SetFeatureSuppressed:
+    case CommandKind::CreatePart:
+    case CommandKind::RenamePart:
+    case CommandKind::ActivatePart:
+    case CommandKind::SetPartFrame:
+    case CommandKind::SetRelationSuppressed:
+    case CommandKind::SetRelationOffset: return true;
+    default: return marksBySymbol(kind);
+  }
+}
+
+}  // namespace
+
+void Document::markDirtyFor(const Command& command, Id subject) { markByRule(command, subject, false); }
+
+// The side without the command is marked only for kinds that change what features reach: there a
+// sketch curve, a pick, a host, a part or a mate the command took away may still reach features.
+// A deleted feature is there, and it and what it reaches are marked (the later features on its
+// bodies, which the rule on the other side cannot see).
+void Document::markAcross(const Command& command, Id subject, bool withCommand) {
+  if (!withCommand && keepsReach(command.kind)) return;
+  if (command.kind == CommandKind::DeleteFeature && !withCommand) {
+    Marker(*this, true).mark(subject);
+    return;
+  }
+  markByRule(command, subject, true);
+}
+
+void Document::markReachOf(Id id) { Marker(*this, true).markReachOf(id); }
+
+void Document::markByRule(const Command& command, Id subject, bool fresh) {
   switch (command.kind) {
     case CommandKind::DeleteFeature: {
-      Marker marker(*this);
+      Marker marker(*this, fresh);
       for (std::size_t i = 0; i < features.size(); ++i) {
         if (features[i].state == FeatureState::failed) marker.markAt(i);
       }
@@ -477,39 +560,24 @@ void Document::markDirtyFor(const Command& command, Id subject) {
     case CommandKind::DeletePart:
     case CommandKind::DeleteRelation: markEverythingDirty(); return;
     case CommandKind::SetPartFrame:
-    case CommandKind::DuplicatePart: Marker(*this).markPart(subject); return;
+    case CommandKind::DuplicatePart: Marker(*this, fresh).markPart(subject); return;
     case CommandKind::CreateMate:
     case CommandKind::SetRelationSuppressed:
     case CommandKind::SetRelationOffset: {
       const Relation* r = relation(subject);
       if (r == nullptr) return;
-      if (const Feature* moved = feature(r->moved.anchor)) Marker(*this).markPart(moved->part);
+      if (const Feature* moved = feature(r->moved.anchor)) Marker(*this, fresh).markPart(moved->part);
       return;
     }
     default: break;
   }
-  const auto kind = static_cast<int>(command.kind);
-  const bool symbolKind = kind <= static_cast<int>(CommandKind::DeleteDimension) ||
-                          command.kind == CommandKind::RenameBody || command.kind == CommandKind::SetBodyMaterial ||
-                          command.kind == CommandKind::RenameFeature || kind >= kCommandKindCount;
-  if (symbolKind) {
-    markSymbolDirty(subject);
-  } else {
+  if (marksBySymbol(command.kind)) {
+    markSymbolWith(subject, fresh);
+  } else if (!fresh) {
     markFeatureDirty(subject);
+  } else if (subject != kNoId) {
+    Marker(*this, true).mark(subject);
   }
-}
-
-// A step of parameter and dimension commands changed the symbol table and nothing else: each
-// record's symbol (created, removed, renamed or given back its definition) reaches exactly the
-// features that the same change made by a command marks. Any other step marks everything.
-void Document::markAfterStep(std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to && i < history.size(); ++i) {
-    if (static_cast<int>(history[i].commandKind()) > static_cast<int>(CommandKind::DeleteDimension)) {
-      markEverythingDirty();
-      return;
-    }
-  }
-  for (std::size_t i = from; i < to && i < history.size(); ++i) markSymbolDirty(history[i].inverse().subject);
 }
 
 void Document::failDependentsOf(Id id, std::vector<SavedState>& saved) {

@@ -6,8 +6,15 @@
 namespace dulko::doc {
 
 Result<Applied, Error> Document::apply(const Command& command) {
+  // What a deleted feature reaches is read while it is still in the timeline; a refusal takes
+  // the marks back.
+  const std::size_t marked = dirtyFeatures.size();
+  if (command.kind == CommandKind::DeleteFeature) markReachOf(command.subject);
   auto ran = run(command, nullptr);
-  if (!ran) return *ran.error;
+  if (!ran) {
+    dirtyFeatures.resize(marked);
+    return *ran.error;
+  }
   RunOutput& out = *ran.value;
 
   // A new command ends what could be redone; those serials are not given out again.
@@ -39,21 +46,26 @@ Result<Done, Error> Document::undo() {
   std::size_t first = historyCursor - 1;
   while (first > 0 && !history[first].undoStop) --first;
 
+  // Each record marks what its command reaches on the state it left and on the state before it.
+  const std::size_t marked = dirtyFeatures.size();
   for (std::size_t i = historyCursor; i-- > first;) {
-    auto undone = applyInverse(history[i].inverse());
+    const CommandRecord record = history[i].unpack();
+    markAcross(record.command, record.inverse.subject, true);
+    auto undone = applyInverse(record.inverse);
     if (!undone) {
       // The records above i are undone and become redo records; i and below stay applied.
       if (i + 1 < historyCursor) {
         historyCursor = i + 1;
         markEverythingDirty();
         ++revision;
+      } else {
+        dirtyFeatures.resize(marked);
       }
       return *undone.error;
     }
+    markAcross(record.command, record.inverse.subject, false);
   }
-  const std::size_t undoneEnd = historyCursor;
   historyCursor = first;
-  markAfterStep(first, undoneEnd);
   ++revision;
   return Done{};
 }
@@ -74,6 +86,7 @@ Result<Done, Error> Document::redo() {
   // it); the rest of the step follows.
   do {
     CommandRecord record = history[historyCursor].unpack();
+    markAcross(record.command, record.inverse.subject, false);
     auto ran = run(record.command, &record);
     if (!ran) {
       for (std::uint64_t i = historyCursor; i-- > start;) {
@@ -96,11 +109,11 @@ Result<Done, Error> Document::redo() {
       reevaluate = reevaluateBefore;
       return *ran.error;
     }
+    markAcross(record.command, ran->subject, true);
     record.inverse = std::move(ran->inverse);
     replaced.push_back(std::exchange(history[historyCursor], PackedRecord(record)));
     ++historyCursor;
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
-  markAfterStep(start, historyCursor);
   ++revision;
   return Done{};
 }

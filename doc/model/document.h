@@ -316,9 +316,14 @@ class Document {
   void markSymbolDirty(Id symbol);
   void markEverythingDirty();
   void markDirtyFor(const Command& command, Id subject);
-  // After an undo or redo of the history records [from, to): what their commands mark on the
-  // state the step leaves when the step changed symbols alone, else every feature.
-  void markAfterStep(std::size_t from, std::size_t to);
+  // Undo and redo: what a record's command marks on the state on one side of it, `withCommand`
+  // the side the command left. Each id is walked afresh, so that an id listed earlier (whose
+  // reach was drawn on another state) does not cut the walk short. Called on both sides of each
+  // record taken back or replayed, it lists every feature the change can reach either way.
+  void markAcross(const Command& command, Id subject, bool withCommand);
+  // What feature `id` reaches (walked afresh), without listing `id` itself: read before the
+  // feature is deleted, since the timeline without it cannot show the later features on its bodies.
+  void markReachOf(Id id);
   // Fails every feature that refers to `id`, keeping what each had in `saved`.
   void failDependentsOf(Id id, std::vector<SavedState>& saved);
 
@@ -365,6 +370,9 @@ class Document {
   // Marking `id` dirty reaches no other feature: it is new, last in the timeline, and no mate
   // hangs on its part.
   bool marksOnlyItself(Id id) const;
+  // markSymbolDirty and markDirtyFor, walking afresh when `fresh` (see markAcross).
+  void markSymbolWith(Id symbol, bool fresh);
+  void markByRule(const Command& command, Id subject, bool fresh);
 
 };
 

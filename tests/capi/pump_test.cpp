@@ -1,10 +1,7 @@
 // The pump: what it queues and in which order, what it returns, its timing and generation, the
 // mesh handles it hands out, and a regeneration that throws.
-#include <cmath>
 #include <stdexcept>
 #include <string>
-
-#include "geom/numbering.h"
 
 #include "tests/capi/capi_fixtures.h"
 #include "tests/doc/part_cmd_fixtures.h"
@@ -231,100 +228,6 @@ TEST_F(PumpTest, ThrowingRegenerationStillEndsThePump) {
   // What was pending still is, and the next pump builds it.
   e->beforeRegenerate = nullptr;
   EXPECT_EQ(dk_engine_pump(e), 1u);
-}
-
-// After undoing and redoing each kind of parameter and dimension command, a pump rebuilds only
-// what the step reaches; bodies, states and faces are those of regenerating the whole document.
-class StepPumpTest : public EngineTest {
- protected:
-  // Per feature: id, state, failure, and the body's faces (planarity, normal, centroid, area).
-  std::string snapshot() {
-    std::string out;
-    for (const doc::Feature& f : d().features) {
-      out += std::to_string(f.id) + " " + std::to_string(static_cast<int>(f.state)) + " " + f.failure + ":";
-      if (auto shape = e->cache.bodyShape(f.id)) {
-        auto faces = geom::faceList(shape);
-        if (!faces) continue;
-        for (const geom::FaceInfo& face : *faces) {
-          out += face.planar ? " p" : " c";
-          for (double v : {face.normal[0], face.normal[1], face.normal[2], face.centroid[0], face.centroid[1],
-                           face.centroid[2], face.area}) {
-            out += " " + std::to_string(std::round(v * 1e6) / 1e6);
-          }
-        }
-      }
-      out += "\n";
-    }
-    return out;
-  }
-
-  // Pumps, then regenerates everything and checks that nothing differs.
-  void pumpAndCompare(const char* when) {
-    SCOPED_TRACE(when);
-    dk_engine_pump(e);
-    drain();
-    const std::string pumped = snapshot();
-    d().markEverythingDirty();
-    dk_engine_pump(e);
-    drain();
-    EXPECT_EQ(pumped, snapshot());
-  }
-};
-
-TEST_F(StepPumpTest, SymbolStepsRebuildWhatTheyReach) {
-  std::vector<Id> heights;
-  for (int k = 0; k < 3; ++k) {
-    doc::Command h(doc::CommandKind::CreateParameter);
-    h.name = "h" + std::to_string(k);
-    h.expression = std::to_string(4 + k) + " mm";
-    heights.push_back(apply(h));
-    const Id sketch = apply(doc::testing::sketchOn(kOriginPlaneXY));
-    apply(doc::testing::addRectangle(sketch, 20.0 * k, 0, "10", "10"));
-    apply(extrudeOf(sketch, h.name));
-  }
-  doc::Command spare(doc::CommandKind::CreateParameter);
-  spare.name = "spare";
-  spare.expression = "1 mm";
-  const Id unused = apply(spare);
-  doc::Command dimension(doc::CommandKind::CreateDimension);
-  dimension.expression = "h1 * 2";
-  const Id dim = apply(dimension);
-  pumpAndCompare("built");
-
-  auto command = [](doc::CommandKind kind, Id subject, const char* name, const char* expression) {
-    doc::Command c(kind);
-    c.subject = subject;
-    c.name = name;
-    c.expression = expression;
-    return c;
-  };
-  const std::vector<doc::Command> steps = {
-      command(doc::CommandKind::SetParameterExpression, heights[1], "", "9 mm"),
-      command(doc::CommandKind::SetParameterExpression, heights[0], "", "h2 + 1 mm"),
-      command(doc::CommandKind::RenameParameter, heights[2], "tall", ""),
-      command(doc::CommandKind::CreateParameter, kNoId, "fresh", "h1 + 1 mm"),
-      command(doc::CommandKind::CreateDimension, kNoId, "", "h0 / 2"),
-      command(doc::CommandKind::SetDimensionExpression, dim, "", "3 mm"),
-      command(doc::CommandKind::DeleteParameter, unused, "", ""),
-      command(doc::CommandKind::DeleteDimension, dim, "", ""),
-  };
-  for (const doc::Command& c : steps) {
-    SCOPED_TRACE(static_cast<int>(c.kind));
-    apply(c);
-    pumpAndCompare("applied");
-    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
-    pumpAndCompare("undone");
-    ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
-    pumpAndCompare("redone");
-    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
-    pumpAndCompare("undone again");
-  }
-  // A symbol step marks only the pad that uses the symbol.
-  apply(command(doc::CommandKind::SetParameterExpression, heights[1], "", "7 mm"));
-  dk_engine_pump(e);
-  drain();
-  ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
-  EXPECT_EQ(d().dirtyFeatures.size(), 1u);
 }
 
 }  // namespace

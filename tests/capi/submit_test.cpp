@@ -281,6 +281,42 @@ TEST_F(SubmitTest, UndoAndRedo) {
   EXPECT_TRUE(drain().empty());
 }
 
+// A history of 100,000 steps undone and redone one by one through the C interface: points and the
+// lines between them in a sketch under a pad. Each step costs what its own record does, whatever
+// the length of the history (the undo-then-pump bench measures the time).
+TEST_F(SubmitTest, AHundredThousandStepsUndoAndRedo) {
+  const Id sketch = squareSketch();
+  apply(extrudeOf(sketch));
+  constexpr int kSteps = 100000;
+  const std::size_t pointsBefore = d().feature(sketch)->sketch()->points.size();
+  const std::size_t linesBefore = d().feature(sketch)->sketch()->lines.size();
+  Id last = kNoId;
+  for (int i = 0; i < kSteps; i += 2) {
+    ASSERT_EQ(submit(addPoint(sketch, i, 20)), DK_STATUS_OK);
+    const Id point = d().feature(sketch)->sketch()->points.back().id;
+    ASSERT_EQ(submit(last == kNoId ? addPoint(sketch, 0, 30) : doc::testing::addLine(sketch, last, point)),
+              DK_STATUS_OK);
+    last = point;
+    if (i % 1024 == 0) drain();
+  }
+  drain();
+  ASSERT_EQ(dk_engine_undo_depth(e), static_cast<std::uint64_t>(kSteps) + 3);
+  for (int i = 0; i < kSteps; ++i) {
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+    if (i % 1024 == 0) drain();
+  }
+  EXPECT_EQ(d().feature(sketch)->sketch()->points.size(), pointsBefore);
+  EXPECT_EQ(d().feature(sketch)->sketch()->lines.size(), linesBefore);
+  EXPECT_LE(d().dirtyFeatures.size(), 2u);  // the sketch and its pad
+  for (int i = 0; i < kSteps; ++i) {
+    ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+    if (i % 1024 == 0) drain();
+  }
+  drain();
+  EXPECT_EQ(d().feature(sketch)->sketch()->points.size(), pointsBefore + kSteps / 2 + 1);
+  EXPECT_EQ(dk_engine_redo_depth(e), 0u);
+}
+
 class PasteTest : public EngineTest {
  protected:
   Id sketch = kNoId;

@@ -140,13 +140,13 @@ TEST(History, RedoRenewsTheUndoRecord) {
   EXPECT_EQ(d.symbols.renderDefinition(dim), "width * 2");
 }
 
-// A step of symbol commands marks, on undo and redo too, only what the command reaches.
-TEST(History, SymbolStepsMarkOnlyWhatTheCommandReaches) {
+// Undo and redo mark what the step's commands reach, not every feature.
+TEST(History, StepsMarkOnlyWhatTheirCommandsReach) {
   Document d;
   DocBuilder b{d};
   const Id w = mustApply(d, createParameter("w", "1 mm")).id;
   const Id own = mustApply(d, createDimension("w")).id;
-  const Id sketch = b.sketch();
+  b.sketch();
   ExtrudePayload p;
   p.distance = own;
   const Id extrude = b.feature(FeatureKind::extrude, p);
@@ -160,13 +160,31 @@ TEST(History, SymbolStepsMarkOnlyWhatTheCommandReaches) {
   ASSERT_TRUE(d.redo().ok());
   EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{extrude});
   d.dirtyFeatures.clear();
-  // Any other step marks every feature.
+  // Feature steps too: a label reaches nothing, a suppression its feature.
   Command rename(CommandKind::RenameFeature);
   rename.subject = other;
   rename.name = "Other";
   mustApply(d, rename);
   ASSERT_TRUE(d.undo().ok());
-  EXPECT_EQ(d.dirtyFeatures, (std::vector<Id>{sketch, extrude, other}));
+  EXPECT_TRUE(d.dirtyFeatures.empty());
+  Command suppress(CommandKind::SetFeatureSuppressed);
+  suppress.subject = other;
+  suppress.flag = true;
+  mustApply(d, suppress);
+  d.dirtyFeatures.clear();
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{other});
+  d.dirtyFeatures.clear();
+  ASSERT_TRUE(d.redo().ok());
+  EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{other});
+  // A feature given back by undoing its deletion is rebuilt even when it reaches nothing.
+  Command remove(CommandKind::DeleteFeature);
+  remove.subject = other;
+  d.dirtyFeatures.clear();
+  mustApply(d, remove);
+  EXPECT_TRUE(d.dirtyFeatures.empty());
+  ASSERT_TRUE(d.undo().ok());
+  EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{other});
 }
 
 // An undo that fails part-way leaves the records it undid as redo records above the cursor and
