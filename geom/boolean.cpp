@@ -23,6 +23,13 @@ constexpr Words kFuse{"nothing to join", "the kernel could not join", nullptr};
 constexpr Words kCut{"nothing to cut", "the kernel could not cut", "the cut removes the entire body"};
 constexpr Words kCommon{"nothing to intersect", "the kernel could not intersect", "the bodies do not overlap"};
 
+// Whether the shape's faces are shown to face out. A body state the fuse replaces is seldom asked
+// again, so the boxes are kept only when the shape already holds them.
+bool facesOut(Shape const& value) {
+  if (value.outward.built()) return value.proof().holds();
+  return OutwardProof(value.shape, facesOf(value.shape)).holds();
+}
+
 // Runs the algorithm on (a, b), default options, and names the result. The kernel checks each
 // input solid for being inside out by classifying a point at infinity against it, which builds a
 // classifier of the whole solid at every step of a growing body. A solid whose faces are shown to
@@ -38,7 +45,7 @@ Result<ShapePtr> combine(ShapePtr const& a, ShapePtr const& b, Words const& word
     tools.Append(b->shape);
     algorithm.SetArguments(arguments);
     algorithm.SetTools(tools);
-    algorithm.SetCheckInverted(!(a->proof().holds() && b->proof().holds()));
+    algorithm.SetCheckInverted(!(facesOut(*a) && facesOut(*b)));
     algorithm.Build(Message_ProgressRange());
     if (!algorithm.IsDone() || algorithm.Shape().IsNull()) return kernelError(words.failed);
     TopoDS_Shape const result = algorithm.Shape();

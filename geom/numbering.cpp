@@ -153,20 +153,38 @@ bool outwardNormalSettled(Shape const& value, TopoDS_Face const& face, std::size
 
 }  // namespace
 
-OutwardProof::OutwardProof(TopoDS_Shape const& shape, std::vector<TopoDS_Face> const& faces) {
+OutwardProof::OutwardProof(TopoDS_Shape const& shape, std::vector<TopoDS_Face> const& faces) : faces_(faces) {
   if (shape.IsNull() || faces.empty()) return;
+  boxes_.resize(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    BRepBndLib::Add(faces[i], boxes_[i], Standard_False);
+    hull_.Add(boxes_[i]);
+  }
+  whole_ = !TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More() &&
+           !TopExp_Explorer(shape, TopAbs_VERTEX, TopAbs_EDGE).More();
+  holds_ = facesOut(shape);
+}
+
+bool OutwardProof::boundingBox(Bnd_Box& box) const {
+  if (!whole_ || hull_.IsVoid()) return false;
+  box = hull_;
+  return true;
+}
+
+bool OutwardProof::facesOut(TopoDS_Shape const& shape) const {
+  std::vector<TopoDS_Face> const& faces = faces_;
   // One solid (the one the classifier loads) of one shell, and no face outside it.
   TopExp_Explorer solids(shape, TopAbs_SOLID);
-  if (!solids.More()) return;
+  if (!solids.More()) return false;
   TopoDS_Shape const solid = solids.Current();
   solids.Next();
-  if (solids.More() || TopExp_Explorer(shape, TopAbs_FACE, TopAbs_SOLID).More()) return;
+  if (solids.More() || TopExp_Explorer(shape, TopAbs_FACE, TopAbs_SOLID).More()) return false;
   int shells = 0;
   for (TopoDS_Iterator it(solid); it.More(); it.Next()) {
-    if (it.Value().ShapeType() != TopAbs_SHELL) return;
+    if (it.Value().ShapeType() != TopAbs_SHELL) return false;
     ++shells;
   }
-  if (shells != 1) return;
+  if (shells != 1) return false;
 
   // Closed, consistently oriented and connected: every edge met once in each sense, each face
   // once, and all faces joined through their edges.
@@ -192,15 +210,15 @@ OutwardProof::OutwardProof(TopoDS_Shape const& shape, std::vector<TopoDS_Face> c
   std::vector<Uses> uses;
   for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
     int const index = numbered.FindIndex(f.Current()) - 1;
-    if (index < 0 || met[static_cast<std::size_t>(index)] != 0) return;
+    if (index < 0 || met[static_cast<std::size_t>(index)] != 0) return false;
     met[static_cast<std::size_t>(index)] = 1;
     TopAbs_Orientation const sense = f.Current().Orientation();
-    if (sense != TopAbs_FORWARD && sense != TopAbs_REVERSED) return;
+    if (sense != TopAbs_FORWARD && sense != TopAbs_REVERSED) return false;
     for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
       TopoDS_Edge const& edge = TopoDS::Edge(e.Current());
       if (BRep_Tool::Degenerated(edge)) continue;
       TopAbs_Orientation const along = edge.Orientation();
-      if (along != TopAbs_FORWARD && along != TopAbs_REVERSED) return;
+      if (along != TopAbs_FORWARD && along != TopAbs_REVERSED) return false;
       auto const k = static_cast<std::size_t>(edges.Add(edge) - 1);
       if (k == uses.size()) uses.push_back(Uses{0, 0, index});
       ++(along == TopAbs_FORWARD ? uses[k].forward : uses[k].reversed);
@@ -208,25 +226,19 @@ OutwardProof::OutwardProof(TopoDS_Shape const& shape, std::vector<TopoDS_Face> c
     }
   }
   for (char m : met) {
-    if (m == 0) return;
+    if (m == 0) return false;
   }
   for (Uses const& u : uses) {
-    if (u.forward != 1 || u.reversed != 1) return;
+    if (u.forward != 1 || u.reversed != 1) return false;
   }
   int const first = root(0);
   for (std::size_t i = 1; i < faces.size(); ++i) {
-    if (root(static_cast<int>(i)) != first) return;
+    if (root(static_cast<int>(i)) != first) return false;
   }
 
-  boxes_.resize(faces.size());
-  Bnd_Box hull;
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    BRepBndLib::Add(faces[i], boxes_[i], Standard_False);
-    hull.Add(boxes_[i]);
-  }
-  if (hull.IsVoid()) return;
+  if (hull_.IsVoid()) return false;
   double lo[3], hi[3];
-  hull.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  hull_.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
 
   // The witness: a face square to an axis with the whole shape within half a probe of its outer
   // side. Material lies behind it (a solid thinner than that over its own face is none the
@@ -244,16 +256,10 @@ OutwardProof::OutwardProof(TopoDS_Shape const& shape, std::vector<TopoDS_Face> c
       bool const top = hi[k] < flo[k] + 0.5 * kProbeDistance;
       bool const bottom = lo[k] > fhi[k] - 0.5 * kProbeDistance;
       if (top == bottom) continue;  // inside the span, or a flat shape
-      holds_ = top == (coords[k] > 0);
-      if (holds_) {
-        faces_ = faces;
-      } else {
-        boxes_.clear();
-      }
-      return;
+      return top == (coords[k] > 0);
     }
   }
-  boxes_.clear();
+  return false;
 }
 
 bool OutwardProof::settles(TopoDS_Face const& face, std::size_t index, gp_Pnt const& point,

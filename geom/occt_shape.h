@@ -63,15 +63,22 @@ class OutwardProof {
   OutwardProof(TopoDS_Shape const& shape, std::vector<TopoDS_Face> const& faces);
   // Whether the shape's faces all face out, as shown above.
   bool holds() const { return holds_; }
+  // The shape's box from its faces' boxes: what the kernel's box of the whole shape gives, found
+  // without it. False when the shape has edges or vertices outside its faces, or no faces.
+  bool boundingBox(Bnd_Box& box) const;
   // True when `face` is face `index` as numbered, in the same orientation, and the probe from
   // `point` inside it along its orientation normal `normal` lands outside the solid for certain,
   // so the classifier keeps that normal.
   bool settles(TopoDS_Face const& face, std::size_t index, gp_Pnt const& point, gp_Dir const& normal) const;
 
  private:
-  bool holds_ = false;
+  bool facesOut(TopoDS_Shape const& shape) const;
+
   std::vector<TopoDS_Face> faces_;
   std::vector<Bnd_Box> boxes_;  // per face, from the geometry with its tolerances
+  Bnd_Box hull_;                // of all of them
+  bool whole_ = false;          // nothing of the shape lies outside its faces
+  bool holds_ = false;
 };
 
 // How far off a planar face its outward probe goes.

@@ -2,7 +2,8 @@
 // On a table of bodies the face list, the faces along each axis, the face frames and the edge
 // list's face normals are compared with a point classification of every planar face; the table
 // holds bodies the orientation settles, and bodies it must leave to the classifier (an inverted
-// solid, several solids, two walls closer than the probe, a body square to no axis).
+// solid, several solids, two walls closer than the probe, a body square to no axis). The faces'
+// boxes, kept for that, also give the whole shape's box.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -128,11 +129,21 @@ TEST(OutwardNormals, OrientationGivesTheClassifiersAnswers) {
       {"two solids apart", twoSolids(1), false},
       {"two solids touching", twoSolids(0), false},
       {"box square to no axis", turned(), false},
+      {"sphere", sphere(), false},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(c.body);
     EXPECT_EQ(c.body->proof().holds(), c.settled);
+    // The faces' boxes make the kernel's box of the whole shape, bit for bit: the display
+    // tolerance is read from it.
+    Bnd_Box fromFaces, whole;
+    ASSERT_TRUE(c.body->proof().boundingBox(fromFaces));
+    BRepBndLib::Add(c.body->shape, whole, Standard_False);
+    double got[6], want[6];
+    fromFaces.Get(got[0], got[1], got[2], got[3], got[4], got[5]);
+    whole.Get(want[0], want[1], want[2], want[3], want[4], want[5]);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k]) << "bound " << k;
     std::vector<TopoDS_Face> const faces = facesOf(c.body->shape);
     auto listed = faceList(c.body);
     ASSERT_TRUE(listed.ok());
@@ -149,7 +160,7 @@ TEST(OutwardNormals, OrientationGivesTheClassifiersAnswers) {
       expectSameNormal(faceAt(c.body, static_cast<unsigned>(i))->normal, want, what + " alone");
       expectSameNormal(planarFaceFrame(c.body, static_cast<unsigned>(i))->normal, want, what + " frame");
     }
-    EXPECT_GT(planar, 0);
+    EXPECT_EQ(planar == 0, std::string(c.what) == "sphere");
 
     double const axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (auto const& axis : axes) {
