@@ -55,7 +55,8 @@ bool outwardNormalAt(TopoDS_Face const& face, gp_Pnt const& point, double* out, 
   if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
   if (sense != nullptr && sense->loaded) {
     try {
-      gp_Pnt probe(point.X() + 0.0001 * n.X(), point.Y() + 0.0001 * n.Y(), point.Z() + 0.0001 * n.Z());
+      gp_Pnt probe(point.X() + kProbeDistance * n.X(), point.Y() + kProbeDistance * n.Y(),
+                   point.Z() + kProbeDistance * n.Z());
       sense->classifier.Perform(probe, 1e-7);
       if (sense->classifier.State() == TopAbs_IN) n.Reverse();  // the probe went into the material
     } catch (Standard_Failure const&) {
