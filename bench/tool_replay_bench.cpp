@@ -7,7 +7,8 @@
 //   ("ratio_fuse"), and the same fuses with a display mesh of only the faces each fuse made new
 //   ("ratio_mesh").
 // And `dulko3d describe` of the saved chain of 200 (load, pump, report) against the bare build:
-// the same fuses and one display mesh of the final body.
+// the same fuses and one display mesh of the final body. The allocator is set up as dulko3d sets
+// it; ratios by the wall clock and by the process's CPU time.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -31,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,7 +51,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The allocator set up as dulko3d's main sets it, for both sides alike.
+const bool kToolAllocator = mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
+
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// The process's CPU time (every thread), which other programs on a busy machine disturb far less
+// than the wall clock.
+double cpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
 
 // What dulko3d run does before its report.
 bool replayScript(const std::string& text) {
@@ -152,14 +166,16 @@ std::string chainScript(int pads) {
 // weighs on both alike; "ratio" is engine / bare.
 template <typename Engine, typename Bare>
 void compare(benchmark::State& state, Engine engine, Bare bare, const char* engineName = "replay_ms") {
-  double engineTime = 0, plain = 0;
+  double engineTime = 0, plain = 0, engineCpu = 0, plainCpu = 0;
   int turn = 0;
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k) {
       const bool engineTurn = (k == 0) == (turn % 2 == 0);
       const auto t0 = Clock::now();
+      const double c0 = cpuSeconds();
       bool ok = engineTurn ? engine() : bare();
       (engineTurn ? engineTime : plain) += seconds(t0, Clock::now());
+      (engineTurn ? engineCpu : plainCpu) += cpuSeconds() - c0;
       if (!ok) {
         state.SkipWithError(engineTurn ? "the engine side failed" : "the bare calls failed");
         return;
@@ -171,6 +187,7 @@ void compare(benchmark::State& state, Engine engine, Bare bare, const char* engi
   state.counters[engineName] = engineTime / n * 1e3;
   state.counters["bare_ms"] = plain / n * 1e3;
   state.counters["ratio"] = engineTime / plain;
+  state.counters["ratio_cpu"] = engineCpu / plainCpu;
 }
 
 void BM_PlateReplayOverBare(benchmark::State& state) {
@@ -185,17 +202,19 @@ void BM_PlateReplayOverBare(benchmark::State& state) {
 void BM_ChainReplayOverBare(benchmark::State& state) {
   const int pads = static_cast<int>(state.range(0));
   const std::string script = chainScript(pads);
-  double replayed = 0, fused = 0, meshed = 0;
+  double wall[3] = {0, 0, 0}, cpu[3] = {0, 0, 0};  // replay, fuses, fuses with the new faces' mesh
   int turn = 0;
   for (auto _ : state) {
     // Each side goes first in turn, so that a change of load weighs on all alike.
     for (int k = 0; k < 3; ++k) {
       const int side = (k + turn) % 3;
       const auto t0 = Clock::now();
+      const double c0 = cpuSeconds();
       const bool ok = side == 0   ? replayScript(script)
                       : side == 1 ? bareChain(pads, ChainMesh::none)
                                   : bareChain(pads, ChainMesh::newFaces);
-      (side == 0 ? replayed : side == 1 ? fused : meshed) += seconds(t0, Clock::now());
+      wall[side] += seconds(t0, Clock::now());
+      cpu[side] += cpuSeconds() - c0;
       if (!ok) {
         state.SkipWithError(side == 0 ? "the script did not replay" : "the bare calls failed");
         return;
@@ -204,11 +223,13 @@ void BM_ChainReplayOverBare(benchmark::State& state) {
     ++turn;
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["replay_ms"] = replayed / n * 1e3;
-  state.counters["fuse_ms"] = fused / n * 1e3;
-  state.counters["fuse_mesh_ms"] = meshed / n * 1e3;
-  state.counters["ratio_fuse"] = replayed / fused;
-  state.counters["ratio_mesh"] = replayed / meshed;
+  state.counters["replay_ms"] = wall[0] / n * 1e3;
+  state.counters["fuse_ms"] = wall[1] / n * 1e3;
+  state.counters["fuse_mesh_ms"] = wall[2] / n * 1e3;
+  state.counters["ratio_fuse"] = wall[0] / wall[1];
+  state.counters["ratio_mesh"] = wall[0] / wall[2];
+  state.counters["ratio_fuse_cpu"] = cpu[0] / cpu[1];
+  state.counters["ratio_mesh_cpu"] = cpu[0] / cpu[2];
 }
 
 // The chain saved as a project, described as `dulko3d describe` does.

@@ -4,6 +4,7 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <TopTools_ListOfShape.hxx>
 
 #include "geom/occt_shape.h"
 
@@ -22,12 +23,30 @@ constexpr Words kFuse{"nothing to join", "the kernel could not join", nullptr};
 constexpr Words kCut{"nothing to cut", "the kernel could not cut", "the cut removes the entire body"};
 constexpr Words kCommon{"nothing to intersect", "the kernel could not intersect", "the bodies do not overlap"};
 
-// Runs the algorithm on (a, b) as constructed, default options, and names the result.
+// Whether the shape's faces are shown to face out. A body state the fuse replaces is seldom asked
+// again, so the boxes are kept only when the shape already holds them.
+bool facesOut(Shape const& value) {
+  if (value.outward.built()) return value.proof().holds();
+  return OutwardProof(value.shape, facesOf(value.shape)).holds();
+}
+
+// Runs the algorithm on (a, b), default options, and names the result. The kernel checks each
+// input solid for being inside out by classifying a point at infinity against it, which builds a
+// classifier of the whole solid at every step of a growing body. A solid whose faces are shown to
+// face out (see OutwardProof) is not inside out, so when both inputs are, the check is left out
+// and the result is the same.
 template <class Algorithm>
 Result<ShapePtr> combine(ShapePtr const& a, ShapePtr const& b, Words const& words) {
   if (!a || !b) return Error{ErrorCode::LostReference, words.missing, -1};
   return kernelGuard(words.failed, [&]() -> Result<ShapePtr> {
-    Algorithm algorithm(a->shape, b->shape, Message_ProgressRange());
+    Algorithm algorithm;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(a->shape);
+    tools.Append(b->shape);
+    algorithm.SetArguments(arguments);
+    algorithm.SetTools(tools);
+    algorithm.SetCheckInverted(!(facesOut(*a) && facesOut(*b)));
+    algorithm.Build(Message_ProgressRange());
     if (!algorithm.IsDone() || algorithm.Shape().IsNull()) return kernelError(words.failed);
     TopoDS_Shape const result = algorithm.Shape();
     if (words.empty != nullptr && !hasSolid(result)) return kernelError(words.empty);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepGProp.hxx>
 #include <BRepTools.hxx>
@@ -15,6 +16,8 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <Precision.hxx>
 #include <gp_Pln.hxx>
 
 #include "geom/occt_shape.h"
@@ -52,7 +55,8 @@ bool outwardNormalAt(TopoDS_Face const& face, gp_Pnt const& point, double* out, 
   if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
   if (sense != nullptr && sense->loaded) {
     try {
-      gp_Pnt probe(point.X() + 0.0001 * n.X(), point.Y() + 0.0001 * n.Y(), point.Z() + 0.0001 * n.Z());
+      gp_Pnt probe(point.X() + kProbeDistance * n.X(), point.Y() + kProbeDistance * n.Y(),
+                   point.Z() + kProbeDistance * n.Z());
       sense->classifier.Perform(probe, 1e-7);
       if (sense->classifier.State() == TopAbs_IN) n.Reverse();  // the probe went into the material
     } catch (Standard_Failure const&) {
@@ -83,7 +87,9 @@ bool insideFace(TopoDS_Face const& face, double u, double v) {
 // case. The centre of a ring, of the face around a boss or of an L-shape lies off the face, where
 // a probe would land in other material or in empty space; there the face's parameter range is
 // scanned along lines (the middle first) and the middle of the longest inside run is taken.
-gp_Pnt probePointOf(TopoDS_Face const& face, gp_Pln const& plane, gp_Pnt const& centre) {
+// `inside`, when given, tells whether the point is one found inside the face.
+gp_Pnt probePointOf(TopoDS_Face const& face, gp_Pln const& plane, gp_Pnt const& centre, bool* inside = nullptr) {
+  if (inside != nullptr) *inside = true;
   double u = 0, v = 0;
   ElSLib::Parameters(plane, centre, u, v);
   if (insideFace(face, u, v)) return centre;
@@ -116,6 +122,7 @@ gp_Pnt probePointOf(TopoDS_Face const& face, gp_Pln const& plane, gp_Pnt const& 
     }
   }
   if (bestRun > 0) return ElSLib::Value(best.X(), best.Y(), plane);
+  if (inside != nullptr) *inside = false;
   return centre;  // a sliver too thin to sample: the centre is as good as any point
 }
 
@@ -127,7 +134,147 @@ bool outwardNormalAround(TopoDS_Face const& face, gp_Pnt const& centre, double* 
   return outwardNormalAt(face, probe, out, sense);
 }
 
+// outwardNormalAround for face `index` of `value`, without the classifier where `proof` settles it.
+bool outwardNormalSettled(Shape const& value, TopoDS_Face const& face, std::size_t index, gp_Pnt const& centre,
+                          double* out) {
+  OutwardProof const& proof = value.proof();
+  if (!proof.holds()) return outwardNormalAround(face, centre, out, value.sense());
+  BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Plane) return false;
+  bool inside = false;
+  gp_Pnt const probe = probePointOf(face, surface.Plane(), centre, &inside);
+  gp_Dir n = surface.Plane().Axis().Direction();
+  if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+  if (!inside || !proof.settles(face, index, probe, n)) return outwardNormalAt(face, probe, out, value.sense());
+  out[0] = n.X();
+  out[1] = n.Y();
+  out[2] = n.Z();
+  return true;
+}
+
 }  // namespace
+
+OutwardProof::OutwardProof(TopoDS_Shape const& shape, std::vector<TopoDS_Face> const& faces) : faces_(faces) {
+  if (shape.IsNull() || faces.empty()) return;
+  boxes_.resize(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    BRepBndLib::Add(faces[i], boxes_[i], Standard_False);
+    hull_.Add(boxes_[i]);
+  }
+  whole_ = !TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More() &&
+           !TopExp_Explorer(shape, TopAbs_VERTEX, TopAbs_EDGE).More();
+  holds_ = facesOut(shape);
+}
+
+bool OutwardProof::boundingBox(Bnd_Box& box) const {
+  if (!whole_ || hull_.IsVoid()) return false;
+  box = hull_;
+  return true;
+}
+
+bool OutwardProof::facesOut(TopoDS_Shape const& shape) const {
+  std::vector<TopoDS_Face> const& faces = faces_;
+  // One solid (the one the classifier loads) of one shell, and no face outside it.
+  TopExp_Explorer solids(shape, TopAbs_SOLID);
+  if (!solids.More()) return false;
+  TopoDS_Shape const solid = solids.Current();
+  solids.Next();
+  if (solids.More() || TopExp_Explorer(shape, TopAbs_FACE, TopAbs_SOLID).More()) return false;
+  int shells = 0;
+  for (TopoDS_Iterator it(solid); it.More(); it.Next()) {
+    if (it.Value().ShapeType() != TopAbs_SHELL) return false;
+    ++shells;
+  }
+  if (shells != 1) return false;
+
+  // Closed, consistently oriented and connected: every edge met once in each sense, each face
+  // once, and all faces joined through their edges.
+  TopTools_IndexedMapOfShape numbered;
+  for (TopoDS_Face const& face : faces) numbered.Add(face);
+  std::vector<int> parent(faces.size());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<int>(i);
+  auto root = [&parent](int i) {
+    while (parent[static_cast<std::size_t>(i)] != i) {
+      int const up = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+      parent[static_cast<std::size_t>(i)] = up;
+      i = up;
+    }
+    return i;
+  };
+  std::vector<char> met(faces.size(), 0);
+  TopTools_IndexedMapOfShape edges;
+  struct Uses {
+    int forward = 0;
+    int reversed = 0;
+    int face = 0;
+  };
+  std::vector<Uses> uses;
+  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+    int const index = numbered.FindIndex(f.Current()) - 1;
+    if (index < 0 || met[static_cast<std::size_t>(index)] != 0) return false;
+    met[static_cast<std::size_t>(index)] = 1;
+    TopAbs_Orientation const sense = f.Current().Orientation();
+    if (sense != TopAbs_FORWARD && sense != TopAbs_REVERSED) return false;
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+      TopoDS_Edge const& edge = TopoDS::Edge(e.Current());
+      if (BRep_Tool::Degenerated(edge)) continue;
+      TopAbs_Orientation const along = edge.Orientation();
+      if (along != TopAbs_FORWARD && along != TopAbs_REVERSED) return false;
+      auto const k = static_cast<std::size_t>(edges.Add(edge) - 1);
+      if (k == uses.size()) uses.push_back(Uses{0, 0, index});
+      ++(along == TopAbs_FORWARD ? uses[k].forward : uses[k].reversed);
+      parent[static_cast<std::size_t>(root(index))] = root(uses[k].face);
+    }
+  }
+  for (char m : met) {
+    if (m == 0) return false;
+  }
+  for (Uses const& u : uses) {
+    if (u.forward != 1 || u.reversed != 1) return false;
+  }
+  int const first = root(0);
+  for (std::size_t i = 1; i < faces.size(); ++i) {
+    if (root(static_cast<int>(i)) != first) return false;
+  }
+
+  if (hull_.IsVoid()) return false;
+  double lo[3], hi[3];
+  hull_.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+
+  // The witness: a face square to an axis with the whole shape within half a probe of its outer
+  // side. Material lies behind it (a solid thinner than that over its own face is none the
+  // kernel makes), so its orientation normal must point away from the shape.
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    BRepAdaptor_Surface surface(faces[i], Standard_False);
+    if (surface.GetType() != GeomAbs_Plane) continue;
+    gp_Dir n = surface.Plane().Axis().Direction();
+    if (faces[i].Orientation() == TopAbs_REVERSED) n.Reverse();
+    double const coords[3] = {n.X(), n.Y(), n.Z()};
+    double flo[3], fhi[3];
+    boxes_[i].Get(flo[0], flo[1], flo[2], fhi[0], fhi[1], fhi[2]);
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(coords[k]) < 1 - 1e-12) continue;
+      bool const top = hi[k] < flo[k] + 0.5 * kProbeDistance;
+      bool const bottom = lo[k] > fhi[k] - 0.5 * kProbeDistance;
+      if (top == bottom) continue;  // inside the span, or a flat shape
+      return top == (coords[k] > 0);
+    }
+  }
+  return false;
+}
+
+bool OutwardProof::settles(TopoDS_Face const& face, std::size_t index, gp_Pnt const& point,
+                           gp_Dir const& normal) const {
+  if (!holds_ || index >= faces_.size() || !faces_[index].IsEqual(face)) return false;
+  Bnd_Box path;
+  path.Add(point);
+  path.Add(point.Translated(kProbeDistance * gp_Vec(normal)));
+  path.Enlarge(Precision::Confusion());
+  for (std::size_t j = 0; j < boxes_.size(); ++j) {
+    if (j != index && !boxes_[j].IsOut(path)) return false;
+  }
+  return true;
+}
 
 bool outwardNormalOf(TopoDS_Face const& face, double* out, SolidSense* sense) {
   BRepAdaptor_Surface surface(face, Standard_False);
@@ -143,7 +290,11 @@ bool FaceDirectory::outwardOf(TopoDS_Face const& face, double* normal) {
   int orientation = static_cast<int>(face.Orientation());
   if (entry.state == 0 || entry.orientation != orientation) {
     entry.orientation = orientation;
-    entry.state = outwardNormalOf(face, entry.normal, shape->sense()) ? 1 : 2;
+    BRepAdaptor_Surface surface(face, Standard_False);
+    bool const known = surface.GetType() == GeomAbs_Plane &&
+                       outwardNormalSettled(*shape, face, static_cast<std::size_t>(index - 1), areaCentre(face),
+                                            entry.normal);
+    entry.state = known ? 1 : 2;
     if (entry.state == 2) return false;
   }
   normal[0] = entry.normal[0];
@@ -192,8 +343,9 @@ void put3(double* out, gp_XYZ const& p) {
   out[2] = p.Z();
 }
 
-// `directory` given: the name comes from it rather than from a search of the names.
-FaceInfo describeFace(Shape const& value, TopoDS_Face const& face, FaceDirectory const* directory) {
+// Face `index` of the numbering. `directory` given: the name comes from it rather than from a
+// search of the names.
+FaceInfo describeFace(Shape const& value, TopoDS_Face const& face, std::size_t index, FaceDirectory const* directory) {
   FaceInfo info;
   double area = 0;
   gp_Pnt centre = areaCentre(face, &area);
@@ -202,7 +354,7 @@ FaceInfo describeFace(Shape const& value, TopoDS_Face const& face, FaceDirectory
     info.planar = true;
     put3(info.origin, surface.Plane().Location().XYZ());
     double n[3] = {0, 0, 0};
-    if (outwardNormalAround(face, centre, n, value.sense())) std::copy(n, n + 3, info.normal);
+    if (outwardNormalSettled(value, face, index, centre, n)) std::copy(n, n + 3, info.normal);
   }
   info.area = area;
   put3(info.centroid, centre.XYZ());
@@ -272,7 +424,7 @@ Result<FaceInfo> faceAt(ShapePtr const& shape, unsigned int face) {
   return kernelGuard("the kernel could not describe that face", [&]() -> Result<FaceInfo> {
     std::vector<TopoDS_Face> faces = facesOf(shape->shape);
     if (face >= faces.size()) return Error{ErrorCode::NotFound, "no such face", -1};
-    return describeFace(*shape, faces[face], nullptr);
+    return describeFace(*shape, faces[face], face, nullptr);
   });
 }
 
@@ -283,7 +435,7 @@ Result<std::vector<FaceInfo>> faceList(ShapePtr const& shape) {
     FaceDirectory directory(*shape);
     std::vector<FaceInfo> out;
     out.reserve(faces.size());
-    for (auto const& face : faces) out.push_back(describeFace(*shape, face, &directory));
+    for (std::size_t i = 0; i < faces.size(); ++i) out.push_back(describeFace(*shape, faces[i], i, &directory));
     return out;
   });
 }
@@ -303,7 +455,7 @@ Result<std::vector<FacingFace>> planarFacesAlong(ShapePtr const& shape, double c
       if (std::abs(along) < cosine) continue;
       FacingFace found;
       found.face = static_cast<unsigned int>(i);
-      if (!outwardNormalAround(face, areaCentre(face), found.normal, shape->sense())) continue;
+      if (!outwardNormalSettled(*shape, face, i, areaCentre(face), found.normal)) continue;
       out.push_back(found);
     }
     return out;
@@ -354,9 +506,10 @@ Result<Frame> planarFaceFrame(ShapePtr const& shape, unsigned int face) {
     }
     Frame frame;
     double n[3] = {0, 0, 0};
-    if (!outwardNormalOf(f, n, shape->sense())) return kernelError("the kernel could not describe that face");
+    gp_Pnt const centre = areaCentre(f);
+    if (!outwardNormalSettled(*shape, f, face, centre, n)) return kernelError("the kernel could not describe that face");
     std::copy(n, n + 3, frame.normal);
-    put3(frame.origin, areaCentre(f).XYZ());
+    put3(frame.origin, centre.XYZ());
     gp_Dir u = surface.Plane().XAxis().Direction();
     frame.u[0] = u.X();
     frame.u[1] = u.Y();

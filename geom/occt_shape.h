@@ -11,6 +11,7 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeShape.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -46,28 +47,68 @@ struct SolidSense {
   bool loaded = false;
 };
 
-// The slot of a Shape's classifier: built by the first caller, once even when two threads ask
-// at the same time, and dropped again when the shape stops standing for a live body (the next
-// caller builds it anew). Moving carries a built classifier along; a Shape is moved only while
-// it is being made.
-class SenseSlot {
+namespace detail {
+
+// Settles the outward side of planar faces from their orientation, without the classifier, where
+// that gives the classifier's answer for certain. It does when the shape is one solid bounded by
+// one closed, connected shell in which every edge joins two faces in opposite senses (so all faces
+// face out, or all in), and an axis-aligned face at an extreme of the shape's box shows they face
+// out. A face is then settled at a point inside it when nothing but the face itself comes near
+// the probe's short path off that point: the probe lands outside the material, as the classifier
+// finds. Anything else (several solids, an open, inverted or non-manifold shell, a probe path
+// near another face) is left to the classifier.
+class OutwardProof {
+ public:
+  // `faces` in the shape's numbering.
+  OutwardProof(TopoDS_Shape const& shape, std::vector<TopoDS_Face> const& faces);
+  // Whether the shape's faces all face out, as shown above.
+  bool holds() const { return holds_; }
+  // The shape's box from its faces' boxes: what the kernel's box of the whole shape gives, found
+  // without it. False when the shape has edges or vertices outside its faces, or no faces.
+  bool boundingBox(Bnd_Box& box) const;
+  // True when `face` is face `index` as numbered, in the same orientation, and the probe from
+  // `point` inside it along its orientation normal `normal` lands outside the solid for certain,
+  // so the classifier keeps that normal.
+  bool settles(TopoDS_Face const& face, std::size_t index, gp_Pnt const& point, gp_Dir const& normal) const;
+
+ private:
+  bool facesOut(TopoDS_Shape const& shape) const;
+
+  std::vector<TopoDS_Face> faces_;
+  std::vector<Bnd_Box> boxes_;  // per face, from the geometry with its tolerances
+  Bnd_Box hull_;                // of all of them
+  bool whole_ = false;          // nothing of the shape lies outside its faces
+  bool holds_ = false;
+};
+
+// How far off a planar face its outward probe goes.
+inline constexpr double kProbeDistance = 0.0001;
+
+}  // namespace detail
+
+// A slot of what a Shape's face queries build on first use: built by the first caller, once even
+// when two threads ask at the same time, and dropped again when the shape stops standing for a
+// live body (the next caller builds it anew). Moving carries a built value along; a Shape is
+// moved only while it is being made.
+template <class T>
+class LazySlot {
  public:
   // User-provided: with a defaulted one, g++ 12 left the slot of a `Shape{}` uninitialised.
-  SenseSlot() noexcept {}
-  SenseSlot(SenseSlot&& other) noexcept : made_(std::move(other.made_)) {}
-  SenseSlot& operator=(SenseSlot&& other) noexcept {
+  LazySlot() noexcept {}
+  LazySlot(LazySlot&& other) noexcept : made_(std::move(other.made_)) {}
+  LazySlot& operator=(LazySlot&& other) noexcept {
     made_ = std::move(other.made_);
     return *this;
   }
 
   template <class Make>
-  SolidSense* get(Make&& make) const {
+  T* get(Make&& make) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!made_) made_ = make();
     return made_.get();
   }
   void release() const {
-    std::unique_ptr<SolidSense> gone;
+    std::unique_ptr<T> gone;
     std::lock_guard<std::mutex> lock(mutex_);
     gone = std::move(made_);
   }
@@ -78,7 +119,7 @@ class SenseSlot {
 
  private:
   mutable std::mutex mutex_;
-  mutable std::unique_ptr<SolidSense> made_;
+  mutable std::unique_ptr<T> made_;
 };
 
 struct Shape {
@@ -86,11 +127,14 @@ struct Shape {
   std::vector<std::uint64_t> entities;    // the profile region's sketch entity ids
   std::vector<NamedFace> names;           // named faces, in the order they were named
   TopoDS_Shape shape;                     // a face, a solid or a compound of solids
-  SenseSlot classifier;                   // built by sense() on first use
+  LazySlot<SolidSense> classifier;        // built by sense() on first use
+  LazySlot<detail::OutwardProof> outward; // built by proof() on first use
 
   // The classifier, built on the first call (and again after a release). Classifying keeps the
   // last point inside it, so a shape is still queried (and meshed) from one thread at a time.
   SolidSense* sense() const;
+  // What settles outward normals without the classifier; built like the classifier.
+  detail::OutwardProof const& proof() const;
 };
 
 namespace detail {

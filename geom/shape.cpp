@@ -27,11 +27,17 @@ SolidSense* Shape::sense() const {
   });
 }
 
-void releaseClassifier(ShapePtr const& shape) {
-  if (shape) shape->classifier.release();
+detail::OutwardProof const& Shape::proof() const {
+  return *outward.get([this] { return std::make_unique<detail::OutwardProof>(shape, detail::facesOf(shape)); });
 }
 
-bool holdsClassifier(ShapePtr const& shape) { return shape && shape->classifier.built(); }
+void releaseClassifier(ShapePtr const& shape) {
+  if (!shape) return;
+  shape->classifier.release();
+  shape->outward.release();
+}
+
+bool holdsClassifier(ShapePtr const& shape) { return shape && (shape->classifier.built() || shape->outward.built()); }
 
 namespace detail {
 

@@ -10,10 +10,11 @@ struct Shape;
 // An empty pointer means "no shape"; every operation of the layer refuses it.
 using ShapePtr = std::shared_ptr<Shape const>;
 
-// A shape keeps the point-in-solid classifier that its face queries build on first use. A shape
-// that no longer stands for a live body lets it go; a later query builds it again.
+// A shape keeps what its face queries build on first use: the point-in-solid classifier, and the
+// faces' boxes that settle most outward normals without it. A shape that no longer stands for a
+// live body lets both go; a later query builds them again.
 void releaseClassifier(ShapePtr const& shape);
-// Whether the shape holds a built classifier now.
+// Whether the shape holds either of them now.
 bool holdsClassifier(ShapePtr const& shape);
 
 // Always true: the modelling kernel is built in.

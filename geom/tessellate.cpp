@@ -51,10 +51,12 @@ bool usableDeflection(double d) { return finite(d) && d > 0; }
 // From the geometry alone: a box taken from a stored triangulation grows with that mesh's
 // deflection, and the tolerance would then depend on what was meshed before. The tolerance steps
 // along a fixed ladder of 2^(k/2) mm rather than following every change of size, so a body that
-// grows a little keeps the triangulations its unchanged faces already have.
-double automaticTolerance(TopoDS_Shape const& shape, double linear) {
+// grows a little keeps the triangulations its unchanged faces already have. The box comes from the
+// faces' boxes the shape keeps for its face queries (the same box), so a body that is meshed and
+// then asked for a face by direction, as each step of a script does, boxes its faces once.
+double automaticTolerance(Shape const& value, double linear) {
   Bnd_Box box;
-  BRepBndLib::Add(shape, box, Standard_False);
+  if (!value.proof().boundingBox(box)) BRepBndLib::Add(value.shape, box, Standard_False);
   if (box.IsVoid()) return linear;
   double x0, y0, z0, x1, y1, z1;
   box.Get(x0, y0, z0, x1, y1, z1);
@@ -299,7 +301,7 @@ Result<MeshData> tessellate(ShapePtr const& shape, Deflection deflection) {
   if (!shape) return nothingToTessellate();
   if (!usableDeflection(deflection.linear)) return badDeflection();
   return kernelGuard("the kernel could not tessellate", [&]() -> Result<MeshData> {
-    double tolerance = deflection.automatic ? automaticTolerance(shape->shape, deflection.linear) : deflection.linear;
+    double tolerance = deflection.automatic ? automaticTolerance(*shape, deflection.linear) : deflection.linear;
     return displayMesh(shape->shape, tolerance);
   });
 }

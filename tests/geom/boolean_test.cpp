@@ -1,6 +1,13 @@
 // Fuse, cut, common and overlaps: volumes, carried names and refusals.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepTools.hxx>
 #include <TopExp.hxx>
 
 #include "core_fixtures.h"
@@ -134,6 +141,48 @@ TEST(Boolean, ResultHasNoProfileEvenWhenInputsDo) {
     EXPECT_TRUE((*r)->edges.empty());
     EXPECT_TRUE((*r)->entities.empty());
   }
+}
+
+// Inputs shown to face out skip the kernel's inside-out check; the results are the kernel's own,
+// shape for shape, and an inside-out input still gets the check.
+TEST(Boolean, ResultsMatchTheKernelsDefaults) {
+  auto written = [](TopoDS_Shape const& shape) {
+    std::ostringstream out;
+    BRepTools::Write(shape, out);
+    return out.str();
+  };
+  auto inverted = [](ShapePtr const& s) {
+    Shape value;
+    value.shape = s->shape.Reversed();
+    return detail::makeShapePtr(std::move(value));
+  };
+  ShapePtr const stack = *fuse(box(10, 10, 5, 7), boxAt(0, 0, 5, 10, 10, 5, 8));
+  struct Case {
+    char const* what;
+    ShapePtr a, b;
+  } const cases[] = {
+      {"overlapping boxes", box(10, 10, 10, 7), boxAt(5, 5, 5, 10, 10, 10, 8)},
+      {"a pad on a stack", stack, boxAt(0, 0, 10, 10, 10, 5, 9)},
+      {"a cylinder through a box", box(10, 10, 10, 7), cylinder(3, 20)},
+      {"an inside-out box", inverted(box(10, 10, 10, 7)), boxAt(5, 5, 5, 10, 10, 10, 8)},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.a && c.b);
+    TopoDS_Shape const& a = c.a->shape;
+    TopoDS_Shape const& b = c.b->shape;
+    auto fused = fuse(c.a, c.b);
+    ASSERT_TRUE(fused.ok());
+    EXPECT_EQ(written((*fused)->shape), written(BRepAlgoAPI_Fuse(a, b).Shape()));
+    // Common and cut refuse empty results; the others match.
+    auto shared = common(c.a, c.b);
+    if (shared.ok()) EXPECT_EQ(written((*shared)->shape), written(BRepAlgoAPI_Common(a, b).Shape()));
+    auto rest = cut(c.a, c.b);
+    if (rest.ok()) EXPECT_EQ(written((*rest)->shape), written(BRepAlgoAPI_Cut(a, b).Shape()));
+    EXPECT_TRUE(shared.ok() || rest.ok());
+  }
+  EXPECT_TRUE(stack->proof().holds());
+  EXPECT_FALSE(inverted(stack)->proof().holds());
 }
 
 }  // namespace
