@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "doc/commands/command_kinds.h"
 #include "doc/model/document.h"
 
 namespace dulko::doc {
@@ -491,9 +492,9 @@ namespace {
 
 // The kinds whose marking reads the symbol table only (body and feature names reach nothing).
 bool marksBySymbol(CommandKind kind) {
-  const auto k = static_cast<int>(kind);
-  return k <= static_cast<int>(CommandKind::DeleteDimension) || kind == CommandKind::RenameBody ||
-         kind == CommandKind::SetBodyMaterial || kind == CommandKind::RenameFeature || k >= kCommandKindCount;
+  const CommandKindInfo* info = commandKindInfo(kind);
+  return !info || info->group == KindGroup::symbols || kind == CommandKind::RenameBody ||
+         kind == CommandKind::SetBodyMaterial || kind == CommandKind::RenameFeature;
 }
 
 // Kinds that leave unchanged what any feature reaches: the features, their references and
