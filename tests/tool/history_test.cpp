@@ -89,13 +89,15 @@ const std::string kPatternedHole =
     "pattern grid count \"3\" step \"6\" \"0\" \"0\" $hole -> $pat\n"
     "!pump\n";
 
-// The STEP text of every body of the last pump from its data on (the header carries the time).
+// The STEP text of every body of the last pump from its data on (the header carries the time),
+// without the number the kernel's writer counts its products by over the whole process.
 std::string stepData(DkEngine* e) {
+  static const std::regex product(R"(STEP translator ([0-9.]+) [0-9]+)");
   std::string text = testing::copiedText(
       [e](char* b, std::size_t c, std::size_t* l) { return dk_engine_export_step(e, nullptr, 0, b, c, l); });
   std::size_t const data = text.find("\nDATA;");
   EXPECT_NE(data, std::string::npos);
-  return data == std::string::npos ? text : text.substr(data);
+  return std::regex_replace(data == std::string::npos ? text : text.substr(data), product, "STEP translator $1 _");
 }
 
 // A body an earlier state handed back must be the one that state built: the pattern's Boolean
