@@ -311,6 +311,7 @@ Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
   if (!shape) return nothingToTessellate();
   if (!usableDeflection(deflection)) return badDeflection();
   return kernelGuard("the kernel could not tessellate", [&]() -> Result<MeshData> {
+    if (shape->shape.IsNull()) return kernelError("tessellation produced nothing");
     // Meshed on a copy of the topology without its meshes (the geometry, only read, is shared):
     // the body's faces are shared with other states and keep the display meshes they carry.
     BRepBuilderAPI_Copy copy(shape->shape, Standard_False, Standard_False);
