@@ -30,11 +30,14 @@ bool facesOut(Shape const& value) {
   return OutwardProof(value.shape, facesOf(value.shape)).holds();
 }
 
-// Runs the algorithm on (a, b), default options, and names the result. The kernel checks each
-// input solid for being inside out by classifying a point at infinity against it, which builds a
-// classifier of the whole solid at every step of a growing body. A solid whose faces are shown to
-// face out (see OutwardProof) is not inside out, so when both inputs are, the check is left out
-// and the result is the same.
+// Runs the algorithm on (a, b) and names the result. The inputs are bodies other states hold; by
+// default the kernel raises tolerances and adds parameter curves in them where the result needs
+// it, which would change those states after they were made. Non-destructive, it copies what it
+// has to change and leaves the inputs as they were.
+// The kernel checks each input solid for being inside out by classifying a point at infinity
+// against it, which builds a classifier of the whole solid at every step of a growing body. A
+// solid whose faces are shown to face out (see OutwardProof) is not inside out, so when both
+// inputs are, the check is left out and the result is the same.
 template <class Algorithm>
 Result<ShapePtr> combine(ShapePtr const& a, ShapePtr const& b, Words const& words) {
   if (!a || !b) return Error{ErrorCode::LostReference, words.missing, -1};
@@ -45,6 +48,7 @@ Result<ShapePtr> combine(ShapePtr const& a, ShapePtr const& b, Words const& word
     tools.Append(b->shape);
     algorithm.SetArguments(arguments);
     algorithm.SetTools(tools);
+    algorithm.SetNonDestructive(Standard_True);
     algorithm.SetCheckInverted(!(facesOut(*a) && facesOut(*b)));
     algorithm.Build(Message_ProgressRange());
     if (!algorithm.IsDone() || algorithm.Shape().IsNull()) return kernelError(words.failed);
@@ -69,7 +73,14 @@ Result<ShapePtr> common(ShapePtr const& a, ShapePtr const& b) { return combine<B
 Result<bool> overlaps(ShapePtr const& a, ShapePtr const& b) {
   if (!a || !b) return Error{ErrorCode::LostReference, kCommon.missing, -1};
   return kernelGuard(kCommon.failed, [&]() -> Result<bool> {
-    BRepAlgoAPI_Common algorithm(a->shape, b->shape, Message_ProgressRange());
+    BRepAlgoAPI_Common algorithm;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(a->shape);
+    tools.Append(b->shape);
+    algorithm.SetArguments(arguments);
+    algorithm.SetTools(tools);
+    algorithm.SetNonDestructive(Standard_True);  // a question leaves both bodies as they were
+    algorithm.Build(Message_ProgressRange());
     if (!algorithm.IsDone() || algorithm.Shape().IsNull()) return kernelError(kCommon.failed);
     return hasSolid(algorithm.Shape());
   });

@@ -206,6 +206,7 @@ Result<Polylines> section(ShapePtr const& shape, double const* point, double con
     BRepAlgoAPI_Section cut(shape->shape, gp_Pln(p, n), Standard_False);
     cut.ComputePCurveOn1(Standard_False);
     cut.Approximation(Standard_False);
+    cut.SetNonDestructive(Standard_True);  // the body is only read
     cut.Build(Message_ProgressRange());
     if (!cut.IsDone()) return kernelError(failure);
     Polylines out;

@@ -202,7 +202,10 @@ Result<ShapePtr> revolve(ShapePtr const& face, Axis3d const& axis, double degree
   return kernelGuard("the kernel could not revolve", [&]() -> Result<ShapePtr> {
     gp_Ax1 line(gp_Pnt(axis.origin[0], axis.origin[1], axis.origin[2]),
                 gp_Dir(axis.direction[0], axis.direction[1], axis.direction[2]));
-    BRepPrimAPI_MakeRevol revol(face->shape, line, -degrees * kPi / 180.0, Standard_False);
+    // On a copy of the profile: turning its edges stores the new walls' parameter curves in them,
+    // and the profile's edges are shared with every body made from it. Names are asked of the
+    // profile's own edges all the same.
+    BRepPrimAPI_MakeRevol revol(face->shape, line, -degrees * kPi / 180.0, Standard_True);
     if (!revol.IsDone() || revol.Shape().IsNull()) return kernelError("the kernel could not revolve");
     Shape value;
     value.shape = revol.Shape();

@@ -1,6 +1,7 @@
 // Shell: per-lump thick solids with acceptance tests, and the naming of the inner walls.
 #include "geom/shell.h"
 
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRep_Builder.hxx>
@@ -61,8 +62,8 @@ struct Lump {
   TopoDS_Shape solid;
   std::vector<TopoDS_Face> faces;      // face-numbering order of the lump
   std::vector<std::uint32_t> picked;   // positions in `faces`, in matching order
-  TopTools_ListOfShape closing;        // the same faces for the kernel
-  // Members go in reverse order: the list, the two vectors, then the shape.
+  std::vector<TopoDS_Face> worked;     // the faces of the copy the kernel hollows, numbered alike
+  // Members go in reverse order: the vectors, then the shape.
 };
 
 int positionIn(std::vector<TopoDS_Face> const& faces, TopoDS_Shape const& face) {
@@ -164,7 +165,6 @@ Result<ShapePtr> shell(ShapePtr const& body, std::uint32_t const* faces, std::si
         int const at = positionIn(lump.faces, face);
         if (at < 0) continue;
         lump.picked.push_back(static_cast<std::uint32_t>(at));
-        lump.closing.Append(lump.faces[static_cast<std::size_t>(at)]);
         placed = true;
         break;
       }
@@ -179,15 +179,24 @@ Result<ShapePtr> shell(ShapePtr const& body, std::uint32_t const* faces, std::si
     std::vector<std::unique_ptr<BRepOffsetAPI_MakeThickSolid>> builders(lumps.size());
     std::vector<TopoDS_Shape> results(lumps.size());
     for (std::size_t i = 0; i < lumps.size(); ++i) {
-      Lump const& lump = lumps[i];
+      Lump& lump = lumps[i];
       if (lump.picked.empty()) {
         results[i] = lump.solid;
         continue;
       }
+      // The offset raises the tolerances of the solid it is given, and this one is shared with
+      // the body and every state before it: it works on a copy. The copy has the same structure,
+      // so its faces come in the same numbering.
+      BRepBuilderAPI_Copy copy(lump.solid, Standard_True, Standard_False);
+      TopoDS_Shape const worked = copy.Shape();
+      lump.worked = detail::facesOf(worked);
+      if (lump.worked.size() != lump.faces.size()) return detail::kernelError(kShellKernel);
+      TopTools_ListOfShape closing;
+      for (std::uint32_t at : lump.picked) closing.Append(lump.worked[at]);
       builders[i] = std::make_unique<BRepOffsetAPI_MakeThickSolid>();
-      auto hollowed = detail::hollowSolid(*builders[i], lump.solid, lump.closing, lump.faces.size(), thickness);
+      auto hollowed = detail::hollowSolid(*builders[i], worked, closing, lump.faces.size(), thickness);
       if (!hollowed) return *hollowed.error;
-      results[i] = inInputOrder(*hollowed, lump.faces, *builders[i]);
+      results[i] = inInputOrder(*hollowed, lump.worked, *builders[i]);
     }
 
     Shape made;
@@ -206,11 +215,16 @@ Result<ShapePtr> shell(ShapePtr const& body, std::uint32_t const* faces, std::si
 
     for (std::size_t i = 0; i < lumps.size(); ++i) {
       Lump const& lump = lumps[i];
-      // The input's names that fall on this lump, in the input's order.
+      // The input's names that fall on this lump, in the input's order, on the faces the kernel
+      // worked on.
+      std::vector<TopoDS_Face> const& worked = builders[i] ? lump.worked : lump.faces;
       Shape own;
+      std::vector<bool> opened;
       for (auto const& named : body->names) {
         int const at = positionIn(lump.faces, named.face);
-        if (at >= 0) own.names.push_back(NamedFace{lump.faces[static_cast<std::size_t>(at)], named.identity});
+        if (at < 0) continue;
+        own.names.push_back(NamedFace{worked[static_cast<std::size_t>(at)], named.identity});
+        opened.push_back(positionIn(open, named.face) >= 0);
       }
       if (!builders[i]) {
         for (auto const& named : own.names) detail::pushName(made.names, named.face, named.identity);
@@ -220,8 +234,8 @@ Result<ShapePtr> shell(ShapePtr const& body, std::uint32_t const* faces, std::si
       // The kernel reports an opened face as modified into the rim it leaves, not as deleted;
       // its name must go with it, so it is not offered to the history.
       Shape kept;
-      for (auto const& named : own.names) {
-        if (positionIn(open, named.face) < 0) kept.names.push_back(named);
+      for (std::size_t k = 0; k < own.names.size(); ++k) {
+        if (!opened[k]) kept.names.push_back(own.names[k]);
       }
       detail::propagateNames(history, kept, made.shape, made.names);
       if (maker == 0) continue;

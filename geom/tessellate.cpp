@@ -6,6 +6,7 @@
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
 #include <BRepMesh_Context.hxx>
@@ -310,8 +311,11 @@ Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
   if (!shape) return nothingToTessellate();
   if (!usableDeflection(deflection)) return badDeflection();
   return kernelGuard("the kernel could not tessellate", [&]() -> Result<MeshData> {
-    TopoDS_Shape const& body = shape->shape;
-    BRepTools::Clean(body, Standard_False);
+    if (shape->shape.IsNull()) return kernelError("tessellation produced nothing");
+    // Meshed on a copy of the topology without its meshes (the geometry, only read, is shared):
+    // the body's faces are shared with other states and keep the display meshes they carry.
+    BRepBuilderAPI_Copy copy(shape->shape, Standard_False, Standard_False);
+    TopoDS_Shape const body = copy.Shape();
     BRepMesh_IncrementalMesh mesher(body, deflection, Standard_False, kAngular, Standard_True);
     MeshData mesh;
     bool complete = true;
@@ -320,7 +324,6 @@ Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
       TopLoc_Location location;
       if (!collectFace(TopoDS::Face(faces.Current()), mesh, false, tri, location)) complete = false;
     }
-    BRepTools::Clean(body, Standard_False);
     // An exported mesh with a face left out would have a hole.
     if (!complete) return kernelError("the kernel could not tessellate");
     if (mesh.indices.empty()) return kernelError("tessellation produced nothing");
@@ -351,7 +354,14 @@ Result<MeshData> sectionCap(ShapePtr const& shape, double const* point, double c
     double s = std::max(1.0, (centre - p.XYZ()).Modulus() + 2 * half.Modulus());
     BRepBuilderAPI_MakeFace makeFace(plane, -s, s, -s, s);
     if (!makeFace.IsDone() || makeFace.Face().IsNull()) return kernelError("the kernel could not cut that solid");
-    BRepAlgoAPI_Common common(shape->shape, makeFace.Face());
+    BRepAlgoAPI_Common common;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(shape->shape);
+    tools.Append(makeFace.Face());
+    common.SetArguments(arguments);
+    common.SetTools(tools);
+    common.SetNonDestructive(Standard_True);  // the body is only read
+    common.Build(Message_ProgressRange());
     if (!common.IsDone() || common.Shape().IsNull()) return kernelError("the kernel could not cut that solid");
     TopoDS_Shape cut = common.Shape();
     if (!TopExp_Explorer(cut, TopAbs_FACE).More()) return MeshData{};

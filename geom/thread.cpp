@@ -9,6 +9,10 @@
 #include <BRepLib.hxx>
 #include <BRepTools.hxx>
 #include <Geom2d_Line.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Cylinder.hxx>
@@ -204,7 +208,15 @@ Result<ShapePtr> thread(ShapePtr const& body, std::uint32_t const* faces, std::s
       working = *next;
     }
     if (!(detail::volumeOf(working->shape) > 1e-9)) return detail::kernelError("the thread leaves no volume");
-    BRepLib::EncodeRegularity(working->shape, 0.05);
+    // Smooth joins are marked on the edges the thread made; an edge the result shares with the
+    // body it was handed belongs to that body too, and stays as it was there.
+    TopTools_IndexedMapOfShape before;
+    TopExp::MapShapes(body->shape, TopAbs_EDGE, before);
+    TopTools_ListOfShape made;
+    for (TopExp_Explorer it(working->shape, TopAbs_EDGE); it.More(); it.Next()) {
+      if (!before.Contains(it.Current())) made.Append(it.Current());
+    }
+    BRepLib::EncodeRegularity(working->shape, made, 0.05);
     return working;
   });
 }

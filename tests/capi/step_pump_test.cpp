@@ -91,7 +91,7 @@ sketch on face ($b, facing (0, 0, 1)) -> $top
 circle $top at (5, 5) radius "2" -> $tc0 $tcircle
 extrude profile ($top, 0) distance "3" join $b -> $boss
 !pump
-chamfer edge ($b, 0) distance "0.5" -> $ch
+chamfer edge ($b, 7) distance "0.5" -> $ch
 sketch on XY -> $t
 circle $t at (40, 0) radius "4" -> $tc $circle
 point $t at (50, 0) -> $q0

@@ -143,13 +143,24 @@ TEST(Boolean, ResultHasNoProfileEvenWhenInputsDo) {
   }
 }
 
-// Inputs shown to face out skip the kernel's inside-out check; the results are the kernel's own,
-// shape for shape, and an inside-out input still gets the check.
+// Inputs shown to face out skip the kernel's inside-out check; the results are the kernel's own
+// (with its inside-out check, and non-destructive as every Boolean here runs), shape for shape,
+// and an inside-out input still gets the check.
 TEST(Boolean, ResultsMatchTheKernelsDefaults) {
   auto written = [](TopoDS_Shape const& shape) {
     std::ostringstream out;
     BRepTools::Write(shape, out);
     return out.str();
+  };
+  auto kernels = [&]<class Algorithm>(Algorithm&& algorithm, TopoDS_Shape const& a, TopoDS_Shape const& b) {
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(a);
+    tools.Append(b);
+    algorithm.SetArguments(arguments);
+    algorithm.SetTools(tools);
+    algorithm.SetNonDestructive(Standard_True);
+    algorithm.Build();
+    return written(algorithm.Shape());
   };
   auto inverted = [](ShapePtr const& s) {
     Shape value;
@@ -173,12 +184,12 @@ TEST(Boolean, ResultsMatchTheKernelsDefaults) {
     TopoDS_Shape const& b = c.b->shape;
     auto fused = fuse(c.a, c.b);
     ASSERT_TRUE(fused.ok());
-    EXPECT_EQ(written((*fused)->shape), written(BRepAlgoAPI_Fuse(a, b).Shape()));
+    EXPECT_EQ(written((*fused)->shape), kernels(BRepAlgoAPI_Fuse(), a, b));
     // Common and cut refuse empty results; the others match.
     auto shared = common(c.a, c.b);
-    if (shared.ok()) EXPECT_EQ(written((*shared)->shape), written(BRepAlgoAPI_Common(a, b).Shape()));
+    if (shared.ok()) EXPECT_EQ(written((*shared)->shape), kernels(BRepAlgoAPI_Common(), a, b));
     auto rest = cut(c.a, c.b);
-    if (rest.ok()) EXPECT_EQ(written((*rest)->shape), written(BRepAlgoAPI_Cut(a, b).Shape()));
+    if (rest.ok()) EXPECT_EQ(written((*rest)->shape), kernels(BRepAlgoAPI_Cut(), a, b));
     EXPECT_TRUE(shared.ok() || rest.ok());
   }
   EXPECT_TRUE(stack->proof().holds());

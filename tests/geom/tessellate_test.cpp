@@ -338,20 +338,29 @@ TEST(Tessellate, ReversedFaceFlipsWindingAndNormals) {
   EXPECT_NEAR(linesLength(*up), 10, 1e-5);
 }
 
-TEST(Tessellate, ExportMeshIsClosedOrientedAndLeavesNoTriangulation) {
+TEST(Tessellate, ExportMeshIsClosedOrientedAndLeavesTheBodysMeshesAsTheyWere) {
   auto holed = face(profileOf(rectangle(0, 0, 20, 20), {circle(10, 10, 3)}));
   auto plate = extrude(holed, Frame{}, 0, 5, 1);
   ASSERT_TRUE(plate.ok());
   ASSERT_TRUE(tessellate(*plate, Deflection{1.0, false}).ok());  // a coarse display mesh first
+  std::vector<Handle(Poly_Triangulation)> display;
+  for (TopExp_Explorer it((*plate)->shape, TopAbs_FACE); it.More(); it.Next()) {
+    TopLoc_Location loc;
+    display.push_back(BRep_Tool::Triangulation(TopoDS::Face(it.Current()), loc));
+    EXPECT_FALSE(display.back().IsNull());
+  }
   auto r = tessellateForExport(*plate, 0.01);
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r->normals.empty());
   EXPECT_TRUE(r->lines.empty());
   expectClosedAndOriented(*r);
   EXPECT_NEAR(meshVolume(*r), 5 * (400 - kPi * 9), 0.7);  // fine, not the coarse display mesh
-  for (TopExp_Explorer it((*plate)->shape, TopAbs_FACE); it.More(); it.Next()) {
+  // The body's faces are shared with other states: they keep their display meshes, and take none
+  // of the export's.
+  std::size_t k = 0;
+  for (TopExp_Explorer it((*plate)->shape, TopAbs_FACE); it.More(); it.Next(), ++k) {
     TopLoc_Location loc;
-    EXPECT_TRUE(BRep_Tool::Triangulation(TopoDS::Face(it.Current()), loc).IsNull());
+    EXPECT_EQ(BRep_Tool::Triangulation(TopoDS::Face(it.Current()), loc), display[k]);
   }
   auto cyl = tessellateForExport(cylinder(3, 10), 0.05);
   ASSERT_TRUE(cyl.ok());

@@ -76,6 +76,52 @@ TEST(HistoryScripts, RedoReappliesWhatTheStepApplied) {
   }
 }
 
+// A block with one hole, then a pattern of the hole that cuts the same block again.
+const std::string kPatternedHole =
+    "sketch on XY -> $s\n"
+    "rect $s at (0, 0) width \"40\" height \"20\"\n"
+    "extrude profile ($s, 0) distance \"10\" -> $base\n"
+    "!pump\n"
+    "sketch on face ($base, facing (0, 0, 1)) -> $s3\n"
+    "circle $s3 at (8, 8) radius \"3\"\n"
+    "extrude profile ($s3, 0) distance \"-30\" cut $base -> $hole\n"
+    "!pump\n"
+    "pattern grid count \"3\" step \"6\" \"0\" \"0\" $hole -> $pat\n"
+    "!pump\n";
+
+// The STEP text of every body of the last pump from its data on (the header carries the time),
+// without the number the kernel's writer counts its products by over the whole process.
+std::string stepData(DkEngine* e) {
+  static const std::regex product(R"(STEP translator ([0-9.]+) [0-9]+)");
+  std::string text = testing::copiedText(
+      [e](char* b, std::size_t c, std::size_t* l) { return dk_engine_export_step(e, nullptr, 0, b, c, l); });
+  std::size_t const data = text.find("\nDATA;");
+  EXPECT_NE(data, std::string::npos);
+  return std::regex_replace(data == std::string::npos ? text : text.substr(data), product, "STEP translator $1 _");
+}
+
+// A body an earlier state handed back must be the one that state built: the pattern's Boolean
+// must not have changed it on the way (its tolerances would say so in the STEP).
+TEST(HistoryScripts, APatternSuppressedOrUndoneHandsBackTheBodyAFreshLoadBuilds) {
+  struct Case {
+    const char* what;
+    std::string tail;
+  };
+  for (const Case& c : {Case{"suppressed", "suppress $pat on\n!pump\n"}, Case{"undone", "!undo\n!pump\n"}}) {
+    SCOPED_TRACE(c.what);
+    auto replay = makeReplay();
+    ASSERT_TRUE(play(*replay, kPatternedHole + c.tail)) << replay->error << " at line " << replay->errorLine;
+    ASSERT_EQ(dk_engine_body_count(replay->engine), 1u);
+    const std::string edited = stepData(replay->engine);
+    EXPECT_NE(edited.find("LENGTH_MEASURE(1.E-07)"), std::string::npos);
+
+    testing::EnginePtr fresh = testing::newEngine();
+    ASSERT_EQ(dk_engine_load(fresh.get(), testing::savedText(replay->engine).c_str()), DK_STATUS_OK);
+    dk_engine_pump(fresh.get());
+    EXPECT_TRUE(stepData(fresh.get()) == edited);
+  }
+}
+
 // --- The round trip over the suite's models ---
 
 namespace fs = std::filesystem;
