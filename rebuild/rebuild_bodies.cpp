@@ -2,6 +2,7 @@
 // combine of bodies into one) and the body operation they share, the fold that gathers apart
 // shapes and fuses touching ones, and the removal of bodies.
 #include <algorithm>
+#include <utility>
 
 #include "geom/boolean.h"
 #include "geom/exchange.h"
@@ -75,6 +76,16 @@ bool Walk::foldShape(doc::Feature& feature, geom::ShapePtr& accumulator, const g
 
 // --- Extrude, revolve, sweep: tool solid and body operation ---
 void Walk::buildSolid(doc::Feature& feature) {
+  if (const auto* extrude = std::get_if<doc::ExtrudePayload>(&feature.payload)) {
+    // A face the extrude stops at must still be there; its plane is read from its name.
+    const bool twoSides = extrude->direction == doc::ExtrudeDirection::twoSides;
+    const std::pair<doc::ExtrudeExtent, const doc::Ref*> sides[] = {
+        {extrude->extent, &extrude->to}, {twoSides ? extrude->extent2 : doc::ExtrudeExtent::distance, &extrude->to2}};
+    for (const auto& [extent, object] : sides) {
+      if (extent != doc::ExtrudeExtent::toObject || object->selector != doc::Selector::faceIndex) continue;
+      if (!matchFaceRef(feature, *object, nullptr, nullptr)) return;
+    }
+  }
   auto tool = sweepToolShape(document, cache, feature);
   if (!tool) return fail(feature, tool.error->message);
   if (!*tool) return fail(feature, "'" + feature.name + "' has no profile");

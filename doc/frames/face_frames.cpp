@@ -415,12 +415,17 @@ Result<Frame> Document::bevelFlatFrame(const Feature& maker, const BevelPayload&
 Result<Frame> Document::faceWitnessFrame(const Ref& face, std::uint64_t asOf) const { return faceFrame(face, asOf); }
 
 Result<Frame> Document::edgeWitnessFrame(const Ref& edge, std::uint64_t asOf) const {
+  const FaceIdentity* face = nullptr;
   switch (edge.edgeWitness) {
-    case EdgeWitnessSide::a: return faceFrameRaw(edge.edge.a, asOf);
-    case EdgeWitnessSide::b: return faceFrameRaw(edge.edge.b, asOf);
+    case EdgeWitnessSide::a: face = &edge.edge.a; break;
+    case EdgeWitnessSide::b: face = &edge.edge.b; break;
     case EdgeWitnessSide::none: break;
   }
-  return lostReference("this edge carries no witness");
+  if (face == nullptr) return lostReference("this edge carries no witness");
+  auto raw = faceFrameRaw(*face, asOf);
+  // Witnesses of documents saved before version 45 were measured in the raw frame itself.
+  if (!raw || edge.edgeWitnessRaw) return raw;
+  return edgeWitnessPlane(*raw);
 }
 
 Result<Frame> Document::planeSideFrame(const Ref& side, std::uint64_t asOf, PlaneSideUse use) const {

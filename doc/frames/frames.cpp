@@ -110,6 +110,16 @@ Frame inverseFrame(const Frame& f) {
   return r;
 }
 
+Frame edgeWitnessPlane(const Frame& raw) {
+  double v[3];
+  store(cross(vec(raw.normal), vec(raw.u)), v);
+  if (!normalize3(v)) return raw;
+  Frame out = raw;
+  const double side = dot(vec(v), vec(raw.v)) < 0 ? -1.0 : 1.0;
+  for (int i = 0; i < 3; ++i) out.v[i] = side * v[i];
+  return out;
+}
+
 Result<std::uint32_t> patternSideCountFrom(double x, const char* side) {
   if (!(x >= 1)) {
     return makeError(ErrorCode::InvalidArgument, std::string("a pattern needs at least one ") + side);

@@ -41,6 +41,12 @@ bool betweenFrame(const Frame& a, const Frame& b, Frame& out);
 // The inverse of a rigid placement.
 Frame inverseFrame(const Frame& f);
 
+// The frame an edge witness is measured in: the raw frame of the face that holds it, with v
+// rebuilt as normal x u so that u and v span the face's plane (a wall's raw v is its sketch's,
+// which leaves the plane). v keeps the raw v's side where the two agree, so that a cap's frame
+// stays as it was.
+Frame edgeWitnessPlane(const Frame& raw);
+
 // Pattern instance counts: columns along the first direction, rows along the second.
 using PatternCounts = std::pair<std::uint32_t, std::uint32_t>;
 

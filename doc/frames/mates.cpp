@@ -1,4 +1,5 @@
 // Mates place a part in closed form by seating one of its faces on a face of another part.
+#include <algorithm>
 #include <cmath>
 
 #include "doc/model/document.h"
@@ -8,9 +9,30 @@
 
 namespace dulko::doc {
 
+namespace {
+
+// The text of a seat face that is no longer there, the one the face matchers give.
+constexpr const char* kSeatGone = "the face this sketch was drawn on is gone";
+
+// A seat whose body, maker or carrying feature is switched off has no face to seat on, although
+// its recipe still gives a plane.
+bool seatSwitchedOff(FrameSession& session, const Ref& seat) {
+  auto off = [&session](Id id) {
+    const Feature* f = id != kNoId ? session.feature(id) : nullptr;
+    return f != nullptr && f->suppressed;
+  };
+  if (off(seat.anchor) || off(seat.face.maker)) return true;
+  return std::any_of(seat.face.steps.begin(), seat.face.steps.end(), [&off](const NameStep& s) { return off(s.feature); });
+}
+
+}  // namespace
+
 Result<Frame> Document::matePlacement(const Relation& mate) const {
   SessionScope scope(*this);
   const std::uint64_t n = features.size();
+  if (seatSwitchedOff(scope.session(), mate.fixed) || seatSwitchedOff(scope.session(), mate.moved)) {
+    return lostReference(kSeatGone);
+  }
   auto fixed = faceFrame(mate.fixed, n);
   if (!fixed) return fixed;
   auto moved = faceFrame(mate.moved, n);
@@ -50,6 +72,16 @@ std::vector<Id> Document::settleRelations() {
       if (!placed) {
         failed = true;
         failure = placed.error->message;
+      } else if (faceOracle != nullptr) {
+        // Each seat must still be a face of its body as the whole timeline leaves it: a later
+        // feature may have cut it away or consumed the body.
+        for (const Ref* seat : {&mate.fixed, &mate.moved}) {
+          auto found = faceOracle->match(seat->anchor, features.size(), seat->face, seat->selectorIndex, nullptr);
+          if (found) continue;
+          failed = true;
+          failure = found.error->message;
+          break;
+        }
       }
     }
     if (failed != mate.failed || failure != mate.failure) {

@@ -2,6 +2,7 @@
 // it can be found again after the model changes.
 #include "doc/model/document.h"
 #include "doc/frames/frame_session.h"
+#include "doc/frames/frames.h"
 #include "doc/model/vec3.h"
 #include "sketch/regions.h"
 
@@ -98,7 +99,8 @@ Result<Ref> Document::stampEdge(Id body, std::uint64_t asOf, std::uint32_t edge)
     auto frame = faceFrameRaw(*attempt.face, asOf);
     if (!frame) continue;
     ref.edgeWitness = attempt.side;
-    planeCoordinates(*frame, picked->point, ref.edgeU, ref.edgeV);
+    // Measured in the face's plane, so that the point rebuilds on the edge where it was picked.
+    planeCoordinates(edgeWitnessPlane(*frame), picked->point, ref.edgeU, ref.edgeV);
     break;
   }
   return ref;

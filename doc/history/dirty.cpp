@@ -30,6 +30,12 @@ std::pair<const Keyed*, const Keyed*> equalRange(const std::vector<Keyed>& sorte
   return {sorted.data() + (from - sorted.begin()), sorted.data() + (to - sorted.begin())};
 }
 
+// A face or edge pick: the feature reads the shape of the body it names.
+bool readsBodyGeometry(const Ref& r) {
+  return r.anchor != kNoId && r.anchorKind == AnchorKind::feature &&
+         (r.selector == Selector::faceIndex || r.selector == Selector::edgeIndex);
+}
+
 class Marker {
  public:
   // A fresh marker walks from every id it is given, even one listed before: what an id reaches
@@ -236,6 +242,14 @@ class Marker {
       buffer_.push_back(static_cast<std::size_t>(first - entries_.begin()));
       buffer_.push_back(list.end);
     }
+    // A body a mate seats on places a whole part, earlier features of it included.
+    for (std::size_t t = touchedStart_[f.pos]; t < touchedStart_[f.pos + 1]; ++t) {
+      auto [from, to] = equalRange(seatBy_, touched_[t]);
+      for (const Keyed* k = from; k != to; ++k) {
+        buffer_.push_back(lists_[k->second].begin);
+        buffer_.push_back(lists_[k->second].end);
+      }
+    }
     f.to = buffer_.size();
   }
 
@@ -337,12 +351,14 @@ class Marker {
       std::sort(bodies.begin(), bodies.end());
       bodies.erase(std::unique(bodies.begin(), bodies.end()), bodies.end());
       touched_.insert(touched_.end(), bodies.begin(), bodies.end());
-      // A later sketch is reached through the body its host face lies on, any other feature
-      // through the bodies it touches.
-      if (const Sketch* s = g.sketch()) {
-        if (s->face.anchor != kNoId) bodyPairs.emplace_back(s->face.anchor, pos);
-      } else {
+      // A later feature is reached through the bodies it touches (a sketch touches none) and
+      // through every body one of whose faces or edges it reads: a host face, a plane side, a
+      // canvas face, the object an extrude stops at, a mirror plane, a fillet's edges.
+      if (!g.sketch()) {
         for (Id body : bodies) bodyPairs.emplace_back(body, pos);
+      }
+      for (const Ref& r : refs) {
+        if (readsBodyGeometry(r)) bodyPairs.emplace_back(r.anchor, pos);
       }
     }
     touchedStart_[n] = touched_.size();
@@ -393,12 +409,18 @@ class Marker {
       if (movedPart == kNoId || movedPart == fixedPart) continue;
       const std::size_t movedList = equalRange(partLists_, movedPart).first->second;
       matedBy_.emplace_back(fixedPart, movedList);
+      // Both seats are read as the whole timeline leaves them: whatever changes either seat's
+      // body, wherever it stands, moves the placed part.
+      seatBy_.emplace_back(r.fixed.anchor, movedList);
+      seatBy_.emplace_back(r.moved.anchor, movedList);
       // The placed part's own face is seated too: on undo and redo, where a feature of the part
       // can come back or go, any of them reaches the whole part.
       if (fresh_) matedBy_.emplace_back(movedPart, movedList);
     }
     std::stable_sort(matedBy_.begin(), matedBy_.end(),
                      [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
+    std::sort(seatBy_.begin(), seatBy_.end());
+    seatBy_.erase(std::unique(seatBy_.begin(), seatBy_.end()), seatBy_.end());
   }
 
   Document& doc_;
@@ -421,6 +443,7 @@ class Marker {
   std::vector<Keyed> bodyLists_;  // (body, list): the later features a body reaches
   std::vector<std::size_t> memberStart_, members_;  // position -> its entries
   std::vector<Keyed> matedBy_;  // (fixed part, list of a moved part), in mate order per part
+  std::vector<Keyed> seatBy_;   // (a seat's body, list of the part its mate places)
   std::vector<Frame> stack_;
   std::vector<std::size_t> buffer_;
 };
@@ -431,9 +454,16 @@ bool Document::marksOnlyItself(Id id) const {
   if (id < freshFloor_ || features.empty() || features.back().id != id) return false;
   if (featureIndexOf(id) != features.size() - 1) return false;
   const Id part = features.back().part;
+  std::vector<Id> touched;
+  features.back().collectTouchedBodies(touched);
+  auto seats = [&touched](const Relation& r) {
+    return std::any_of(touched.begin(), touched.end(),
+                       [&r](Id body) { return body == r.moved.anchor || body == r.fixed.anchor; });
+  };
   for (const Relation& r : relations) {
     const Feature* fixed = feature(r.fixed.anchor);
     if (fixed != nullptr && fixed->part == part) return false;
+    if (seats(r)) return false;
   }
   return true;
 }

@@ -153,6 +153,7 @@ void visitFields(IO& io, S& s) {
   DK_FIELD(edgeWitness);
   DK_FIELD(edgeU);
   DK_FIELD(edgeV);
+  DK_FIELD(edgeWitnessRaw);
   DK_FIELD(hasEdgeFlips);
   DK_FIELD(edgeFlippedA);
   DK_FIELD(edgeFlippedB);

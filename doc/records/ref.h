@@ -51,6 +51,9 @@ struct Ref {
   EdgeWitnessSide edgeWitness = EdgeWitnessSide::none;
   double edgeU = 0;
   double edgeV = 0;
+  // edgeU and edgeV are in the face's raw frame, as documents before version 45 stored them,
+  // rather than in its plane (Document::edgeWitnessFrame).
+  bool edgeWitnessRaw = false;
   bool hasEdgeFlips = false;
   bool edgeFlippedA = false;
   bool edgeFlippedB = false;

@@ -14,7 +14,9 @@
 
 namespace dulko::serial {
 
-inline constexpr std::uint64_t kDocumentVersion = 44;
+inline constexpr std::uint64_t kDocumentVersion = 45;
+// The last version whose edge witnesses are measured in the raw frame of their face.
+inline constexpr std::uint64_t kRawEdgeWitnessVersion = 44;
 
 // The document file text, ending in one line feed. Cannot fail.
 std::string writeDocument(const doc::Document& document);

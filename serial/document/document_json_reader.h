@@ -18,6 +18,7 @@
 #include "doc/model/document.h"
 #include "doc/records/ref.h"
 #include "geom/types.h"
+#include "serial/document/document_json.h"
 #include "serial/document/json.h"
 
 namespace dulko::serial {
@@ -73,6 +74,7 @@ struct Reader {
   std::unordered_map<Id, Id> entitySketch;          // sketch item -> its sketch feature
   Id currentSketch = kNoId;
   std::uint64_t countersOffset = 0;
+  std::uint64_t version = kDocumentVersion;  // the file's, which says how edge witnesses are measured
   std::array<std::uint32_t, kNamePrefixCount> highestOrdinals{};
 
   // Records a refusal (ErrorCode::DocumentInvalid) unless one is held already.

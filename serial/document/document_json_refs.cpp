@@ -115,6 +115,7 @@ std::string writeRef(const doc::Ref& ref) {
       add(stringMember("edgeWitness", orFallback(doc::edgeWitnessSideWord(ref.edgeWitness), "none")));
       add(numberMember("edgeU", ref.edgeU));
       add(numberMember("edgeV", ref.edgeV));
+      add(boolMember("edgeWitnessRaw", ref.edgeWitnessRaw));
     }
     if (ref.hasEdgeFlips) {
       add(statedBoolMember("edgeFlippedA", ref.edgeFlippedA));
@@ -337,6 +338,13 @@ bool Reader::readRef(const JsonValue& value, doc::Ref& out, bool crossParts) {
     if (hasEdgeU && (!wantNumber(value, "edgeU", out.edgeU) || !wantNumber(value, "edgeV", out.edgeV))) {
       return false;
     }
+    // Older files measured every witness in its face's raw frame; newer ones say so per witness.
+    if (!optBool(value, "edgeWitnessRaw", out.edgeWitnessRaw)) return false;
+    if (out.edgeWitnessRaw && !hasEdgeU) {
+      fail("an edge witness needs both a side and a point", offsetOf(value, "edgeWitnessRaw"));
+      return false;
+    }
+    if (version <= kRawEdgeWitnessVersion && hasEdgeU) out.edgeWitnessRaw = true;
     const bool hasFlipA = value.member("edgeFlippedA") != nullptr;
     if (hasFlipA != (value.member("edgeFlippedB") != nullptr)) {
       fail("an edge's orientation is 'edgeFlippedA' and 'edgeFlippedB' together", value.offset);
@@ -349,7 +357,7 @@ bool Reader::readRef(const JsonValue& value, doc::Ref& out, bool crossParts) {
       out.hasEdgeFlips = true;
     }
   } else {
-    for (const char* name : {"edgeA", "edgeB", "edgeWitness", "edgeU", "edgeV"}) {
+    for (const char* name : {"edgeA", "edgeB", "edgeWitness", "edgeU", "edgeV", "edgeWitnessRaw"}) {
       if (value.member(name) != nullptr) {
         fail("only an edge reference carries an edge identity", value.offset);
         return false;

@@ -178,6 +178,7 @@ bool readTop(Reader& r, const JsonValue& top, bool& newer) {
     newer = true;
     return false;
   }
+  r.version = version;
   if (!r.wantInteger(top, "nextId", l.nextId)) return false;
   if (l.nextId < kFirstDynamicId) {
     r.fail("'nextId' must be at least 1024", Reader::offsetOf(top, "nextId"));

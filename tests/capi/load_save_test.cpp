@@ -72,7 +72,7 @@ TEST_F(LoadSaveTest, RefusedTextsChangeNothing) {
     std::string error;
   };
   std::string newer = before;
-  newer.replace(newer.find("\"version\": 44"), 13, "\"version\": 45");
+  newer.replace(newer.find("\"version\": 45"), 13, "\"version\": 46");
   const std::vector<Case> cases = {
       {"syntax", "{\"format\": ", DK_STATUS_DOCUMENT_INVALID, " (at byte 11)"},
       {"not an object", "[1]", DK_STATUS_DOCUMENT_INVALID, " (at byte 0)"},

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,10 @@ class StepPumpTest : public EngineTest {
  protected:
   // Per feature: id, state, message, its sketch's points and its body's faces (planarity,
   // normal, centroid, area); then the live bodies and each mate's state and message.
-  std::string snapshot() {
+  std::string snapshot() { return snapshotOf(e); }
+
+  static std::string snapshotOf(DkEngine* e) {
+    auto d = [e]() -> doc::Document& { return e->document; };
     auto number = [](double v) { return " " + std::to_string(std::round(v * 1e6) / 1e6); };
     std::string out;
     for (const doc::Feature& f : d().features) {
@@ -46,6 +52,55 @@ class StepPumpTest : public EngineTest {
              " " + r.failure;
     }
     return out;
+  }
+
+  // The STEP text of every body, without its header (which carries the time of writing).
+  static std::string stepOf(DkEngine* engine) {
+    std::size_t length = 0;
+    if (dk_engine_export_step(engine, nullptr, 0, nullptr, 0, &length) != DK_STATUS_OK) return "no step";
+    std::string text(length + 1, '\0');
+    if (dk_engine_export_step(engine, nullptr, 0, text.data(), text.size(), &length) != DK_STATUS_OK) return "no step";
+    text.resize(length);
+    // The writer numbers the products it names across the process.
+    static const std::regex product("translator [0-9.]+ [0-9]+");
+    const std::size_t data = text.find("DATA;");
+    return std::regex_replace(data == std::string::npos ? text : text.substr(data), product, "translator");
+  }
+
+  // After a pump: the document saved, loaded into a new engine and regenerated there gives the
+  // same features, states, messages, faces, mates and STEP text.
+  void pumpAndCompareWithLoad(const char* when) {
+    SCOPED_TRACE(when);
+    dk_engine_pump(e);
+    drain();
+    std::size_t length = 0;
+    ASSERT_EQ(dk_engine_save(e, nullptr, 0, &length), DK_STATUS_OK);
+    std::string text(length + 1, '\0');
+    ASSERT_EQ(dk_engine_save(e, text.data(), text.size(), &length), DK_STATUS_OK);
+    text.resize(length);
+    DkEngine* fresh = nullptr;
+    ASSERT_EQ(dk_engine_create(&fresh), DK_STATUS_OK);
+    for (std::uint32_t i = 0; i < dk_engine_asset_count(e); ++i) {
+      char id[65] = {};
+      std::int32_t kind = -1;
+      ASSERT_EQ(dk_engine_asset_at(e, i, &kind, id), DK_STATUS_OK);
+      const std::string* bytes = e->assets.bytes(id);
+      ASSERT_NE(bytes, nullptr);
+      char again[65] = {};
+      ASSERT_EQ(dk_engine_put_image(fresh, bytes->data(), bytes->size(), again), DK_STATUS_OK);
+    }
+    ASSERT_EQ(dk_engine_load(fresh, text.c_str()), DK_STATUS_OK) << dk_engine_last_error(fresh);
+    dk_engine_pump(fresh);
+    EXPECT_EQ(snapshot(), snapshotOf(fresh));
+    EXPECT_TRUE(stepOf(e) == stepOf(fresh)) << "the STEP texts differ";
+    dk_engine_destroy(fresh);
+  }
+
+  const doc::Feature* featureNamed(const std::string& name) {
+    for (const doc::Feature& f : d().features) {
+      if (f.name == name) return &f;
+    }
+    return nullptr;
   }
 
   // The subjects of a pump's events of one kind, ascending.
@@ -358,6 +413,116 @@ TEST_F(StepPumpTest, SymbolStepsRebuildWhatTheyReach) {
   drain();
   ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
   EXPECT_EQ(d().dirtyFeatures.size(), 1u);
+}
+
+
+// A block, a roof above it that a suppressed move can lift, and every kind of feature that reads
+// a face of the roof: a midplane, a canvas, a column that stops at its underside, a mate seated
+// on its top and a mirror about its underside. `{image}` stands for a stored image.
+constexpr const char* kFaceReaders = R"(dcmd 1
+sketch on XY -> $s
+rect $s at (0, 0) width "40" height "20"
+extrude profile ($s, 0) distance "10" -> $b
+plane on XY offset "0" "0" "30" rotate "0" "0" "0" -> $pl
+sketch on $pl -> $r
+rect $r at (0, 0) width "40" height "20"
+extrude profile ($r, 0) distance "5" -> $roof
+move $roof offset "0" "0" "10" rotate "0" "0" "0" -> $mv
+suppress $mv on
+part -> $part2 $xy2
+activate part $part2
+sketch on $xy2 -> $s2
+rect $s2 at (0, 0) width "6" height "4"
+extrude profile ($s2, 0) distance "2" -> $lid
+activate part 4
+!pump
+plane between XY and face ($roof, facing (0, 0, -1)) -> $mid
+canvas asset "{image}" on face ($roof, facing (0, 0, -1)) width "20" -> $cv
+sketch on face ($b, facing (0, 0, 1)) -> $t
+circle $t at (20, 10) radius "3"
+extrude profile ($t, 0) to face ($roof, facing (0, 0, -1)) join $b -> $col
+sketch on XY -> $k
+circle $k at (60, 10) radius "3"
+extrude profile ($k, 0) distance "4" -> $peg
+mirror body $peg about face ($roof, facing (0, 0, -1)) -> $mir
+mate face ($lid, facing (0, 0, -1)) to face ($roof, facing (0, 0, 1)) -> $m
+)";
+
+// Every pump of edits upstream of the face readers, and of their undoing and redoing, leaves what
+// a fresh load of the saved document regenerates: the readers follow the roof when it moves and
+// fail when it is switched off.
+TEST_F(StepPumpTest, FaceReadersFollowTheBodyTheyRead) {
+  const std::string bytes = "image bytes";
+  char image[65] = {};
+  ASSERT_EQ(dk_engine_put_image(e, bytes.data(), bytes.size(), image), DK_STATUS_OK);
+  const std::string model = replaced(kFaceReaders, "{image}", image);
+  std::int32_t line = 0;
+  ASSERT_EQ(dk_engine_run_script(e, model.c_str(), &line), DK_STATUS_OK) << dk_engine_last_error(e) << " at " << line;
+  pumpAndCompareWithLoad("built");
+
+  // The lift, the roof, the block and the lid, switched off or on.
+  const char* edits[] = {"Move1 off", "Extrude2 on", "Move1 on", "Extrude2 off", "Extrude1 on", "Extrude1 off",
+                         "Extrude3 on", "Extrude3 off"};
+  auto run = [&](const std::string& edit) {
+    const std::size_t space = edit.rfind(' ');
+    const doc::Feature* f = featureNamed(edit.substr(0, space));
+    ASSERT_NE(f, nullptr) << edit;
+    std::string script = "dcmd 1\nsuppress " + std::to_string(f->id) + edit.substr(space) + "\n";
+    if (f->part != kDefaultPartId) {
+      script = "dcmd 1\nactivate part " + std::to_string(f->part) + "\n" + script.substr(7) + "activate part 4\n";
+    }
+    ASSERT_EQ(dk_engine_run_script(e, script.c_str(), &line), DK_STATUS_OK) << dk_engine_last_error(e);
+  };
+  // Each edit alone, undone and redone.
+  for (const char* edit : edits) {
+    SCOPED_TRACE(edit);
+    run(edit);
+    pumpAndCompareWithLoad("applied");
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+    pumpAndCompareWithLoad("undone");
+    ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+    pumpAndCompareWithLoad("redone");
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+    pumpAndCompareWithLoad("undone again");
+  }
+  // Generated sequences of the same edits, undos and redos, each step pumped.
+  std::mt19937 random(47);
+  for (int step = 0; step < 16; ++step) {
+    const std::size_t pick = random() % (std::size(edits) + 2);
+    SCOPED_TRACE(step);
+    if (pick == std::size(edits)) {
+      dk_engine_undo(e);
+    } else if (pick == std::size(edits) + 1) {
+      dk_engine_redo(e);
+    } else {
+      run(edits[pick]);
+    }
+    pumpAndCompareWithLoad(pick < std::size(edits) ? edits[pick] : "undo or redo");
+  }
+}
+
+// With the roof lifted the column reaches it; with the roof switched off every reader of its
+// faces fails, the mate with the others, and the lid is left at its part's own frame.
+TEST_F(StepPumpTest, ReadersOfAVanishedFaceFail) {
+  const std::string bytes = "image bytes";
+  char image[65] = {};
+  ASSERT_EQ(dk_engine_put_image(e, bytes.data(), bytes.size(), image), DK_STATUS_OK);
+  const std::string model = replaced(kFaceReaders, "{image}", image) + "!pump\nsuppress $mv off\n!pump\n" +
+                            "!assert bbox $b ~= (40, 20, 40)\nsuppress $roof on\n!pump\n";
+  std::int32_t line = 0;
+  ASSERT_EQ(dk_engine_run_script(e, model.c_str(), &line), DK_STATUS_OK) << dk_engine_last_error(e) << " at " << line;
+  const char* gone = "the face this sketch was drawn on is gone";
+  for (const char* name : {"Plane2", "Canvas1", "Extrude4", "Mirror1"}) {
+    const doc::Feature* f = featureNamed(name);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(f->state, doc::FeatureState::failed) << name;
+  }
+  ASSERT_EQ(d().relations.size(), 1u);
+  EXPECT_EQ(doc::relationState(d().relations[0]), doc::RelationState::failed);
+  EXPECT_EQ(d().relations[0].failure, gone);
+  const auto placed = d().partFrame(d().parts[1].id);
+  ASSERT_TRUE(placed);
+  EXPECT_NEAR(placed->origin[2], 0.0, 1e-9);
 }
 
 

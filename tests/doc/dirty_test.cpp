@@ -80,8 +80,8 @@ TEST_F(Marking, FollowsMatesReferrersAndBodies) {
   EXPECT_EQ(markedBy(base), (Ids{base, sketch2, lid, boss, onFace, join, fillet}));
   EXPECT_EQ(markedBy(boss), (Ids{boss, sketch2, lid, onFace, join, fillet}));
   EXPECT_EQ(markedBy(join), (Ids{join, sketch2, lid, fillet}));
-  // The placed part reaches nothing back: the mate works one way.
-  EXPECT_EQ(markedBy(lid), (Ids{lid}));
+  // The placed part reaches nothing back, but its seated body places the whole part.
+  EXPECT_EQ(markedBy(lid), (Ids{lid, sketch2}));
   // No feature has the id: it is listed, and what refers to it.
   EXPECT_EQ(markedBy(kOriginPlaneXY), (Ids{kOriginPlaneXY, base, sketch2, lid, boss, onFace, join, fillet}));
   EXPECT_EQ(markedBy(4242), Ids{4242});

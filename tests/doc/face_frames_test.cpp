@@ -356,7 +356,17 @@ TEST(FaceFrames, EdgeWitnessesAndPlaneSides) {
   EXPECT_TRUE(failsWith(t.doc.edgeWitnessFrame(edge, t.all()), ErrorCode::LostReference,
                         "this edge carries no witness"));
   edge.edgeWitness = EdgeWitnessSide::b;
+  // A wall's witness lies in its plane: the raw frame with v up the extrusion, not the sketch's v.
+  Frame wall = *t.doc.faceFrameRaw(edge.edge.b, t.all());
+  wall.v[0] = 0;
+  wall.v[1] = 0;
+  wall.v[2] = 1;
+  EXPECT_TRUE(framesNear(*t.doc.edgeWitnessFrame(edge, t.all()), wall));
+  // As documents before version 45 measured it: the raw frame itself.
+  edge.edgeWitnessRaw = true;
   EXPECT_TRUE(framesNear(*t.doc.edgeWitnessFrame(edge, t.all()), *t.doc.faceFrameRaw(edge.edge.b, t.all())));
+  edge.edgeWitnessRaw = false;
+  // A cap's raw frame already spans its plane and stays as it is.
   edge.edgeWitness = EdgeWitnessSide::a;
   EXPECT_TRUE(framesNear(*t.doc.edgeWitnessFrame(edge, t.all()), *t.doc.faceFrameRaw(edge.edge.a, t.all())));
 

@@ -132,9 +132,11 @@ TEST(Picks, EdgeStamps) {
 
   auto walls = t.doc.stampEdge(t.box, t.all(), 1);
   EXPECT_EQ(walls->edgeWitness, EdgeWitnessSide::a);
-  // The raw wall frame: origin at the line start, u along it, v the sketch's v.
+  // The wall's plane: origin at the line start, u along it, v up the extrusion, so that the
+  // witness keeps its height (the sketch's v, which the raw frame carries, would lose it).
   EXPECT_DOUBLE_EQ(walls->edgeU, 10);
-  EXPECT_DOUBLE_EQ(walls->edgeV, 0);
+  EXPECT_DOUBLE_EQ(walls->edgeV, 5);
+  EXPECT_FALSE(walls->edgeWitnessRaw);
 
   auto noPlaneA = t.doc.stampEdge(t.box, t.all(), 2);
   ASSERT_TRUE(noPlaneA);

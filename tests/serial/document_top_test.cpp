@@ -38,7 +38,7 @@ using namespace testing;
 
 constexpr const char* kGolden = R"({
   "format": "dulko-document",
-  "version": 44,
+  "version": 45,
   "nextId": 1024,
   "counters": { "dimension": 1, "sketch": 1, "extrude": 1, "plane": 1, "revolve": 1, "combine": 1, "fillet": 1, "chamfer": 1, "shell": 1, "move": 1, "copy": 1, "import": 1, "pattern": 1, "sweep": 1, "thread": 1, "mirror": 1, "canvas": 1, "remove": 1, "paste": 1, "part": 2 },
   "meta": { "mode": "manual", "revision": 0 },
@@ -92,12 +92,12 @@ TEST(DocumentTop, TopLevelMembersAreReadInOrder) {
   const Case cases[] = {
       {"[]", "a document must be an object", ""},
       {"{}", "'format' must be a string", ""},
-      {R"({"format": 7, "version": 45})", "'format' must be a string", "7"},
-      {R"({"format": "dulko", "version": 45})", "this is not a Dulko document", "\"dulko\""},
+      {R"({"format": 7, "version": 46})", "'format' must be a string", "7"},
+      {R"({"format": "dulko", "version": 46})", "this is not a Dulko document", "\"dulko\""},
       {R"({"format": "dulko-document", "nextId": 1})", "'version' is missing", ""},
       {R"({"format": "dulko-document", "version": 0})", "'version' must be at least 1", "0"},
       {R"({"format": "dulko-document", "version": 4.5})", "'version' must be a non-negative whole number", "4.5"},
-      {R"({"format": "dulko-document", "version": 45, "nextId": 1})",
+      {R"({"format": "dulko-document", "version": 46, "nextId": 1})",
        "this project was saved by a newer version of Dulko", ""},
       {head + "}", "'nextId' is missing", ""},
       {head + R"(, "nextId": 1023})", "'nextId' must be at least 1024", "1023"},

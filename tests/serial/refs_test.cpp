@@ -189,6 +189,7 @@ TEST(RefReader, EveryFormComesBackFieldForField) {
   edge.edge.b = edge.edge.a;  // equal faces are in order
   edge.edgeWitness = EdgeWitnessSide::b;
   edge.edgeFlippedA = false;
+  edge.edgeWitnessRaw = true;  // measured as documents before version 45 measured it
   refs.push_back(edge);
   Ref imported = unnamedFace;
   imported.face = identity(1031, FaceRole::imported, {12});
@@ -336,6 +337,10 @@ TEST(RefReader, RefusalsWithTheirPositions) {
       {obj(kEdge + R"(, "edgeWitness": "a")"), "an edge witness needs both a side and a point", ""},
       {obj(kEdge + R"(, "edgeU": 1, "edgeV": 2)"), "an edge witness needs both a side and a point", ""},
       {obj(kEdge + R"(, "edgeWitness": "a", "edgeU": 1, "edgeV": null)"), "'edgeV' must be a number", "null"},
+      {obj(kEdge + R"(, "edgeWitness": "a", "edgeU": 1, "edgeV": 2, "edgeWitnessRaw": 1)"),
+       "'edgeWitnessRaw' must be true or false", "1}"},
+      {obj(kEdge + R"(, "edgeWitnessRaw": true)"), "an edge witness needs both a side and a point", "true"},
+      {obj(kFace + R"(, "edgeWitnessRaw": false)"), "only an edge reference carries an edge identity", ""},
       {obj(kEdge + R"(, "edgeFlippedA": true)"), "an edge's orientation is 'edgeFlippedA' and 'edgeFlippedB' together", ""},
       {obj(kEdge + R"(, "edgeFlippedB": false)"), "an edge's orientation is 'edgeFlippedA' and 'edgeFlippedB' together", ""},
       {obj(kEdge + R"(, "edgeFlippedA": 1, "edgeFlippedB": true)"), "'edgeFlippedA' must be true or false", "1, \"edgeFlippedB\""},

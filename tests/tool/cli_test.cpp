@@ -97,7 +97,7 @@ TEST_F(Tool, CommandLinesGiveTheirExitStatusAndDiagnostics) {
       EXPECT_EQ(o.err, "") << shown;
     }
   }
-  EXPECT_EQ(call({"--version"}).out, "dulko3d 0.11.4\ndocument schema v44\n");
+  EXPECT_EQ(call({"--version"}).out, "dulko3d 0.11.4\ndocument schema v45\n");
 }
 
 TEST_F(Tool, StoredReportsMatch) {
