@@ -2,9 +2,9 @@
 
 find_program(DULKO_CCACHE ccache)
 if(DULKO_CCACHE)
-  # Precompiled headers need these allowances, or ccache never hits.
-  # Paths are taken relative to the checkout, so that another clone of it hits the same entries.
-  set(_launcher "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};${DULKO_CCACHE}")
+  # Paths are taken relative to the checkout, so that another clone of it hits the same entries;
+  # the launcher keeps precompiled headers out of the cache (it says why).
+  set(_launcher "sh;${PROJECT_SOURCE_DIR}/cmake/compiler_launcher.sh;${PROJECT_SOURCE_DIR};${DULKO_CCACHE}")
   set(CMAKE_C_COMPILER_LAUNCHER "${_launcher}")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${_launcher}")
 endif()
