@@ -24,18 +24,25 @@ doc::Sketch* draggedSketch(DkEngine& engine) {
   return feature != nullptr ? feature->sketch() : nullptr;
 }
 
-// Puts the snapshot back; points added since are left, points removed since are skipped.
+// The item with id `ids[i]`: items keep their places unless another command removed some; look
+// further only then.
+template <class T>
+T* itemAt(std::vector<T>& items, const std::vector<Id>& ids, std::size_t i) {
+  if (i < items.size() && items[i].id == ids[i]) return &items[i];
+  auto at = std::find_if(items.begin(), items.end(), [&](const T& item) { return item.id == ids[i]; });
+  return at != items.end() ? &*at : nullptr;
+}
+
+// Puts the snapshot back; items added since are left, items removed since are skipped.
 void restore(const DragState& drag, doc::Sketch& sketch) {
-  std::vector<doc::SketchPoint>& points = sketch.points;
   for (std::size_t i = 0; i < drag.pointIds.size(); ++i) {
-    // Points keep their places unless another command removed some; look further only then.
-    auto at = i < points.size() && points[i].id == drag.pointIds[i]
-                  ? points.begin() + static_cast<std::ptrdiff_t>(i)
-                  : std::find_if(points.begin(), points.end(),
-                                 [&](const doc::SketchPoint& p) { return p.id == drag.pointIds[i]; });
-    if (at == points.end()) continue;
-    at->u = drag.positions[2 * i];
-    at->v = drag.positions[2 * i + 1];
+    doc::SketchPoint* point = itemAt(sketch.points, drag.pointIds, i);
+    if (point == nullptr) continue;
+    point->u = drag.positions[2 * i];
+    point->v = drag.positions[2 * i + 1];
+  }
+  for (std::size_t i = 0; i < drag.circleIds.size(); ++i) {
+    if (doc::SketchCircle* circle = itemAt(sketch.circles, drag.circleIds, i)) circle->radiusMm = drag.radii[i];
   }
 }
 
@@ -64,6 +71,12 @@ int begin(DkEngine& engine, Id sketchId, Id pointId) {
     drag.pointIds.push_back(point.id);
     drag.positions.push_back(point.u);
     drag.positions.push_back(point.v);
+  }
+  drag.circleIds.reserve(sketch->circles.size());
+  drag.radii.reserve(sketch->circles.size());
+  for (const doc::SketchCircle& circle : sketch->circles) {
+    drag.circleIds.push_back(circle.id);
+    drag.radii.push_back(circle.radiusMm);
   }
   drag.active = true;
   engine.drag = std::move(drag);
@@ -104,9 +117,11 @@ int end(DkEngine& engine) {
     coordinates.push_back(point.u);
     coordinates.push_back(point.v);
   }
+  // The document keeps the positions from before the drag (and the radii, which the command does
+  // not carry: the pump solves them from the new positions).
+  restore(engine.drag, *sketch);
   // Exact comparison: a point moved back to where it stood is no edit.
   if (ids == engine.drag.pointIds && coordinates == engine.drag.positions) return DK_STATUS_OK;
-  restore(engine.drag, *sketch);
   // Only another command can have emptied the sketch; there is nothing left to position.
   if (ids.empty()) return DK_STATUS_NOT_FOUND;
   DkCommand* command = dk_cmd_sketch_set_positions(engine.drag.sketch, ids.data(), coordinates.data(),
