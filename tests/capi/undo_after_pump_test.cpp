@@ -114,5 +114,40 @@ TEST_F(UndoAfterPump, EachStepGivesBackItsOwnText) {
   EXPECT_EQ(saved(), first);
 }
 
+// A drag re-solves free radii as well as points: a cancel gives them back, and so does the undo
+// of its end.
+TEST_F(EngineTest, ADragGivesBackTheRadiiItMoved) {
+  using doc::ConstraintKind;
+  const Id sketch = apply(doc::testing::sketchOn(kOriginPlaneXY));
+  auto sk = [&]() -> const doc::Sketch& { return *d().findFeature(sketch)->sketch(); };
+  apply(doc::testing::addCircleFree(sketch, 0, 0, 5));
+  const Id circle = sk().circles.back().id;
+  const Id centre = sk().circles.back().centre;
+  apply(doc::testing::addPoint(sketch, 5, 0));
+  const Id rim = sk().points.back().id;
+  apply(doc::testing::addConstraint(sketch, ConstraintKind::fixed, centre));
+  apply(doc::testing::addConstraint(sketch, ConstraintKind::coincident, rim, circle));
+  dk_engine_pump(e);
+  const doc::Sketch before = sk();
+
+  ASSERT_EQ(dk_engine_drag_begin(e, sketch, rim), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_drag_move(e, 8.5, 0.25), DK_STATUS_OK) << dk_engine_last_error(e);
+  ASSERT_NE(sk().circles.back().radiusMm, before.circles.back().radiusMm);
+  ASSERT_EQ(dk_engine_drag_cancel(e), DK_STATUS_OK);
+  EXPECT_EQ(sk().circles, before.circles);
+  EXPECT_EQ(sk().points, before.points);
+
+  ASSERT_EQ(dk_engine_drag_begin(e, sketch, rim), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_drag_move(e, 8.5, 0.25), DK_STATUS_OK);
+  const double dragged = sk().circles.back().radiusMm;
+  ASSERT_EQ(dk_engine_drag_end(e), DK_STATUS_OK);
+  dk_engine_pump(e);
+  EXPECT_NEAR(sk().circles.back().radiusMm, dragged, 1e-9);  // the drag's radius stays
+  ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+  dk_engine_pump(e);
+  EXPECT_EQ(sk().circles, before.circles);
+  EXPECT_EQ(sk().points, before.points);
+}
+
 }  // namespace
 }  // namespace dulko::capi::testing
