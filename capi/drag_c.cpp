@@ -24,18 +24,40 @@ doc::Sketch* draggedSketch(DkEngine& engine) {
   return feature != nullptr ? feature->sketch() : nullptr;
 }
 
-// Puts the snapshot back; points added since are left, points removed since are skipped.
-void restore(const DragState& drag, doc::Sketch& sketch) {
-  std::vector<doc::SketchPoint>& points = sketch.points;
+// The item with id `ids[i]`: items keep their places unless another command removed some; look
+// further only then.
+template <class T>
+T* itemAt(std::vector<T>& items, const std::vector<Id>& ids, std::size_t i) {
+  if (i < items.size() && items[i].id == ids[i]) return &items[i];
+  auto at = std::find_if(items.begin(), items.end(), [&](const T& item) { return item.id == ids[i]; });
+  return at != items.end() ? &*at : nullptr;
+}
+
+// Puts the snapshot's points back; points added since are left, points removed since are skipped.
+void restorePoints(const DragState& drag, doc::Sketch& sketch) {
   for (std::size_t i = 0; i < drag.pointIds.size(); ++i) {
-    // Points keep their places unless another command removed some; look further only then.
-    auto at = i < points.size() && points[i].id == drag.pointIds[i]
-                  ? points.begin() + static_cast<std::ptrdiff_t>(i)
-                  : std::find_if(points.begin(), points.end(),
-                                 [&](const doc::SketchPoint& p) { return p.id == drag.pointIds[i]; });
-    if (at == points.end()) continue;
-    at->u = drag.positions[2 * i];
-    at->v = drag.positions[2 * i + 1];
+    doc::SketchPoint* point = itemAt(sketch.points, drag.pointIds, i);
+    if (point == nullptr) continue;
+    point->u = drag.positions[2 * i];
+    point->v = drag.positions[2 * i + 1];
+  }
+}
+
+// The radii the drag changed, as the snapshot holds them, by ascending circle id.
+doc::SettledSketch changedRadii(const DragState& drag, doc::Sketch& sketch) {
+  doc::SettledSketch changed{drag.sketch, {}, {}};
+  for (std::size_t i = 0; i < drag.circleIds.size(); ++i) {
+    const doc::SketchCircle* circle = itemAt(sketch.circles, drag.circleIds, i);
+    if (circle != nullptr && circle->radiusMm != drag.radii[i]) changed.radii.push_back({circle->id, drag.radii[i]});
+  }
+  std::sort(changed.radii.begin(), changed.radii.end(),
+            [](const doc::SettledRadius& a, const doc::SettledRadius& b) { return a.circle < b.circle; });
+  return changed;
+}
+
+void restoreRadii(const DragState& drag, doc::Sketch& sketch) {
+  for (std::size_t i = 0; i < drag.circleIds.size(); ++i) {
+    if (doc::SketchCircle* circle = itemAt(sketch.circles, drag.circleIds, i)) circle->radiusMm = drag.radii[i];
   }
 }
 
@@ -65,6 +87,12 @@ int begin(DkEngine& engine, Id sketchId, Id pointId) {
     drag.positions.push_back(point.u);
     drag.positions.push_back(point.v);
   }
+  drag.circleIds.reserve(sketch->circles.size());
+  drag.radii.reserve(sketch->circles.size());
+  for (const doc::SketchCircle& circle : sketch->circles) {
+    drag.circleIds.push_back(circle.id);
+    drag.radii.push_back(circle.radiusMm);
+  }
   drag.active = true;
   engine.drag = std::move(drag);
   return DK_STATUS_OK;
@@ -86,7 +114,10 @@ int move(DkEngine& engine, double u, double v) {
 int cancel(DkEngine& engine) {
   if (!engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
   engine.drag.active = false;
-  if (doc::Sketch* sketch = draggedSketch(engine)) restore(engine.drag, *sketch);
+  if (doc::Sketch* sketch = draggedSketch(engine)) {
+    restorePoints(engine.drag, *sketch);
+    restoreRadii(engine.drag, *sketch);
+  }
   return DK_STATUS_OK;
 }
 
@@ -105,14 +136,26 @@ int end(DkEngine& engine) {
     coordinates.push_back(point.v);
   }
   // Exact comparison: a point moved back to where it stood is no edit.
-  if (ids == engine.drag.pointIds && coordinates == engine.drag.positions) return DK_STATUS_OK;
-  restore(engine.drag, *sketch);
+  if (ids == engine.drag.pointIds && coordinates == engine.drag.positions) {
+    restoreRadii(engine.drag, *sketch);
+    return DK_STATUS_OK;
+  }
+  restorePoints(engine.drag, *sketch);
   // Only another command can have emptied the sketch; there is nothing left to position.
   if (ids.empty()) return DK_STATUS_NOT_FOUND;
+  // The command carries the points; the radii the drag settled stay, and its undo record is
+  // given their old values, so that an undo puts them back too.
+  doc::SettledSketch radii = changedRadii(engine.drag, *sketch);
   DkCommand* command = dk_cmd_sketch_set_positions(engine.drag.sketch, ids.data(), coordinates.data(),
                                                    static_cast<std::uint32_t>(ids.size()));
   if (command == nullptr) return DK_STATUS_OUT_OF_MEMORY;
-  return dk_engine_submit(&engine, command, nullptr);
+  const int status = dk_engine_submit(&engine, command, nullptr);
+  if (status == DK_STATUS_OK) {
+    engine.document.keepSettled({radii});
+  } else {
+    restoreRadii(engine.drag, *sketch);
+  }
+  return status;
 }
 
 template <class Step>

@@ -80,13 +80,16 @@ struct StepCache {
   std::uint64_t generation = 0;
 };
 
-// A point drag in progress, with the sketch's points as they stood when it began.
+// A point drag in progress, with the sketch's points and circle radii as they stood when it
+// began (a move re-solves the radii that are free too).
 struct DragState {
   bool active = false;
   Id sketch = kNoId;
   Id point = kNoId;
   std::vector<Id> pointIds;
   std::vector<double> positions;  // u, v per point
+  std::vector<Id> circleIds;
+  std::vector<double> radii;  // per circle
 };
 
 // The document's parameter ids in ascending order, kept while the history, the symbol count,

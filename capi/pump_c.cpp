@@ -65,6 +65,12 @@ uint32_t dk_engine_pump(DkEngine* engine) {
     engine->push(DK_EVENT_PUMP_BEGIN, 0, 0);
     if (engine->beforeRegenerate != nullptr) engine->beforeRegenerate(*engine);
     dulko::rebuild::Report report = dulko::rebuild::run(document, engine->cache, engine->deflection);
+    // The solves' moves belong to the newest applied command, so that its undo puts them back;
+    // a sketch being dragged holds the drag's positions, which its end or cancel replaces.
+    if (engine->drag.active) {
+      std::erase_if(report.settled, [&](const dulko::doc::SettledSketch& s) { return s.sketch == engine->drag.sketch; });
+    }
+    document.keepSettled(report.settled);
     engine->lastPumpBodies = std::move(report.bodies);
     ++engine->generation;
     for (const dulko::rebuild::BodyMesh& changed : report.meshes) {

@@ -216,26 +216,14 @@ inline bool finite(double x) { return std::isfinite(x); }
 inline bool finite3(double const* p) { return finite(p[0]) && finite(p[1]) && finite(p[2]); }
 bool finiteFrame(Frame const& frame);
 
-// Runs kernel work; any failure or other exception becomes kernelError(message).
+// Runs kernel work; any failure or other exception becomes kernelError(message). The kernel's
+// own texts name its classes and routines, not what is wrong with the model: they never reach a
+// message.
 template <class F>
 auto kernelGuard(char const* message, F&& body) -> decltype(body()) {
   try {
     return body();
   } catch (Standard_Failure const&) {
-    return kernelError(message);
-  } catch (...) {
-    return kernelError(message);
-  }
-}
-
-// As kernelGuard, but a kernel failure that carries a message text reports that text.
-template <class F>
-auto kernelGuardWithText(char const* message, F&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (Standard_Failure const& failure) {
-    char const* text = failure.GetMessageString();
-    if (text != nullptr && text[0] != '\0') return kernelError(text);
     return kernelError(message);
   } catch (...) {
     return kernelError(message);

@@ -130,7 +130,7 @@ using namespace detail;
 
 Result<ShapePtr> makePlanarFace(Frame const& frame, Profile2d const& profile) {
   if (!finiteFrame(frame)) return degenerate("a profile needs a finite plane");
-  return kernelGuardWithText("the kernel rejected this profile", [&]() -> Result<ShapePtr> {
+  return kernelGuard("the kernel rejected this profile", [&]() -> Result<ShapePtr> {
     std::vector<TaggedEdge> tagged;
     Result<TopoDS_Wire> outer = wireFor(frame, profile.outer, tagged);
     if (!outer.ok()) return *outer.error;

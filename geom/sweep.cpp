@@ -10,7 +10,11 @@
 #include <TopoDS.hxx>
 #include <gp_Dir.hxx>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "geom/boolean.h"
 #include "geom/occt_sweep.h"
@@ -46,6 +50,73 @@ bool finiteSegment(PathSegment const& s) {
   if (s.kind == PathSegmentKind::arc && !finite2(s.centre)) return false;
   if (s.kind == PathSegmentKind::cubic && (!finite2(s.control1) || !finite2(s.control2))) return false;
   return true;
+}
+
+// Corners sharper than this (radians, about half a degree) where a curve meets the next segment
+// are refused: the kernel's corner join follows them only now and then, fails on the others,
+// often with an exception that leaves what it had built behind, and names a self-intersection
+// that is not there on some. Between two lines it joins every corner.
+constexpr double kCurveCornerTolerance = 0.5 * 3.14159265358979323846 / 180;
+
+// The unit direction in which the segment leaves its start (`atEnd` false) or arrives at its end;
+// (0, 0) when it has none.
+std::array<double, 2> tangentOf(PathSegment const& s, bool atEnd) {
+  double d[2] = {s.end[0] - s.start[0], s.end[1] - s.start[1]};
+  if (s.kind == PathSegmentKind::arc) {
+    double const* p = atEnd ? s.end : s.start;
+    double const r[2] = {p[0] - s.centre[0], p[1] - s.centre[1]};
+    d[0] = s.ccw ? -r[1] : r[1];
+    d[1] = s.ccw ? r[0] : -r[0];
+  } else if (s.kind == PathSegmentKind::cubic) {
+    // The nearest control point that stands apart from the end gives the direction there.
+    double const* const order[3] = {atEnd ? s.control2 : s.control1, atEnd ? s.control1 : s.control2,
+                                    atEnd ? s.start : s.end};
+    for (double const* q : order) {
+      double const e[2] = {atEnd ? s.end[0] - q[0] : q[0] - s.start[0], atEnd ? s.end[1] - q[1] : q[1] - s.start[1]};
+      if (std::hypot(e[0], e[1]) > 1e-9) {
+        d[0] = e[0];
+        d[1] = e[1];
+        break;
+      }
+    }
+  }
+  double const length = std::hypot(d[0], d[1]);
+  if (!(length > 0)) return {0, 0};
+  return {d[0] / length, d[1] / length};
+}
+
+char const* curveWord(PathSegmentKind kind) {
+  switch (kind) {
+    case PathSegmentKind::arc: return "an arc";
+    case PathSegmentKind::cubic: return "a curve";
+    default: return "a line";
+  }
+}
+
+std::string coordinate(double x) {
+  char buffer[32];
+  auto const r = std::to_chars(buffer, buffer + sizeof buffer, std::abs(x) < 5e-7 ? 0.0 : x,
+                               std::chars_format::general, 6);
+  return std::string(buffer, r.ptr);
+}
+
+// A corner where an arc or a cubic meets its neighbour, named with the place it is at.
+std::optional<Error> curveCorner(std::vector<PathSegment> const& path) {
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    PathSegment const& in = path[i - 1];
+    PathSegment const& out = path[i];
+    if (in.kind == PathSegmentKind::line && out.kind == PathSegmentKind::line) continue;
+    auto const a = tangentOf(in, true);
+    auto const b = tangentOf(out, false);
+    double const turn = std::atan2(a[0] * b[1] - a[1] * b[0], a[0] * b[0] + a[1] * b[1]);
+    if (!(std::abs(turn) > kCurveCornerTolerance)) continue;
+    std::string message = "the path turns a corner at (" + coordinate(out.start[0]) + ", " +
+                          coordinate(out.start[1]) + "), where " + curveWord(in.kind) + " meets " +
+                          curveWord(out.kind) +
+                          " — a sweep turns corners only between two lines: make the path tangent there";
+    return makeError(ErrorCode::SolverDegenerate, std::move(message));
+  }
+  return std::nullopt;
 }
 
 // A pipe shell on the path with the fixed binormal and right-corner transitions.
@@ -84,13 +155,14 @@ Result<ShapePtr> sweep(ShapePtr const& face, Frame const& frame, std::vector<Pat
       return makeError(ErrorCode::SolverDegenerate, "the path has a segment with no length");
     }
   }
+  if (auto corner = curveCorner(path)) return *corner;
   double const normalLength = std::sqrt(frame.normal[0] * frame.normal[0] + frame.normal[1] * frame.normal[1] +
                                         frame.normal[2] * frame.normal[2]);
   if (!detail::finiteFrame(frame) || !(normalLength > 0) || !std::isfinite(normalLength)) {
     return makeError(ErrorCode::SolverDegenerate, "the path's plane has no usable normal");
   }
 
-  return detail::kernelGuardWithText(kSweepKernel, [&]() -> Result<ShapePtr> {
+  return detail::kernelGuard(kSweepKernel, [&]() -> Result<ShapePtr> {
     Loop2d loop;
     loop.kind = LoopKind::path;
     loop.segments = path;

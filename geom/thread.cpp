@@ -193,7 +193,7 @@ Result<ShapePtr> thread(ShapePtr const& body, std::uint32_t const* faces, std::s
     return makeError(ErrorCode::SolverDegenerate, "a thread's clearance cannot be negative");
   }
 
-  return detail::kernelGuardWithText("the kernel could not thread that face", [&]() -> Result<ShapePtr> {
+  return detail::kernelGuard("the kernel could not thread that face", [&]() -> Result<ShapePtr> {
     std::vector<CylinderFace> cylinders;
     cylinders.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -1,5 +1,9 @@
 // Builds of sketches, datum planes and canvases, and the matching of stored face and edge
 // references that every single-step build uses to find its face or edge in the live body.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
 #include "geom/profile.h"
 #include "rebuild/face_query.h"
 #include "rebuild/rebuild_walk.h"
@@ -72,6 +76,49 @@ std::optional<Walk::Matched> Walk::matchEdgeRef(doc::Feature& feature, const doc
   return Matched{std::move(shape), *found};
 }
 
+namespace {
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+}  // namespace
+
+Result<Done, Error> Walk::solveKeepingMoves(Id id, doc::Sketch& sketch) {
+  // The solved values as they are, in the sketch's order; what the solve changes is reported
+  // with its old value, by ascending id.
+  std::vector<std::pair<double, double>> points;
+  std::vector<double> radii;
+  points.reserve(sketch.points.size());
+  for (const doc::SketchPoint& p : sketch.points) points.emplace_back(p.u, p.v);
+  radii.reserve(sketch.circles.size());
+  for (const doc::SketchCircle& c : sketch.circles) radii.push_back(c.radiusMm);
+
+  auto solved = sketch::solve(sketch, document.symbols);
+
+  doc::SettledSketch moved{id, {}, {}};
+  // A solve changes values only; the lists keep their items and order.
+  if (sketch.points.size() == points.size()) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const doc::SketchPoint& p = sketch.points[i];
+      if (!sameBits(p.u, points[i].first) || !sameBits(p.v, points[i].second)) {
+        moved.points.push_back({p.id, points[i].first, points[i].second});
+      }
+    }
+  }
+  if (sketch.circles.size() == radii.size()) {
+    for (std::size_t i = 0; i < radii.size(); ++i) {
+      if (!sameBits(sketch.circles[i].radiusMm, radii[i])) moved.radii.push_back({sketch.circles[i].id, radii[i]});
+    }
+  }
+  if (!moved.empty()) {
+    std::sort(moved.points.begin(), moved.points.end(),
+              [](const doc::SettledPoint& a, const doc::SettledPoint& b) { return a.id < b.id; });
+    std::sort(moved.radii.begin(), moved.radii.end(),
+              [](const doc::SettledRadius& a, const doc::SettledRadius& b) { return a.circle < b.circle; });
+    report_.settled.push_back(std::move(moved));
+  }
+  return solved;
+}
+
 void Walk::buildSketch(doc::Feature& feature) {
   doc::Sketch& sketch = *feature.sketch();
   if (sketch.face.isSet()) {
@@ -82,7 +129,7 @@ void Walk::buildSketch(doc::Feature& feature) {
     }
     if (!matchFaceRef(feature, sketch.face, witness ? &*witness : nullptr, kSketchFaceMoved)) return;
   }
-  if (auto solved = sketch::solve(sketch, document.symbols); !solved) return fail(feature, solved.error->message);
+  if (auto solved = solveKeepingMoves(feature.id, sketch); !solved) return fail(feature, solved.error->message);
   if (auto fonts = sketch::checkTexts(sketch); !fonts) return fail(feature, fonts.error->message);
   if (!sketch.solveMessage.empty()) warn(sketch.solveMessage);
   // On a plane the sketch's frame is the plane's; asking the plane directly spares the timeline

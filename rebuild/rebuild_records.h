@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ids.h"
+#include "doc/history/history_record.h"
 #include "geom/shape.h"
 #include "geom/types.h"
 
@@ -60,6 +61,9 @@ struct Report {
   std::vector<Id> rolledBack;  // at or after a rollback or scope marker of its part
   std::vector<BodyMesh> meshes;  // bodies whose mesh object changed, in body order
   std::vector<Id> bodies;        // every live body after the walk, in body order
+  // Per re-solved sketch, the points and circles its solve moved, as they were before: the
+  // engine hands them to the history so that an undo can put them back.
+  std::vector<doc::SettledSketch> settled;
 };
 
 // Kept by the engine from pump to pump; a load empties it.

@@ -101,6 +101,8 @@ class Walk {
 
   // --- Builds by payload; each either calls finish or fails the feature ---
   void buildSketch(doc::Feature& feature);
+  // Solves the sketch in place; what the solve moved goes into the report's settled values.
+  Result<Done, Error> solveKeepingMoves(Id id, doc::Sketch& sketch);
   void buildPlane(doc::Feature& feature);
   void buildCanvas(doc::Feature& feature);
   // Extrude, revolve and sweep: their tool solids and body operations.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "doc/model/document.h"
@@ -51,8 +52,13 @@ Result<Done, Error> Document::undo() {
   for (std::size_t i = historyCursor; i-- > first;) {
     const CommandRecord record = history[i].unpack();
     markAcross(record.command, record.inverse.subject, true);
+    // What the pumps after the command moved goes back first: the command's inverse then finds
+    // the sketches as the command left them.
+    std::vector<SettledSketch> pumped;
+    restoreSettled(history[i].settled(), &pumped);
     auto undone = applyInverse(record.inverse);
     if (!undone) {
+      restoreSettled(pumped, nullptr);
       // The records above i are undone and become redo records; i and below stay applied.
       if (i + 1 < historyCursor) {
         historyCursor = i + 1;
@@ -116,6 +122,43 @@ Result<Done, Error> Document::redo() {
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
   ++revision;
   return Done{};
+}
+
+void Document::keepSettled(const std::vector<SettledSketch>& before) {
+  if (historyCursor == 0 || historyCursor > history.size()) return;
+  PackedRecord& newest = history[historyCursor - 1];
+  for (const SettledSketch& s : before) newest.keepSettled(s);
+}
+
+void Document::restoreSettled(const std::vector<SettledSketch>& settled, std::vector<SettledSketch>* replaced) {
+  for (const SettledSketch& kept : settled) {
+    Feature* feature = findFeature(kept.sketch);
+    Sketch* sketch = feature != nullptr ? feature->sketch() : nullptr;
+    if (sketch == nullptr) continue;
+    SettledSketch was{kept.sketch, {}, {}};
+    std::unordered_map<Id, std::size_t> pointAt, circleAt;
+    pointAt.reserve(sketch->points.size());
+    for (std::size_t k = 0; k < sketch->points.size(); ++k) pointAt.emplace(sketch->points[k].id, k);
+    for (std::size_t k = 0; k < sketch->circles.size(); ++k) circleAt.emplace(sketch->circles[k].id, k);
+    // Items gone since (the command made them, or a later one removed them) are skipped.
+    for (const SettledPoint& p : kept.points) {
+      auto at = pointAt.find(p.id);
+      if (at == pointAt.end()) continue;
+      SketchPoint& point = sketch->points[at->second];
+      if (replaced != nullptr) was.points.push_back({p.id, point.u, point.v});
+      point.u = p.u;
+      point.v = p.v;
+    }
+    for (const SettledRadius& r : kept.radii) {
+      auto at = circleAt.find(r.circle);
+      if (at == circleAt.end()) continue;
+      SketchCircle& circle = sketch->circles[at->second];
+      if (replaced != nullptr) was.radii.push_back({r.circle, circle.radiusMm});
+      circle.radiusMm = r.radius;
+    }
+    markFeatureDirty(kept.sketch);
+    if (replaced != nullptr && !was.empty()) replaced->push_back(std::move(was));
+  }
 }
 
 Result<Done, Error> Document::beginGroup() {

@@ -225,6 +225,32 @@ struct GeometryTape {
   friend bool operator==(const GeometryTape&, const GeometryTape&) = default;
 };
 
+// Solved values of one sketch that a solve moved, each as it stood before: points by id with
+// their (u, v), circles by id with their radius, both in ascending id order (mm).
+struct SettledPoint {
+  Id id = kNoId;
+  double u = 0;
+  double v = 0;
+
+  friend bool operator==(const SettledPoint&, const SettledPoint&) = default;
+};
+
+struct SettledRadius {
+  Id circle = kNoId;
+  double radius = 0;
+
+  friend bool operator==(const SettledRadius&, const SettledRadius&) = default;
+};
+
+struct SettledSketch {
+  Id sketch = kNoId;
+  std::vector<SettledPoint> points;
+  std::vector<SettledRadius> radii;
+
+  bool empty() const { return points.empty() && radii.empty(); }
+  friend bool operator==(const SettledSketch&, const SettledSketch&) = default;
+};
+
 // One history entry.
 struct CommandRecord {
   std::uint64_t serial = 0;
@@ -260,6 +286,12 @@ class PackedRecord {
 
   CommandRecord unpack() const;
   CommandKind commandKind() const { return kind_; }
+  // What the solves of the pumps after the command moved, as it stood before them, so that an
+  // undo puts the sketches back where the command found them before reverting the command. Only
+  // the first value seen of each point and circle is kept. Kept beside the bytes, and not part of
+  // the unpacked record: a redo starts without any.
+  void keepSettled(const SettledSketch& before);
+  const std::vector<SettledSketch>& settled() const;
   Inverse inverse() const;  // unpack().inverse, reading nothing else
   // Heap bytes the record holds besides its own size.
   std::size_t heapBytes() const;

@@ -2,6 +2,7 @@
 // from a fresh value, then those members in declaration order; members equal to the fresh value
 // are left out and read back as it. Integers are variable-length, doubles keep their exact bits
 // (a -0 stays -0), strings and lists are a count and their elements.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -406,7 +407,48 @@ bool holdsAside(const Inverse& inverse) {
 struct PackedRecord::Aside {
   Inverse inverse;  // only the members the bytes leave out
   std::vector<GeometryAnswer> answers;
+  std::vector<SettledSketch> settled;
 };
+
+namespace {
+
+// Merges sorted lists by id; on a tie the value already kept wins.
+template <class T, class Key>
+void mergeKept(std::vector<T>& kept, const std::vector<T>& more, Key key) {
+  if (more.empty()) return;
+  std::vector<T> merged;
+  merged.reserve(kept.size() + more.size());
+  std::size_t i = 0, j = 0;
+  while (i < kept.size() || j < more.size()) {
+    if (j == more.size() || (i < kept.size() && key(kept[i]) <= key(more[j]))) {
+      if (j < more.size() && key(kept[i]) == key(more[j])) ++j;
+      merged.push_back(kept[i++]);
+    } else {
+      merged.push_back(more[j++]);
+    }
+  }
+  kept = std::move(merged);
+}
+
+}  // namespace
+
+void PackedRecord::keepSettled(const SettledSketch& before) {
+  if (before.empty()) return;
+  if (!aside_) aside_ = std::make_unique<Aside>();
+  std::vector<SettledSketch>& all = aside_->settled;
+  auto at = std::find_if(all.begin(), all.end(), [&](const SettledSketch& s) { return s.sketch == before.sketch; });
+  if (at == all.end()) {
+    all.push_back(before);
+    return;
+  }
+  mergeKept(at->points, before.points, [](const SettledPoint& p) { return p.id; });
+  mergeKept(at->radii, before.radii, [](const SettledRadius& r) { return r.circle; });
+}
+
+const std::vector<SettledSketch>& PackedRecord::settled() const {
+  static const std::vector<SettledSketch> kNone;
+  return aside_ ? aside_->settled : kNone;
+}
 
 PackedRecord::PackedRecord(const CommandRecord& record)
     : serial(record.serial), undoStop(record.undoStop), kind_(record.command.kind) {
@@ -470,7 +512,8 @@ bool operator==(const PackedRecord& a, const PackedRecord& b) {
   if (a.serial != b.serial || a.undoStop != b.undoStop || a.kind_ != b.kind_ || a.size_ != b.size_) return false;
   if (a.size_ != 0 && std::memcmp(a.bytes_.get(), b.bytes_.get(), a.size_) != 0) return false;
   if (!a.aside_ || !b.aside_) return !a.aside_ && !b.aside_;
-  return a.aside_->inverse == b.aside_->inverse && a.aside_->answers == b.aside_->answers;
+  return a.aside_->inverse == b.aside_->inverse && a.aside_->answers == b.aside_->answers &&
+         a.aside_->settled == b.aside_->settled;
 }
 
 Inverse PackedRecord::inverse() const {
@@ -485,7 +528,14 @@ Inverse PackedRecord::inverse() const {
 }
 
 std::size_t PackedRecord::heapBytes() const {
-  return size_ + (aside_ ? sizeof(Aside) : 0);
+  std::size_t bytes = size_;
+  if (aside_) {
+    bytes += sizeof(Aside);
+    for (const SettledSketch& s : aside_->settled) {
+      bytes += sizeof s + s.points.capacity() * sizeof(SettledPoint) + s.radii.capacity() * sizeof(SettledRadius);
+    }
+  }
+  return bytes;
 }
 
 }  // namespace dulko::doc

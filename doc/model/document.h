@@ -267,6 +267,9 @@ class Document {
   Result<Applied, Error> apply(const Command& command);
   Result<Done, Error> undo();
   Result<Done, Error> redo();
+  // A regeneration's solves moved these sketch values away from what they were (as given): the
+  // newest applied record keeps them, so that its undo gives back the sketches as they stood.
+  void keepSettled(const std::vector<SettledSketch>& before);
   Result<Done, Error> beginGroup();
   Result<std::uint64_t, Error> endGroup();  // the number of records the group added
   // Both read a count of undo stops kept beside the history, so neither scans it.
@@ -362,6 +365,9 @@ class Document {
   mutable std::vector<std::uint64_t> stopsBefore_;
   const std::vector<std::uint64_t>& stopsBefore() const;
   void noteHistoryAppended();
+  // Writes the kept values back into their sketches (marking each dirty); what they replaced is
+  // appended to `replaced`, so that a failed undo can write that back in turn.
+  void restoreSettled(const std::vector<SettledSketch>& settled, std::vector<SettledSketch>* replaced);
   std::uint64_t featuresVersion_ = 0;
   mutable FeatureIndex featureIndex_;
   // Ids from here up were minted by the command running now (none on a replay, which takes

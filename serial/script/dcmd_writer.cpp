@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_text.h"
 #include "expr/expression.h"
 #include "serial/script/dcmd_parser.h"
 #include "serial/script/script.h"
@@ -110,6 +111,19 @@ std::string atClause(bool has, const double (&point)[3]) {
   return " at (" + preciseNumber(point[0]) + ", " + preciseNumber(point[1]) + ", " + preciseNumber(point[2]) + ")";
 }
 
+// The first position of a drawing command: the expression format, which keeps round numbers
+// short, as long as it reads back to the same double; the exact format where ten digits would
+// move the point. Values that are not finite keep the expression format: the document refuses
+// them as positions, so there is nothing to keep.
+std::string positionNumber(double value) {
+  std::string text = expr::formatNumber(value);
+  if (!std::isfinite(value)) return text;
+  double read = 0.0;
+  const std::size_t used = readNumber(text.data(), text.data() + text.size(), read);
+  if (used == text.size() && read == value) return text;
+  return preciseNumber(value);
+}
+
 std::string_view opWord(doc::ExtrudeOp op) {
   switch (op) {
     case doc::ExtrudeOp::join: return "join";
@@ -187,8 +201,8 @@ class Line {
     out_ += quotedText(s);
     return *this;
   }
-  // The first position of a drawing command, in the expression format.
-  Line& firstPoint(double x, double y) { return pair(expr::formatNumber(x), expr::formatNumber(y)); }
+  // The first position of a drawing command, in the position format.
+  Line& firstPoint(double x, double y) { return pair(positionNumber(x), positionNumber(y)); }
   Line& point(double x, double y) { return pair(preciseNumber(x), preciseNumber(y)); }
   Line& precise(double x) {
     out_ += preciseNumber(x);

@@ -333,5 +333,36 @@ TEST_F(RecordAndReplay, AfterALoad) {
   expectReplayed();
 }
 
+// The drawing commands' first positions at doubles that ten digits do not hold (and a subnormal
+// far below them): the replay saves the same text as the recorded engine.
+TEST_F(RecordAndReplay, DrawingAtAwkwardDoublesReplaysToTheSameText) {
+  ASSERT_EQ(dk_engine_set_recording(e, 1), DK_STATUS_OK);
+  const Id sketch = apply(doc::testing::sketchOn(kOriginPlaneXY));
+  const double third = 1.0 / 3, odd = 12.3456789012345, tiny = 1.86e-264;
+  DkCommand* const commands[] = {
+      dk_cmd_sketch_add_point(sketch, third, odd),
+      dk_cmd_sketch_add_circle(sketch, "2", -odd, third),
+      dk_cmd_sketch_add_circle_free(sketch, 40 + third, odd, 1.5),
+      dk_cmd_sketch_add_polygon(sketch, 5, 1, tiny, 60 + third, 3, 60 + third),
+      dk_cmd_sketch_add_rectangle(sketch, "4", "3", 80 + third, -odd),
+      dk_cmd_sketch_add_slot(sketch, "6", "1", third - 100, odd, 20 - 100, odd),
+      dk_cmd_sketch_add_slot_free(sketch, odd - 200, third, -180, third, 1.25),
+  };
+  for (DkCommand* c : commands) ASSERT_EQ(dk_engine_submit(e, c, nullptr), DK_STATUS_OK) << dk_engine_last_error(e);
+  dk_engine_pump(e);
+
+  DkEngine* other = nullptr;
+  ASSERT_EQ(dk_engine_create(&other), DK_STATUS_OK);
+  std::unique_ptr<DkEngine, void (*)(DkEngine*)> owned(other, dk_engine_destroy);
+  const std::string t = transcript();
+  EXPECT_NE(t.find("point " + std::to_string(sketch) + " at (0.33333333333333331, 12.3456789012345)\n"),
+            std::string::npos) << t;
+  EXPECT_EQ(replay(other, t), "") << t;
+  auto saved = [](DkEngine* engine) {
+    return copied([engine](char* b, std::size_t c, std::size_t* l) { return dk_engine_save(engine, b, c, l); });
+  };
+  EXPECT_EQ(saved(other), saved(e));
+}
+
 }  // namespace
 }  // namespace dulko::capi::testing

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "tests/geom/ops_fixtures.h"
 
@@ -93,6 +95,51 @@ TEST(Sweep, AProfileWiderThanTheBendIsRefused) {
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(*out.error, makeError(ErrorCode::Kernel,
                                   "the sweep intersects itself — the profile is wider than the path's bend"));
+}
+
+PathSegment cubic(double sx, double sy, double c1x, double c1y, double c2x, double c2y, double ex, double ey) {
+  PathSegment s = line(sx, sy, ex, ey);
+  s.kind = PathSegmentKind::cubic;
+  s.control1[0] = c1x, s.control1[1] = c1y, s.control2[0] = c2x, s.control2[1] = c2y;
+  return s;
+}
+
+// Where a curve meets its neighbour the path must go on along its tangent: the kernel's corner
+// join fails there (some of these threw, some claimed a self-intersection). Between two lines
+// every corner is joined, and a turn of a tenth of a degree at a curve is no corner.
+TEST(Sweep, CornersAtCurvesAreRefusedWithTheirPlace) {
+  auto face = planar(circle(0, 0, 1, 21), {}, {200}, kYZ);
+  ASSERT_TRUE(face);
+  auto corner = [](std::string at, std::string what) {
+    return makeError(ErrorCode::SolverDegenerate, "the path turns a corner at " + at + ", where " + what +
+                                                      " — a sweep turns corners only between two lines: make the "
+                                                      "path tangent there");
+  };
+  struct Case {
+    std::vector<PathSegment> path;
+    std::optional<Error> expected;
+  } const cases[] = {
+      {{line(0, 0, 10, 0), arc(10, 0, 15, 5, 10, 5), line(15, 5, 15.3, 20)}, corner("(15, 5)", "an arc meets a line")},
+      {{line(0, 0, 10, 0), arc(10, 0, 15, 5, 10, 5), line(15, 5, 25, 5)}, corner("(15, 5)", "an arc meets a line")},
+      {{line(0, 0, 10, 0), arc(10, 0, 15, -5, 10, -5, false), line(15, -5, 14.5, -20)},
+       corner("(15, -5)", "an arc meets a line")},
+      {{line(0, 0, 10, 0.5), arc(10, 0.5, 15, 5.5, 10, 5.5)}, corner("(10, 0.5)", "a line meets an arc")},
+      {{arc(0, 0, 5, 5, 0, 5), arc(5, 5, 10, 10, 5, 10)}, corner("(5, 5)", "an arc meets an arc")},
+      {{cubic(0, 0, 5, 0, 10, 5, 10, 10), line(10, 10, 20, 10)}, corner("(10, 10)", "a curve meets a line")},
+      {{line(0, 0, 10, 0), arc(10, 0, 15, 5, 10, 5), line(15, 5, 15, 20)}, std::nullopt},
+      {{line(0, 0, 10, 0), arc(10, 0, 15, 5, 10, 5), line(15, 5, 14.97, 20)}, std::nullopt},  // 0.11 degrees
+      {{line(0, 0, 10, 0), line(10, 0, 10, 10), line(10, 10, 20, 12)}, std::nullopt},
+      {{cubic(0, 0, 5, 0, 10, 5, 10, 10), line(10, 10, 10, 20)}, std::nullopt},
+  };
+  for (auto const& c : cases) {
+    auto out = sweep(face, Frame{}, c.path, 30);
+    if (c.expected) {
+      ASSERT_FALSE(out.ok());
+      EXPECT_EQ(*out.error, *c.expected);
+    } else {
+      EXPECT_TRUE(out.ok()) << out.error->message;
+    }
+  }
 }
 
 TEST(Sweep, Refusals) {

@@ -81,8 +81,8 @@ std::vector<Row> rows() {
       {"sketch on XZ", make(K::CreateSketch, [](Command& c) { c.plane = 2; })},
       {"sketch on 5", make(K::CreateSketch, [](Command& c) { c.plane = 5; })},
       {"point 1030 at (0.1, 2)", make(K::SketchAddPoint, [](Command& c) { c.subject = 1030; c.x = 0.1; c.y = 2; })},
-      {"point 1030 at (0.3333333333, -2.5)",
-       make(K::SketchAddPoint, [](Command& c) { c.subject = 1030; c.x = 1.0 / 3; c.y = -2.5; }), false},
+      {"point 1030 at (0.33333333333333331, -2.5)",
+       make(K::SketchAddPoint, [](Command& c) { c.subject = 1030; c.x = 1.0 / 3; c.y = -2.5; })},
       {"line 1030 from 1031 to 1032",
        make(K::SketchAddLine, [](Command& c) { c.subject = 1030; c.entity = 1031; c.entity2 = 1032; })},
       {"arc 1030 centre 1033 from 1031 to 1032", make(K::SketchAddArc, [](Command& c) {
@@ -612,11 +612,10 @@ TEST(CommandWriter, LossyFormsDoNotReadBackAsTheirCommand) {
     if (row.readsBack) continue;
     EXPECT_FALSE(readsBackAs(row.line, row.command)) << row.line;
   }
-  // What a ratio, a wide colour and a ten-digit first position turn into.
+  // What a ratio and a wide colour turn into.
   auto readBack = [](const std::string& line) { return *commandOf(testing::readOne(line).command); };
   EXPECT_EQ(readBack("param r num = \"0.5\"").unit, expr::Unit::Number);
   EXPECT_EQ(readBack("material 1040 = \"Steel\" rgb 0a0b0c").rgb, 0x0a0b0cu);
-  EXPECT_EQ(readBack("point 1030 at (0.3333333333, -2.5)").x, 0.3333333333);
   EXPECT_EQ(readBack("pattern 1030 grid 4 step (2.5, 0) 1034").count2, 1u);
 }
 
@@ -632,27 +631,35 @@ TEST(CommandWriter, NumberFormats) {
     double value;
     const char* precise;
     const char* expression;
+    const char* position;  // the first position of a drawing command
   };
   const Case cases[] = {
-      {0.1, "0.10000000000000001", "0.1"},
-      {1.0 / 3, "0.33333333333333331", "0.3333333333"},
-      {2.5, "2.5", "2.5"},
-      {-3, "-3", "-3"},
-      {-0.0, "0", "0"},
-      {1e15, "1000000000000000", "1e+15"},
-      {-1e15, "-1000000000000000", "-1e+15"},
-      {999999999999999, "999999999999999", "999999999999999"},
-      {1e-7, "9.9999999999999995e-08", "1e-07"},
-      {nan, "0", "nan"},
-      {inf, "0", "inf"},
-      {-inf, "0", "-inf"},
+      {0.1, "0.10000000000000001", "0.1", "0.1"},
+      {1.0 / 3, "0.33333333333333331", "0.3333333333", "0.33333333333333331"},
+      {12.3456789012345, "12.3456789012345", "12.3456789", "12.3456789012345"},
+      {1e-263 / 3, "3.3333333333333332e-264", "3.333333333e-264", "3.3333333333333332e-264"},
+      {2.5, "2.5", "2.5", "2.5"},
+      {-3, "-3", "-3", "-3"},
+      {-0.0, "0", "0", "0"},
+      {1e15, "1000000000000000", "1e+15", "1e+15"},
+      {-1e15, "-1000000000000000", "-1e+15", "-1e+15"},
+      {1e15 + 0.5, "1000000000000000.5", "1e+15", "1000000000000000.5"},
+      {999999999999999, "999999999999999", "999999999999999", "999999999999999"},
+      {1e-7, "9.9999999999999995e-08", "1e-07", "1e-07"},
+      {nan, "0", "nan", "nan"},
+      {inf, "0", "inf", "inf"},
+      {-inf, "0", "-inf", "-inf"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(preciseNumber(c.value), c.precise) << c.precise;
     EXPECT_EQ(expr::formatNumber(c.value), c.expression) << c.precise;
-    // The first position of a new point takes the expression format, a trim pick the exact one.
+    // The first position of a new point keeps the expression format where it reads back to the
+    // same double and takes the exact one where it would not; a trim pick is always exact.
     const std::string point = write(make(K::SketchAddPoint, [&](Command& m) { m.subject = 1030; m.x = c.value; }));
-    EXPECT_EQ(point, "point 1030 at (" + std::string(c.expression) + ", 0)");
+    EXPECT_EQ(point, "point 1030 at (" + std::string(c.position) + ", 0)");
+    if (std::isfinite(c.value)) {
+      EXPECT_EQ(testing::readOne(point).command.x, c.value) << point;
+    }
     const std::string trim =
         write(make(K::SketchTrim, [&](Command& m) { m.subject = 1030; m.entity = 1033; m.x = c.value; }));
     EXPECT_EQ(trim, "trim 1030 1033 at (" + std::string(c.precise) + ", 0)");
