@@ -146,6 +146,9 @@ namespace dulko::capi {
 int statusFor(ErrorCode code) noexcept;
 inline int statusFor(const Error& error) noexcept { return statusFor(error.code); }
 
+// "body 'Extrude 1'": a body by the name of the feature that made it (export_c.cpp).
+std::string bodyName(const DkEngine& engine, Id body);
+
 // The message, with " (at byte <position>)" when the error has a place in a text.
 std::string errorDetail(const Error& error);
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "capi/engine.h"
+#include "geom/tessellate.h"
 
 DkEngine::DkEngine() {
   document.faceOracle = &faceOracle;
@@ -38,6 +39,26 @@ const char* dk_engine_last_error(DkEngine* engine) { return engine != nullptr ? 
 DkStatus dk_engine_set_deflection(DkEngine* engine, double linear) {
   // A non-finite tolerance would fail every later tessellation.
   if (engine == nullptr || !(linear > 0) || !std::isfinite(linear)) return DK_STATUS_INVALID_ARGUMENT;
+  try {
+    // Finer than the bodies on show can be meshed at is refused, naming the body that bounds it;
+    // bodies built later are meshed at their own floor when the value is finer.
+    double finest = dulko::geom::finestDeflection(nullptr);
+    dulko::Id bounding = dulko::kNoId;
+    for (dulko::Id body : engine->lastPumpBodies) {
+      const double floor = dulko::geom::finestDeflection(engine->cache.bodyShape(body));
+      if (floor > finest) {
+        finest = floor;
+        bounding = body;
+      }
+    }
+    if (linear < finest) {
+      engine->lastError = dulko::geom::tooFineMessage(
+          linear, bounding != dulko::kNoId ? dulko::capi::bodyName(*engine, bounding) : std::string("any body"), finest);
+      return DK_STATUS_INVALID_ARGUMENT;
+    }
+  } catch (...) {
+    return DK_STATUS_INTERNAL;
+  }
   engine->deflection = dulko::geom::Deflection{linear, false};
   return DK_STATUS_OK;
 }

@@ -24,20 +24,43 @@ int refuse(DkEngine& engine, int status, const char* message) {
   return status;
 }
 
+}  // namespace
+
+// "body 'Extrude 1'": a body by the name of the feature that made it.
+std::string bodyName(const DkEngine& engine, Id body) {
+  const doc::Feature* maker = engine.document.feature(body);
+  return maker != nullptr ? "body '" + maker->name + "'" : "body " + std::to_string(body);
+}
+
+namespace {
+
 int fail(DkEngine& engine, const Error& error) {
   engine.lastError = error.message;
   return statusFor(error);
 }
 
-// The binary STL of the bodies in order into `out`; 0, or the status of the refusal.
+// The binary STL of the bodies in order into `out`; 0, or the status of the refusal. Every body
+// is checked against its finest deflection before any is meshed; a failure names the body.
 int stlOf(DkEngine& engine, const std::vector<Id>& bodies, double deflection, std::string& out) {
-  std::vector<MeshData> meshes;
-  meshes.reserve(bodies.size());
+  std::vector<geom::ShapePtr> shapes;
+  shapes.reserve(bodies.size());
   for (Id body : bodies) {
     geom::ShapePtr shape = engine.cache.bodyShape(body);
     if (!shape) return refuse(engine, DK_STATUS_LOST_REFERENCE, kNoGeometry);
-    auto mesh = geom::tessellateForExport(shape, deflection);
-    if (!mesh) return fail(engine, *mesh.error);
+    if (const double finest = geom::finestDeflection(shape); deflection < finest) {
+      engine.lastError = geom::tooFineMessage(deflection, bodyName(engine, body), finest);
+      return DK_STATUS_INVALID_ARGUMENT;
+    }
+    shapes.push_back(std::move(shape));
+  }
+  std::vector<MeshData> meshes;
+  meshes.reserve(bodies.size());
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    auto mesh = geom::tessellateForExport(shapes[i], deflection);
+    if (!mesh) {
+      engine.lastError = bodyName(engine, bodies[i]) + ": " + mesh.error->message;
+      return statusFor(*mesh.error);
+    }
     meshes.push_back(std::move(*mesh));
   }
   std::vector<const MeshData*> pointers;

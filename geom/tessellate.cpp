@@ -2,7 +2,15 @@
 #include "geom/tessellate.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_ListOfStatus.hxx>
+#include <BRepCheck_Result.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
@@ -48,6 +56,34 @@ constexpr double kAngular = 0.5;  // radian, every mesh of the layer
 Error nothingToTessellate() { return Error{ErrorCode::LostReference, "nothing to tessellate", -1}; }
 Error badDeflection() { return Error{ErrorCode::InvalidArgument, "a mesh needs a positive deflection", -1}; }
 bool usableDeflection(double d) { return finite(d) && d > 0; }
+
+// The diagonal of the shape's box from its geometry (the faces' boxes the shape keeps); 0 when void.
+double diagonalOf(Shape const& value) {
+  Bnd_Box box;
+  if (!value.proof().boundingBox(box)) BRepBndLib::Add(value.shape, box, Standard_False);
+  if (box.IsVoid()) return 0;
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  double d = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+  return finite(d) && d > 0 ? d : 0;
+}
+
+constexpr double kFinestRelative = 1e-5;  // of the box's diagonal
+constexpr double kFinestAbsolute = 1e-6;  // mm
+
+// x rounded up to two significant digits, as the double its printed form reads back as.
+double roundedUp(double x) {
+  int exponent = static_cast<int>(std::floor(std::log10(x))) - 1;
+  // The box carries the kernel's gap of 1e-7 on each side: a hair over a round value rounds to it.
+  double mantissa = std::ceil(x / std::pow(10.0, exponent) - 1e-6);
+  if (mantissa >= 100) {
+    mantissa = 10;
+    ++exponent;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0fe%d", mantissa, exponent);
+  return std::strtod(text, nullptr);
+}
 
 // From the geometry alone: a box taken from a stored triangulation grows with that mesh's
 // deflection, and the tolerance would then depend on what was meshed before. The tolerance steps
@@ -296,13 +332,47 @@ Result<MeshData> displayMesh(TopoDS_Shape const& shape, double tolerance) {
   return mesh;
 }
 
+// Why the mesher left a face without triangles.
+std::string whyUnmeshed(TopoDS_Face const& face, int flags) {
+  BRepCheck_Analyzer check(face);
+  if (!check.IsValid()) {
+    if (BRep_Tool::Surface(face).IsNull()) return "it has no surface";
+    for (TopExp_Explorer wires(face, TopAbs_WIRE); wires.More(); wires.Next()) {
+      Handle(BRepCheck_Result) const& wire = check.Result(wires.Current());
+      if (wire.IsNull()) continue;
+      for (BRepCheck_ListOfStatus::Iterator it(wire->StatusOnShape(face)); it.More(); it.Next()) {
+        if (it.Value() == BRepCheck_SelfIntersectingWire) return "its boundary crosses itself";
+      }
+    }
+    return "its boundary is not a valid closed loop";
+  }
+  if ((flags & IMeshData_SelfIntersectingWire) != 0) return "its boundary crosses itself at the mesh's tolerance";
+  return "the mesher found no triangles for it";
+}
+
 }  // namespace
+
+double finestDeflection(ShapePtr const& shape) {
+  if (!shape) return kFinestAbsolute;
+  double const d = diagonalOf(*shape);
+  return std::max(kFinestAbsolute, d > 0 ? roundedUp(kFinestRelative * d) : kFinestAbsolute);
+}
+
+std::string tooFineMessage(double deflection, std::string const& what, double finest) {
+  char text[64];
+  std::snprintf(text, sizeof text, "deflection %g mm is finer than ", deflection);
+  std::string message = text;
+  std::snprintf(text, sizeof text, "%g", finest);
+  return message + what + " can be meshed at: the smallest accepted is " + text + " mm";
+}
 
 Result<MeshData> tessellate(ShapePtr const& shape, Deflection deflection) {
   if (!shape) return nothingToTessellate();
   if (!usableDeflection(deflection.linear)) return badDeflection();
   return kernelGuard("the kernel could not tessellate", [&]() -> Result<MeshData> {
     double tolerance = deflection.automatic ? automaticTolerance(*shape, deflection.linear) : deflection.linear;
+    // The display tolerance never makes a body fail: a finer one is raised to the floor.
+    tolerance = std::max(tolerance, finestDeflection(shape));
     return displayMesh(shape->shape, tolerance);
   });
 }
@@ -310,6 +380,9 @@ Result<MeshData> tessellate(ShapePtr const& shape, Deflection deflection) {
 Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
   if (!shape) return nothingToTessellate();
   if (!usableDeflection(deflection)) return badDeflection();
+  if (double const finest = finestDeflection(shape); deflection < finest) {
+    return Error{ErrorCode::InvalidArgument, tooFineMessage(deflection, "this body", finest), -1};
+  }
   return kernelGuard("the kernel could not tessellate", [&]() -> Result<MeshData> {
     if (shape->shape.IsNull()) return kernelError("tessellation produced nothing");
     // Meshed on a copy of the topology without its meshes (the geometry, only read, is shared):
@@ -318,14 +391,21 @@ Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
     TopoDS_Shape const body = copy.Shape();
     BRepMesh_IncrementalMesh mesher(body, deflection, Standard_False, kAngular, Standard_True);
     MeshData mesh;
-    bool complete = true;
+    TopoDS_Face unmeshed;
     for (TopExp_Explorer faces(body, TopAbs_FACE); faces.More(); faces.Next()) {
       Handle(Poly_Triangulation) tri;
       TopLoc_Location location;
-      if (!collectFace(TopoDS::Face(faces.Current()), mesh, false, tri, location)) complete = false;
+      TopoDS_Face const& face = TopoDS::Face(faces.Current());
+      if (!collectFace(face, mesh, false, tri, location) && unmeshed.IsNull()) unmeshed = face;
     }
     // An exported mesh with a face left out would have a hole.
-    if (!complete) return kernelError("the kernel could not tessellate");
+    if (!unmeshed.IsNull()) {
+      std::vector<TopoDS_Face> const numbered = facesOf(body);
+      std::size_t number = 0;
+      while (number < numbered.size() && !numbered[number].IsSame(unmeshed)) ++number;
+      std::string const why = whyUnmeshed(unmeshed, mesher.GetStatusFlags());
+      return Error{ErrorCode::Kernel, "face " + std::to_string(number) + " could not be meshed: " + why, -1};
+    }
     if (mesh.indices.empty()) return kernelError("tessellation produced nothing");
     return mesh;
   });

@@ -1,19 +1,34 @@
 #pragma once
 // Triangle meshes of bodies: the display mesh, the export mesh and the cap of a section plane.
+#include <string>
+
 #include "core/result.h"
 #include "geom/shape.h"
 #include "geom/types.h"
 
 namespace dulko::geom {
 
+// The finest linear deflection a body is meshed at: a hundred-thousandth of its bounding box's
+// diagonal, rounded up to two significant digits, and never below 1e-6 mm. Below it the mesher's
+// cost grows far faster than its triangles (a 20 mm washer at 1e-6 mm takes minutes and
+// gigabytes for 65,000 triangles) and near the kernel's 1e-7 mm it fails; at it a body meshes
+// in about a second and a hundred megabytes. The value prints exactly with %g.
+double finestDeflection(ShapePtr const& shape);
+
+// "deflection D mm is finer than <what> can be meshed at: the smallest accepted is F mm".
+std::string tooFineMessage(double deflection, std::string const& what, double finest);
+
 // Display mesh: positions, per-vertex normals, triangles and the sharp edges as lines. The mesh
 // for a deflection is the same whatever the shape (or a body sharing its faces) was meshed at
 // before. Leaves its triangulation on the shape's faces, and meshes only the faces that lack one
 // for the tolerance, so a shape is meshed from one thread at a time.
+// A tolerance finer than the body's finest deflection is raised to it.
 Result<MeshData> tessellate(ShapePtr const& shape, Deflection deflection);
 
 // Export mesh at exactly this deflection: positions and triangles only; fails rather than
-// leave a face out. The shape keeps no triangulation afterwards.
+// leave a face out, naming the face (numbered as in geom/numbering.h) and why. A deflection
+// finer than the body's finest is refused (invalid argument). The shape keeps no triangulation
+// afterwards.
 Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection);
 
 // Mesh of the flat region the plane through `point` facing `normal` cuts out of the body;

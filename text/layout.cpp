@@ -8,6 +8,7 @@
 #include "core/constants.h"
 #include "text/fonts.h"
 #include "text/stb_font.h"
+#include "text/untangle.h"
 
 namespace dulko::text {
 namespace {
@@ -17,10 +18,8 @@ constexpr std::size_t kCacheSize = 16;
 // Joints turning by less than 5 degrees are smoothed into tangency.
 constexpr double kSmoothCosine = 0.9961946980917455;
 
-struct Pt {
-  double x = 0;
-  double y = 0;
-};
+using Pt = detail::Point2;
+using RawSegment = detail::ContourPiece;  // in font units, before placing
 
 Pt operator+(Pt a, Pt b) { return {a.x + b.x, a.y + b.y}; }
 Pt operator-(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
@@ -43,15 +42,6 @@ struct Transform {
     const double Y = p.y * scale + dy;
     return {X * cos - Y * sin + x, X * sin + Y * cos + y};
   }
-};
-
-// One outline piece in font units before placing.
-struct RawSegment {
-  std::uint8_t kind = 0;  // 0 line, 1 cubic
-  Pt start;
-  Pt control1;
-  Pt control2;
-  Pt end;
 };
 
 struct Placed {
@@ -357,7 +347,9 @@ Result<std::vector<PlacedGlyph>, Error> layoutUncached(TextSpec const& spec) {
       const Transform transform{scale, scale * r.pen + offset, -static_cast<double>(line) * lineHeight, cosine, sine,
                                 spec.x, spec.y};
       std::vector<Placed> placed;
-      for (auto const& contour : contoursOf(stb::shape(*font, r.glyph))) placed.push_back(place(contour, transform));
+      std::vector<detail::Contour> contours = detail::untangle(contoursOf(stb::shape(*font, r.glyph)));
+      detail::snapNearContacts(contours);
+      for (auto const& contour : contours) placed.push_back(place(contour, transform));
       glyphs.push_back(PlacedGlyph{r.index, classify(placed)});
     }
     if (i < points.size()) {  // the line ends in a line break

@@ -110,7 +110,11 @@ bool Replay::runDirective(const serial::Directive& directive) {
     }
     case Kind::Deflection: {
       DkStatus status = dk_engine_set_deflection(engine, directive.value);
-      return status == DK_STATUS_OK || fail(dk_status_name(status));
+      if (status == DK_STATUS_OK) return true;
+      // A positive value is refused only as finer than the bodies can be meshed at, with the
+      // smallest value accepted in the engine's message.
+      const bool tooFine = directive.value > 0 && std::isfinite(directive.value);
+      return fail(tooFine ? statusWithLastError(status) : std::string(dk_status_name(status)));
     }
     case Kind::Expect:
       expectation = directive.word;

@@ -35,7 +35,14 @@ bool Replay::exportStl(double deflection, std::int64_t body, std::string& bytes)
   };
   std::size_t size = 0;
   DkStatus status = call(nullptr, 0, &size);
-  if (status != DK_STATUS_OK) return fail(dk_status_name(status));
+  if (status != DK_STATUS_OK) {
+    // A deflection finer than a body meshes at, or a face that cannot be meshed: the engine's
+    // message says which body and why; the other refusals say enough by their status.
+    const char* last = dk_engine_last_error(engine);
+    const bool told = (status == DK_STATUS_INVALID_ARGUMENT || status == DK_STATUS_INTERNAL) && last != nullptr &&
+                      *last != 0 && deflection > 0;
+    return fail(told ? statusWithLastError(status) : std::string(dk_status_name(status)));
+  }
   bytes.assign(size, '\0');
   status = call(reinterpret_cast<std::uint8_t*>(bytes.data()), size, &size);
   if (status != DK_STATUS_OK) return fail(dk_status_name(status));

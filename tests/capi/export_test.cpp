@@ -166,6 +166,32 @@ TEST_F(ExportTest, StlRefusals) {
   EXPECT_STREQ(dk_engine_last_error(e), "a body has no geometry to export");
 }
 
+// A deflection finer than a body meshes at is refused wherever one is taken, naming the body and
+// the smallest value accepted for it (a 10 x 10 x 5 box: a diagonal of 15 mm, a floor of
+// 0.00015 mm); that value itself is accepted, and the display mesh never fails for fineness.
+TEST_F(ExportTest, DeflectionFloor) {
+  const std::string early = "deflection 1e-07 mm is finer than any body can be meshed at: the smallest accepted is 1e-06 mm";
+  EXPECT_EQ(dk_engine_set_deflection(e, 1e-7), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_last_error(e), early);
+  ASSERT_EQ(dk_engine_set_deflection(e, 1e-6), DK_STATUS_OK);
+  Id box = boxBody(0, 0, 10, 10, 5);
+  ASSERT_EQ(d().feature(box)->state, doc::FeatureState::ok) << d().feature(box)->failure;
+  ASSERT_TRUE(e->cache.meshes.count(box));
+
+  const std::string floor = "deflection 1e-09 mm is finer than body '" + d().feature(box)->name +
+                            "' can be meshed at: the smallest accepted is 0.00015 mm";
+  Bytes bytes;
+  EXPECT_EQ(stl(1e-9, bytes), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_last_error(e), floor);
+  EXPECT_EQ(stlBody(0, 1e-9, bytes), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_last_error(e), floor);
+  EXPECT_EQ(dk_engine_set_deflection(e, 1e-9), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(dk_engine_last_error(e), floor);
+  EXPECT_EQ(stl(0.00015, bytes), DK_STATUS_OK) << dk_engine_last_error(e);
+  EXPECT_EQ(stlBody(0, 0.00015, bytes), DK_STATUS_OK) << dk_engine_last_error(e);
+  EXPECT_EQ(dk_engine_set_deflection(e, 0.00015), DK_STATUS_OK);
+}
+
 TEST_F(ExportTest, StepCacheIsKeyedByTheIndexList) {
   boxBody(0, 0, 10, 10, 5);
   boxBody(20, 0, 5, 5, 5);

@@ -381,13 +381,18 @@ TEST(Tessellate, Refusals) {
   check(tessellate(b, Deflection{std::nan(""), true}), ErrorCode::InvalidArgument, "a mesh needs a positive deflection");
   check(tessellateForExport(b, -1), ErrorCode::InvalidArgument, "a mesh needs a positive deflection");
   check(tessellateForExport(b, INFINITY), ErrorCode::InvalidArgument, "a mesh needs a positive deflection");
+  // Finer than the body's floor (a unit cube: 1e-5 of its diagonal, rounded up).
+  check(tessellateForExport(b, 1.7e-5), ErrorCode::InvalidArgument,
+        "deflection 1.7e-05 mm is finer than this body can be meshed at: the smallest accepted is 1.8e-05 mm");
+  EXPECT_TRUE(tessellateForExport(b, 1.8e-5).ok());
   // Nothing to mesh at all.
   check(tessellate(detail::makeShapePtr(Shape{}), Deflection{}), ErrorCode::Kernel, "tessellation produced nothing");
   check(tessellateForExport(detail::makeShapePtr(Shape{}), 0.1), ErrorCode::Kernel, "tessellation produced nothing");
 }
 
 TEST(Tessellate, ExportRefusesAFaceItCannotMesh) {
-  // A body with one face that has no surface: the display mesh skips it, an export must not.
+  // A body with one face that has no surface: the display mesh skips it, an export must not, and
+  // says which face and why.
   auto b = box(1, 1, 1);
   BRep_Builder builder;
   TopoDS_Compound both;
@@ -403,7 +408,7 @@ TEST(Tessellate, ExportRefusesAFaceItCannotMesh) {
   auto exported = tessellateForExport(shape, 0.1);
   ASSERT_FALSE(exported.ok());
   EXPECT_EQ(exported.error->code, ErrorCode::Kernel);
-  EXPECT_EQ(exported.error->message, "the kernel could not tessellate");
+  EXPECT_EQ(exported.error->message, "face 6 could not be meshed: it has no surface");
   if (display.ok()) {
     EXPECT_NEAR(meshVolume(*display), 1, 1e-6);
   }

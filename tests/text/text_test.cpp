@@ -367,6 +367,57 @@ TEST(Layout, HolesStayInsideTheirOutline) {
   for (auto const& p : h[0].profiles) EXPECT_TRUE(p.holes.empty());
 }
 
+// Proper crossing of two segments (touching ends do not count).
+bool segmentsCross(double const* a, double const* b, double const* c, double const* d) {
+  auto side = [](double const* p, double const* q, double const* r) {
+    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+  };
+  const double d1 = side(a, b, c), d2 = side(a, b, d), d3 = side(c, d, a), d4 = side(c, d, b);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// Many letters of the variable-master fonts are drawn with contours that loop over themselves
+// where strokes join (Inter's V, N and e, Nunito's a, JetBrains Mono's B): no loop of a profile
+// may cross itself or another loop of the same profile, or its face cannot be meshed.
+TEST(Layout, LoopsOfAProfileNeverCross) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789&";
+  for (const char* key : kKeys) {
+    for (bool bold : {false, true}) {
+      TextSpec s = spec(letters, key);
+      s.bold = bold;
+      auto glyphs = lay(s);
+      ASSERT_EQ(glyphs.size(), letters.size());
+      for (std::size_t g = 0; g < glyphs.size(); ++g) {
+        for (auto const& p : glyphs[g].profiles) {
+          std::vector<std::vector<double>> loops{flatten(p.outer)};
+          for (auto const& h : p.holes) loops.push_back(flatten(h));
+          std::size_t crossings = 0;
+          for (std::size_t i = 0; i < loops.size(); ++i) {
+            for (std::size_t j = i; j < loops.size(); ++j) {
+              auto const& u = loops[i];
+              auto const& v = loops[j];
+              const std::size_t nu = u.size() / 2, nv = v.size() / 2;
+              for (std::size_t a = 0; a < nu; ++a) {
+                for (std::size_t b = i == j ? a + 2 : 0; b < nv; ++b) {
+                  if (i == j && a == 0 && b == nu - 1) continue;  // neighbours across the start
+                  crossings += segmentsCross(&u[2 * a], &u[2 * ((a + 1) % nu)], &v[2 * b], &v[2 * ((b + 1) % nv)]) ? 1 : 0;
+                }
+              }
+            }
+          }
+          EXPECT_EQ(crossings, 0u) << key << (bold ? " bold " : " ") << letters[g];
+        }
+      }
+    }
+  }
+  // What the crossings enclosed is kept: the counter of Inter's P and the eye of its e.
+  auto pe = lay(spec("Pe"));
+  ASSERT_EQ(pe[0].profiles.size(), 1u);
+  EXPECT_EQ(pe[0].profiles[0].holes.size(), 1u);
+  ASSERT_EQ(pe[1].profiles.size(), 1u);
+  EXPECT_EQ(pe[1].profiles[0].holes.size(), 1u);
+}
+
 TEST(Layout, BoldOfFamilyWithoutBoldUsesRegular) {
   TextSpec s = spec("Ops", "blackopsone");
   auto regular = lay(s);

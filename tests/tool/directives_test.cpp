@@ -267,6 +267,20 @@ TEST(DirectiveEffects, StateChangingDirectives) {
       {"!deflection 0.01\n!deflection 1\n", "", 0},
       {"!deflection -1\n", "invalid-argument", 2},
       {"!deflection 0\n", "invalid-argument", 2},
+      // The floor: finer than any body, or than the bodies on show (the 10 x 20 x 30 box), is
+      // refused with the smallest value accepted; at it a sound extrude stays sound.
+      {"!deflection 0.0000001\n",
+       "invalid-argument: deflection 1e-07 mm is finer than any body can be meshed at: the smallest accepted is 1e-06 mm",
+       2},
+      {testing::kBox + "!pump\n!deflection 0.0003\n",
+       "invalid-argument: deflection 0.0003 mm is finer than body 'Extrude1' can be meshed at: the smallest accepted is "
+       "0.00038 mm",
+       6},
+      {testing::kBox + "!pump\n!deflection 0.00038\n!assert stl triangles == 0 at 0.0001\n",
+       "invalid-argument: deflection 0.0001 mm is finer than body 'Extrude1' can be meshed at: the smallest accepted is "
+       "0.00038 mm",
+       7},
+      {"!deflection 0.000001\n" + testing::kBox + "!pump\n!assert feature $b == ok\n", "", 0},
       {testing::kBox + "!sketch_scope $s\n!sketch_scope off\n", "", 0},
       {"!sketch_scope 999\n", "not-found", 2},
       {"!sketch_scope $none\n", "$none is not bound", 2},
