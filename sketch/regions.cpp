@@ -353,6 +353,39 @@ Result<geom::Profile2d, Error> regionAt(doc::Sketch const& sketch, expr::SymbolT
   return profile;
 }
 
+Result<geom::Loop2d, Error> regionLoop(doc::Sketch const& sketch, expr::SymbolTable const& symbols,
+                                       std::uint64_t index, std::uint64_t loop) {
+  auto held = decomposed(sketch);
+  Decomposition const& d = held->decomposition;
+  auto const& ordered = held->ordered;
+  if (index >= ordered.size() || ordered[index].isText) {
+    auto whole = regionAt(sketch, symbols, index);
+    if (!whole) return *whole.error;
+    if (loop > whole->holes.size()) return makeError(ErrorCode::NotFound, "no such loop");
+    return loop == 0 ? whole->outer : whole->holes[loop - 1];
+  }
+  OrderedRegion const& region = ordered[index];
+  if (loop == 0) return region.isCircle ? circleLoop(sketch, symbols, region.circle) : cycleLoop(d, d.cycles[region.cycle]);
+  HoleTable const& table = holeTable(held, sketch, symbols);
+  std::vector<std::size_t> const& holes = table.holes[index];
+  if (loop > holes.size()) return makeError(ErrorCode::NotFound, "no such loop");
+  Island const& hole = table.islands[holes[loop - 1]];
+  return hole.cycle >= 0 ? cycleLoop(d, d.cycles[static_cast<std::size_t>(hole.cycle)])
+                         : circleLoop(sketch, symbols, hole.circle);
+}
+
+Result<std::uint64_t, Error> regionLoopCount(doc::Sketch const& sketch, expr::SymbolTable const& symbols,
+                                             std::uint64_t index) {
+  auto held = decomposed(sketch);
+  auto const& ordered = held->ordered;
+  if (index >= ordered.size() || ordered[index].isText) {
+    auto whole = regionAt(sketch, symbols, index);
+    if (!whole) return *whole.error;
+    return 1 + whole->holes.size();
+  }
+  return 1 + holeTable(held, sketch, symbols).holes[index].size();
+}
+
 Result<Done, Error> checkTexts(doc::Sketch const& sketch) {
   for (auto const& t : sketch.texts) {
     if (text::openBundled(t.font, false) == nullptr) {

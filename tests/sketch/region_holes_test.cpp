@@ -41,6 +41,22 @@ std::string outlines(doc::Sketch const& s, expr::SymbolTable const& symbols) {
     out += std::to_string(i) + ":" + loopText(p->outer);
     for (auto const& h : p->holes) out += " " + loopText(h);
     out += "\n";
+    // Asked loop by loop, the outline is the same.
+    auto count = regionLoopCount(s, symbols, i);
+    EXPECT_TRUE(count.ok() && *count == 1 + p->holes.size()) << "region " << i;
+    for (std::uint64_t k = 0; k <= p->holes.size() + 1; ++k) {
+      auto one = regionLoop(s, symbols, i, k);
+      if (k > p->holes.size()) {
+        EXPECT_FALSE(one.ok()) << "region " << i;
+        continue;
+      }
+      if (!one.ok()) {
+        ADD_FAILURE() << "region " << i << " loop " << k;
+        continue;
+      }
+      EXPECT_EQ(loopText(*one), loopText(k == 0 ? p->outer : p->holes[k - 1]));
+      EXPECT_EQ(one->points, (k == 0 ? p->outer : p->holes[k - 1]).points);
+    }
   }
   return out;
 }
