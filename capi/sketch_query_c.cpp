@@ -147,10 +147,9 @@ Segment segmentOf(const geom::Loop2d& loop, std::size_t i) {
 template <class Read>
 int onLoop(DkEngine* engine, std::uint64_t sketch, std::uint32_t region, std::uint32_t loop, Read&& read) noexcept {
   return onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine& e) {
-    auto profile = sketch::regionAt(s, e.document.symbols, region);
-    if (!profile) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    if (loop > profile->holes.size()) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return read(loop == 0 ? profile->outer : profile->holes[loop - 1]);
+    auto found = sketch::regionLoop(s, e.document.symbols, region, loop);
+    if (!found) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    return read(*found);
   });
 }
 
@@ -517,9 +516,9 @@ DkStatus dk_engine_sketch_region_text(DkEngine* engine, uint64_t sketch, uint32_
 
 DkStatus dk_engine_sketch_region_loop_count(DkEngine* engine, uint64_t sketch, uint32_t region, int32_t* count) {
   return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine& e) {
-    auto profile = sketch::regionAt(s, e.document.symbols, region);
-    if (!profile) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    put(count, 1 + profile->holes.size());
+    auto loops = sketch::regionLoopCount(s, e.document.symbols, region);
+    if (!loops) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    put(count, *loops);
     return static_cast<int>(DK_STATUS_OK);
   });
 }

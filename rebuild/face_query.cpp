@@ -204,7 +204,16 @@ Error noShapeHere(const doc::Document& document, Id body) {
                    "'" + name + "' has no geometry here — nothing has been built yet, or the body was consumed");
 }
 
+Error steppedSinceBuilt(const doc::Document& document, Id body) {
+  const doc::Feature* maker = document.feature(body);
+  const std::string name = maker != nullptr ? maker->name : "that body";
+  return makeError(ErrorCode::NotFound, "'" + name +
+                                            "' is not built as it stands — an undo or redo changed it since the last "
+                                            "pump; pump first, then pick again");
+}
+
 Result<doc::OracleFace, Error> CacheFaceOracle::face(Id body, std::uint64_t asOf, std::uint32_t face) const {
+  if (document_->steppedSinceBuilt(body, asOf)) return steppedSinceBuilt(*document_, body);
   geom::ShapePtr shape = bodyShapeAt(*document_, *cache_, asOf, body);
   if (!shape) return noShapeHere(*document_, body);
   auto info = geom::faceAt(shape, face);
@@ -223,6 +232,7 @@ Result<doc::FaceMatch, Error> CacheFaceOracle::match(Id body, std::uint64_t asOf
 }
 
 Result<doc::OracleEdge, Error> CacheFaceOracle::edge(Id body, std::uint64_t asOf, std::uint32_t edge) const {
+  if (document_->steppedSinceBuilt(body, asOf)) return steppedSinceBuilt(*document_, body);
   geom::ShapePtr shape = bodyShapeAt(*document_, *cache_, asOf, body);
   if (!shape) return noShapeHere(*document_, body);
   auto info = geom::edgeAt(shape, edge);
@@ -242,6 +252,7 @@ Result<doc::FaceMatch, Error> CacheFaceOracle::matchEdge(Id body, std::uint64_t 
 }
 
 Result<doc::OracleOutline, Error> CacheFaceOracle::outline(Id body, std::uint64_t asOf, std::uint32_t face) const {
+  if (document_->steppedSinceBuilt(body, asOf)) return steppedSinceBuilt(*document_, body);
   geom::ShapePtr shape = bodyShapeAt(*document_, *cache_, asOf, body);
   if (!shape) return noShapeHere(*document_, body);
   auto read = geom::faceOutline(shape, face);

@@ -48,6 +48,10 @@ geom::ShapePtr bodyShapeAt(const doc::Document& document, const Cache& cache, st
 // The failure of a question about a body that has no shape at the asked position.
 Error noShapeHere(const doc::Document& document, Id body);
 
+// The failure of a pick on a body that an undo or redo changed after the last regeneration: its
+// cached shape is not the one the document describes.
+Error steppedSinceBuilt(const doc::Document& document, Id body);
+
 // The document's view of built geometry, answered from the regeneration cache. Every question
 // replays the cached outputs afresh; only imported shapes and their face frames are kept, in
 // the cache's asset maps. Used on the engine's thread only.

@@ -186,6 +186,7 @@ void Walk::finishWalk() {
   cache.shapes = std::move(shapes);
   releaseSupersededStates();
   document.dirtyFeatures.clear();
+  document.steppedFeatures.clear();
   document.reevaluate = false;
 }
 

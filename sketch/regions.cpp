@@ -1,7 +1,10 @@
 #include "sketch/regions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "core/constants.h"
@@ -14,11 +17,6 @@ namespace {
 
 constexpr int kCircleSamples = 64;
 
-struct Island {
-  std::int64_t cycle = -1;
-  std::uint64_t circle = 0;
-  std::vector<double> points;
-};
 
 doc::SketchPoint const* findPoint(doc::Sketch const& sketch, std::uint64_t id) {
   for (auto const& p : sketch.points)
@@ -57,6 +55,148 @@ bool holdsAll(std::vector<double> const& polygon, std::vector<double> const& poi
   for (std::size_t i = 0; i + 1 < points.size(); i += 2)
     if (!inside(polygon, points[i], points[i + 1])) return false;
   return true;
+}
+
+struct Box {
+  double lo[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  double hi[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+};
+
+Box boxOf(std::vector<double> const& points) {
+  Box b;
+  for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+    for (int k = 0; k < 2; ++k) {
+      b.lo[k] = std::min(b.lo[k], points[i + k]);
+      b.hi[k] = std::max(b.hi[k], points[i + k]);
+    }
+  }
+  return b;
+}
+
+// False only when some of `inner` lies so far outside `outer` that no even-odd test against a
+// polygon within `outer` can find it inside, whatever the rounding of the crossing abscissa.
+bool mayHold(Box const& outer, Box const& inner) {
+  double scale = 1;
+  for (int k = 0; k < 2; ++k)
+    scale = std::max({scale, std::fabs(outer.lo[k]), std::fabs(outer.hi[k]), std::fabs(inner.lo[k]),
+                      std::fabs(inner.hi[k])});
+  const double margin = 1e-9 * scale;
+  for (int k = 0; k < 2; ++k)
+    if (!(inner.lo[k] >= outer.lo[k] - margin && inner.hi[k] <= outer.hi[k] + margin)) return false;
+  return true;
+}
+
+// An outer boundary of a component, or a whole circle, that may lie inside a region as a hole.
+struct Island {
+  std::int64_t cycle = -1;
+  std::uint64_t circle = 0;
+  std::vector<double> points;
+  Box box;
+};
+
+// The holes of every region of one decomposition: each island goes to the smallest region that
+// holds all of its points (on equal sizes the first in region order), as one lookup for all
+// regions instead of a search per outline.
+struct HoleTable {
+  std::shared_ptr<Decomposed const> held;
+  std::vector<double> radii;  // the circles' radii the table was made with
+  std::vector<Island> islands;
+  std::vector<std::vector<std::size_t>> holes;  // per region number: its islands, in island order
+};
+
+// The radius of every circle of the sketch as the outlines read it. The decomposition's memo key
+// holds the circles' centres but neither their radii nor the values of the dimensions driving them.
+std::vector<double> circleRadii(doc::Sketch const& sketch, expr::SymbolTable const& symbols) {
+  std::vector<double> out;
+  out.reserve(sketch.circles.size());
+  for (auto const& c : sketch.circles) out.push_back(circleRadius(c, symbols));
+  return out;
+}
+
+bool sameBits(std::vector<double> const& a, std::vector<double> const& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+HoleTable makeHoleTable(Decomposed const& held, doc::Sketch const& sketch, expr::SymbolTable const& symbols) {
+  Decomposition const& d = held.decomposition;
+  auto const& ordered = held.ordered;
+  HoleTable table;
+  for (std::uint64_t c = 0; c < d.componentCount; ++c) {
+    const std::int64_t outer = d.outerOf[c];
+    if (outer < 0 || d.cycles[static_cast<std::size_t>(outer)].polygon.empty()) continue;
+    table.islands.push_back(Island{outer, 0, d.cycles[static_cast<std::size_t>(outer)].polygon, {}});
+  }
+  for (std::uint64_t circle : d.circles) {
+    std::vector<double> samples = sampleCircle(sketch, symbols, circle);
+    if (!samples.empty()) table.islands.push_back(Island{-1, circle, std::move(samples), {}});
+  }
+  for (Island& island : table.islands) island.box = boxOf(island.points);
+
+  // Every region that can hold an island, with its polygon, box and size.
+  struct Candidate {
+    std::size_t region = 0;
+    std::vector<double> const* polygon = nullptr;
+    Box box;
+    double size = 0;
+  };
+  std::vector<std::vector<double>> circleSamples(ordered.size());
+  std::vector<Candidate> candidates;
+  for (std::size_t j = 0; j < ordered.size(); ++j) {
+    OrderedRegion const& candidate = ordered[j];
+    if (candidate.isText) continue;
+    Candidate c;
+    c.region = j;
+    if (candidate.isCircle) {
+      circleSamples[j] = sampleCircle(sketch, symbols, candidate.circle);
+      c.polygon = &circleSamples[j];
+      if (doc::SketchCircle const* found = findCircle(sketch, candidate.circle)) {
+        const double r = circleRadius(*found, symbols);
+        c.size = kPi * r * r;
+      }
+    } else {
+      Cycle const& cycle = d.cycles[candidate.cycle];
+      c.polygon = &cycle.polygon;
+      c.size = cycle.area;
+    }
+    c.box = boxOf(*c.polygon);
+    candidates.push_back(std::move(c));
+  }
+
+  table.holes.resize(ordered.size());
+  for (std::size_t i = 0; i < table.islands.size(); ++i) {
+    Island const& island = table.islands[i];
+    std::int64_t container = -1;
+    double containerSize = std::numeric_limits<double>::infinity();
+    for (Candidate const& c : candidates) {
+      OrderedRegion const& candidate = ordered[c.region];
+      if (candidate.isCircle) {
+        if (island.cycle < 0 && island.circle == candidate.circle) continue;
+      } else if (island.cycle >= 0 &&
+                 d.cycles[static_cast<std::size_t>(island.cycle)].component == d.cycles[candidate.cycle].component) {
+        continue;
+      }
+      // Only a smaller region can take the island from the one found so far.
+      if (container >= 0 && !(c.size < containerSize)) continue;
+      if (!mayHold(c.box, island.box) || !holdsAll(*c.polygon, island.points)) continue;
+      container = static_cast<std::int64_t>(c.region);
+      containerSize = c.size;
+    }
+    if (container >= 0) table.holes[static_cast<std::size_t>(container)].push_back(i);
+  }
+  return table;
+}
+
+// The calling thread's table for the decomposition it holds and the circles as they stand now.
+HoleTable const& holeTable(std::shared_ptr<Decomposed const> const& held, doc::Sketch const& sketch,
+                           expr::SymbolTable const& symbols) {
+  thread_local HoleTable memo;
+  std::vector<double> radii = circleRadii(sketch, symbols);
+  if (memo.held != held || !sameBits(memo.radii, radii)) {
+    memo = makeHoleTable(*held, sketch, symbols);
+    memo.held = held;
+    memo.radii = std::move(radii);
+  }
+  return memo;
 }
 
 text::TextAlign alignOf(text::TextAlign stored) {
@@ -201,61 +341,49 @@ Result<geom::Profile2d, Error> regionAt(doc::Sketch const& sketch, expr::SymbolT
   OrderedRegion const& region = ordered[index];
   if (region.isText) return textOutline(sketch, symbols, d.textRegions[region.textRegion]);
 
-  // Outer boundaries of components and whole circles may sit inside this region as holes.
-  std::vector<Island> islands;
-  for (std::uint64_t c = 0; c < d.componentCount; ++c) {
-    const std::int64_t outer = d.outerOf[c];
-    if (outer < 0 || d.cycles[static_cast<std::size_t>(outer)].polygon.empty()) continue;
-    islands.push_back(Island{outer, 0, d.cycles[static_cast<std::size_t>(outer)].polygon});
-  }
-  for (std::uint64_t circle : d.circles) {
-    std::vector<double> samples = sampleCircle(sketch, symbols, circle);
-    if (!samples.empty()) islands.push_back(Island{-1, circle, std::move(samples)});
-  }
-
   geom::Profile2d profile;
   profile.outer = region.isCircle ? circleLoop(sketch, symbols, region.circle) : cycleLoop(d, d.cycles[region.cycle]);
   profile.entities = entitiesOf(d, region);
-
-  // Circle samples and sizes per region, computed once for all islands.
-  std::vector<std::vector<double>> circleSamples(ordered.size());
-  std::vector<double> circleSize(ordered.size(), 0);
-  for (std::size_t j = 0; j < ordered.size(); ++j) {
-    if (!ordered[j].isCircle) continue;
-    circleSamples[j] = sampleCircle(sketch, symbols, ordered[j].circle);
-    if (doc::SketchCircle const* c = findCircle(sketch, ordered[j].circle)) {
-      const double r = circleRadius(*c, symbols);
-      circleSize[j] = kPi * r * r;
-    }
-  }
-
-  for (Island const& island : islands) {
-    std::int64_t container = -1;
-    double containerSize = std::numeric_limits<double>::infinity();
-    for (std::size_t j = 0; j < ordered.size(); ++j) {
-      OrderedRegion const& candidate = ordered[j];
-      if (candidate.isText) continue;
-      double size = 0;
-      if (candidate.isCircle) {
-        if (island.cycle < 0 && island.circle == candidate.circle) continue;
-        if (!holdsAll(circleSamples[j], island.points)) continue;
-        size = circleSize[j];
-      } else {
-        Cycle const& cycle = d.cycles[candidate.cycle];
-        if (island.cycle >= 0 && d.cycles[static_cast<std::size_t>(island.cycle)].component == cycle.component) continue;
-        if (!holdsAll(cycle.polygon, island.points)) continue;
-        size = cycle.area;
-      }
-      if (container < 0 || size < containerSize) {
-        container = static_cast<std::int64_t>(j);
-        containerSize = size;
-      }
-    }
-    if (container != static_cast<std::int64_t>(index)) continue;
-    profile.holes.push_back(island.cycle >= 0 ? cycleLoop(d, d.cycles[static_cast<std::size_t>(island.cycle)])
-                                              : circleLoop(sketch, symbols, island.circle));
+  HoleTable const& table = holeTable(held, sketch, symbols);
+  for (std::size_t island : table.holes[index]) {
+    Island const& hole = table.islands[island];
+    profile.holes.push_back(hole.cycle >= 0 ? cycleLoop(d, d.cycles[static_cast<std::size_t>(hole.cycle)])
+                                            : circleLoop(sketch, symbols, hole.circle));
   }
   return profile;
+}
+
+Result<geom::Loop2d, Error> regionLoop(doc::Sketch const& sketch, expr::SymbolTable const& symbols,
+                                       std::uint64_t index, std::uint64_t loop) {
+  auto held = decomposed(sketch);
+  Decomposition const& d = held->decomposition;
+  auto const& ordered = held->ordered;
+  if (index >= ordered.size() || ordered[index].isText) {
+    auto whole = regionAt(sketch, symbols, index);
+    if (!whole) return *whole.error;
+    if (loop > whole->holes.size()) return makeError(ErrorCode::NotFound, "no such loop");
+    return loop == 0 ? whole->outer : whole->holes[loop - 1];
+  }
+  OrderedRegion const& region = ordered[index];
+  if (loop == 0) return region.isCircle ? circleLoop(sketch, symbols, region.circle) : cycleLoop(d, d.cycles[region.cycle]);
+  HoleTable const& table = holeTable(held, sketch, symbols);
+  std::vector<std::size_t> const& holes = table.holes[index];
+  if (loop > holes.size()) return makeError(ErrorCode::NotFound, "no such loop");
+  Island const& hole = table.islands[holes[loop - 1]];
+  return hole.cycle >= 0 ? cycleLoop(d, d.cycles[static_cast<std::size_t>(hole.cycle)])
+                         : circleLoop(sketch, symbols, hole.circle);
+}
+
+Result<std::uint64_t, Error> regionLoopCount(doc::Sketch const& sketch, expr::SymbolTable const& symbols,
+                                             std::uint64_t index) {
+  auto held = decomposed(sketch);
+  auto const& ordered = held->ordered;
+  if (index >= ordered.size() || ordered[index].isText) {
+    auto whole = regionAt(sketch, symbols, index);
+    if (!whole) return *whole.error;
+    return 1 + whole->holes.size();
+  }
+  return 1 + holeTable(held, sketch, symbols).holes[index].size();
 }
 
 Result<Done, Error> checkTexts(doc::Sketch const& sketch) {

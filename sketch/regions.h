@@ -38,6 +38,12 @@ Result<RegionMatch, Error> matchRegion(doc::Sketch const& sketch, std::vector<st
 // The outline of a region in sketch coordinates, with real radii, text sizes and holes.
 Result<geom::Profile2d, Error> regionAt(doc::Sketch const& sketch, expr::SymbolTable const& symbols,
                                         std::uint64_t index);
+// One loop of a region's outline: 0 the outer loop, then its holes in order; the count of its
+// loops. What `regionAt` gives, without making the loops not asked for.
+Result<geom::Loop2d, Error> regionLoop(doc::Sketch const& sketch, expr::SymbolTable const& symbols,
+                                       std::uint64_t index, std::uint64_t loop);
+Result<std::uint64_t, Error> regionLoopCount(doc::Sketch const& sketch, expr::SymbolTable const& symbols,
+                                             std::uint64_t index);
 // Every text of the sketch names a built-in font family.
 Result<Done, Error> checkTexts(doc::Sketch const& sketch);
 

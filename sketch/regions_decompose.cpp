@@ -474,9 +474,10 @@ text::TextAlign alignOf(text::TextAlign stored) {
   return byte == 1 ? text::TextAlign::Centre : byte == 2 ? text::TextAlign::Right : text::TextAlign::Left;
 }
 
+// The key lives only in this process's memory, so the machine's byte order serves.
 void putU64(std::string& key, std::uint64_t v) {
   char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  std::memcpy(bytes, &v, sizeof bytes);
   key.append(bytes, 8);
 }
 void putDouble(std::string& key, double v) {

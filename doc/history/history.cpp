@@ -6,6 +6,23 @@
 
 namespace dulko::doc {
 
+namespace {
+
+// Keeps the features an undo or redo listed from `from` on: until the next regeneration the
+// bodies they touch are not what the last one built. A feature listed before the step by a
+// command not yet built is left out: the built geometry still shows the state before that
+// command, which the step may well bring back.
+void noteStepped(Document& d, std::size_t from) {
+  for (std::size_t i = from; i < d.dirtyFeatures.size(); ++i) {
+    const Id id = d.dirtyFeatures[i];
+    if (std::find(d.steppedFeatures.begin(), d.steppedFeatures.end(), id) == d.steppedFeatures.end()) {
+      d.steppedFeatures.push_back(id);
+    }
+  }
+}
+
+}  // namespace
+
 Result<Applied, Error> Document::apply(const Command& command) {
   // What a deleted feature reaches is read while it is still in the timeline; a refusal takes
   // the marks back.
@@ -63,6 +80,7 @@ Result<Done, Error> Document::undo() {
       if (i + 1 < historyCursor) {
         historyCursor = i + 1;
         markEverythingDirty();
+        noteStepped(*this, marked);
         ++revision;
       } else {
         dirtyFeatures.resize(marked);
@@ -72,6 +90,7 @@ Result<Done, Error> Document::undo() {
     markAcross(record.command, record.inverse.subject, false);
   }
   historyCursor = first;
+  noteStepped(*this, marked);
   ++revision;
   return Done{};
 }
@@ -86,6 +105,7 @@ Result<Done, Error> Document::redo() {
   const NameCounters countersBefore = counters;
   const std::uint32_t dimensionBefore = symbols.nextDimensionNumber();
   const std::vector<Id> dirtyBefore = dirtyFeatures;
+  const std::size_t marked = dirtyFeatures.size();
   const bool reevaluateBefore = reevaluate;
   std::vector<PackedRecord> replaced;  // the records as they were before their replay, in step order
   // The step's first record is replayed whatever its flag (after a partial undo it may lack
@@ -102,6 +122,7 @@ Result<Done, Error> Document::redo() {
           for (std::uint64_t j = i + 1; j < historyCursor; ++j) history[j] = std::move(replaced[j - start]);
           historyCursor = i + 1;
           markEverythingDirty();
+          noteStepped(*this, marked);
           ++revision;
           return *ran.error;
         }
@@ -120,6 +141,7 @@ Result<Done, Error> Document::redo() {
     replaced.push_back(std::exchange(history[historyCursor], PackedRecord(record)));
     ++historyCursor;
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
+  noteStepped(*this, marked);
   ++revision;
   return Done{};
 }

@@ -70,6 +70,7 @@ Result<Done, Error> Document::load(Loaded record) {
   groupMark = 0;
   sketchScope = kNoId;
   dirtyFeatures.clear();
+  steppedFeatures.clear();
   markEverythingDirty();
   return Done{};
 }

@@ -157,6 +157,20 @@ bool Document::isDirty(Id id) const {
   return std::find(dirtyFeatures.begin(), dirtyFeatures.end(), id) != dirtyFeatures.end();
 }
 
+bool Document::steppedSinceBuilt(Id body, std::uint64_t asOf) const {
+  if (steppedFeatures.empty() || body == kNoId) return false;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(asOf, features.size()));
+  std::vector<Id> touched;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Feature& f = features[i];
+    if (std::find(steppedFeatures.begin(), steppedFeatures.end(), f.id) == steppedFeatures.end()) continue;
+    touched.clear();
+    f.collectTouchedBodies(touched);
+    if (std::find(touched.begin(), touched.end(), body) != touched.end()) return true;
+  }
+  return false;
+}
+
 std::string Document::mintFeatureName(FeatureKind kind) {
   std::uint32_t* counter = counters.of(kind);
   if (counter == nullptr) return "Feature";

@@ -118,6 +118,9 @@ class Document {
   std::uint64_t groupMark = 0;
   std::vector<Id> dirtyFeatures;  // the next regeneration rebuilds these
   bool reevaluate = false;        // regenerate at the next pump even with nothing dirty
+  // Features an undo or redo listed for rebuilding since the last regeneration: the built
+  // geometry of the bodies they touch is no longer the document's.
+  std::vector<Id> steppedFeatures;
   Id sketchScope = kNoId;         // the sketch an editing session has open
   DocumentMode mode = DocumentMode::manual;
   std::uint64_t revision = 0;
@@ -146,6 +149,9 @@ class Document {
   const Feature* sketchOwningLine(Id id) const;
   const Feature* sketchOwningCurve(Id id) const;  // lines, arcs and cubics only
   bool isDirty(Id id) const;
+  // An undo or redo since the last regeneration reaches a feature among the first `asOf` that
+  // touches `body`, so a pick on that body would read geometry the document no longer has.
+  bool steppedSinceBuilt(Id body, std::uint64_t asOf) const;
   std::string mintFeatureName(FeatureKind kind);
   // Settings made from outside: no history, no revision, only a re-evaluation.
   Result<Done, Error> setPartRollback(Id part, Id feature);

@@ -139,6 +139,49 @@ TEST_F(ScriptRunnerTest, ACommandThatCannotBeBuiltAndOneTheDocumentRefuses) {
   EXPECT_FALSE(d().groupOpen);
 }
 
+// After an undo reshapes a body, its faces and edges as the last pump built them are not the
+// document's: a pick on it is refused until the next pump, while a body the undo did not reach
+// can still be picked.
+TEST_F(ScriptRunnerTest, APickOnABodyAnUndoReshapedWaitsForThePump) {
+  ok("dcmd 1\n"
+     "param h = \"5\"\n"
+     "sketch on XY -> $s\n"
+     "rect $s at (0, 0) width \"10\" height \"10\"\n"
+     "extrude profile ($s, 0) distance \"h\"\n"
+     "sketch on XY -> $o\n"
+     "rect $o at (30, 0) width \"10\" height \"10\"\n"
+     "extrude profile ($o, 0) distance \"5\"\n"
+     "!pump\n");
+  ok("dcmd 1\nparam h = \"20\"\n!pump\n");
+  ASSERT_EQ(d().features.size(), 4u);
+  const std::string reshaped = std::to_string(d().features[1].id);
+  const std::string untouched = std::to_string(d().features[3].id);
+  const std::string refused =
+      "'Extrude1' is not built as it stands \xE2\x80\x94 an undo or redo changed it since the last pump; pump first, "
+      "then pick again";
+
+  std::int32_t line = 0;
+  EXPECT_EQ(run("dcmd 1\n!undo\nsketch on face (" + reshaped + ", 5)\n", &line), DK_STATUS_NOT_FOUND);
+  EXPECT_EQ(line, 3);
+  EXPECT_EQ(dk_engine_last_error(e), refused);
+  EXPECT_EQ(value("h"), 5);
+  for (const std::string pick : {"sketch on face (" + reshaped + ", facing (0, 0, 1))",
+                                 "fillet edge (" + reshaped + ", 0) radius \"1\""}) {
+    EXPECT_EQ(run("dcmd 1\n" + pick + "\n", &line), DK_STATUS_NOT_FOUND) << pick;
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(dk_engine_last_error(e), refused) << pick;
+  }
+  EXPECT_EQ(d().features.size(), 4u);
+
+  // The other body, which the undo did not reach, is picked as it stands; after the pump the
+  // reshaped one is too, and the sketch sits on the top the undo brought back.
+  ok("dcmd 1\nsketch on face (" + untouched + ", facing (0, 0, 1))\n");
+  ok("dcmd 1\n!pump\nsketch on face (" + reshaped + ", facing (0, 0, 1))\n!pump\n");
+  auto frame = d().sketchFrame(d().features.back().id);
+  ASSERT_TRUE(frame.ok());
+  EXPECT_NEAR(frame->origin[2], 5, 1e-9);
+}
+
 TEST_F(ScriptRunnerTest, ReadingFailuresAndNullArguments) {
   std::int32_t line = -1;
   e->lastError = "kept";

@@ -281,6 +281,44 @@ TEST_F(SubmitTest, UndoAndRedo) {
   EXPECT_TRUE(drain().empty());
 }
 
+// A host that undoes or redoes a step and then submits a pick made on the mesh still on screen:
+// the pick on the body the step reshaped waits for the pump, and is taken after it.
+TEST_F(SubmitTest, APickOnABodyAStepReshapedWaitsForThePump) {
+  std::int32_t line = 0;
+  ASSERT_EQ(dk_engine_run_script(e,
+                                 "dcmd 1\nparam h = \"5\"\nsketch on XY -> $s\n"
+                                 "rect $s at (0, 0) width \"10\" height \"10\"\n"
+                                 "extrude profile ($s, 0) distance \"h\"\n!pump\n",
+                                 &line),
+            DK_STATUS_OK)
+      << dk_engine_last_error(e);
+  ASSERT_EQ(dk_engine_run_script(e, "dcmd 1\nparam h = \"20\"\n!pump\n", &line), DK_STATUS_OK);
+  const Id body = d().features.at(1).id;
+  const std::string refused =
+      "'Extrude1' is not built as it stands \xE2\x80\x94 an undo or redo changed it since the last pump; pump first, "
+      "then pick again";
+  const std::uint32_t edges[] = {0};
+  const char* radii[] = {"1"};
+  auto refusedPicks = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(dk_engine_submit(e, dk_cmd_create_sketch_on_face(body, 5), nullptr), DK_STATUS_NOT_FOUND);
+    EXPECT_EQ(dk_engine_last_error(e), refused);
+    EXPECT_EQ(dk_engine_submit(e, dk_cmd_create_fillet(body, edges, radii, 1), nullptr), DK_STATUS_NOT_FOUND);
+    EXPECT_EQ(dk_engine_last_error(e), refused);
+    EXPECT_EQ(d().features.size(), 2u);
+  };
+  ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+  refusedPicks("undo");
+  dk_engine_pump(e);
+  ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+  refusedPicks("redo");
+  dk_engine_pump(e);
+  ASSERT_EQ(dk_engine_submit(e, dk_cmd_create_sketch_on_face(body, 5), nullptr), DK_STATUS_OK) << dk_engine_last_error(e);
+  // Taking the sketch back reaches no body: the pick stands.
+  ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+  EXPECT_EQ(dk_engine_submit(e, dk_cmd_create_sketch_on_face(body, 5), nullptr), DK_STATUS_OK) << dk_engine_last_error(e);
+}
+
 // A history of 100,000 steps undone and redone one by one through the C interface: points and the
 // lines between them in a sketch under a pad. Each step costs what its own record does, whatever
 // the length of the history (the undo-then-pump bench measures the time).
