@@ -29,7 +29,7 @@ namespace dulko::test_support {
 inline bool pointWellInside(TopoDS_Face const& face, gp_Pnt2d& out) {
   double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   BRepTools::UVBounds(face, u0, u1, v0, v1);
-  constexpr int kGrid = 20;
+  constexpr int kGrid = 12;
   auto at = [&](int i, int j) {
     return gp_Pnt2d(u0 + (u1 - u0) * (i + 0.5) / kGrid, v0 + (v1 - v0) * (j + 0.5) / kGrid);
   };
