@@ -192,7 +192,9 @@ Result<ShapePtr> readBrep(std::string const& text, unsigned long maker) {
     std::vector<TopoDS_Shape> shapes;
     if (!shapesOfAnswer(run.output, shapes) || shapes.size() != 1) return kernelError(failure);
     Shape value;
-    value.shape = shapes.front();
+    // A solid stored inside out (written so elsewhere, or by an older version) is turned the way
+    // a mirror turns one: every query and Boolean takes a solid's faces to look out of it.
+    value.shape = solidsOutward(shapes.front());
     if (maker != 0) {
       std::vector<TopoDS_Face> faces = facesOf(value.shape);
       for (std::size_t k = 0; k < faces.size(); ++k) {

@@ -48,17 +48,33 @@ std::vector<TopoDS_Edge> edgesOf(TopoDS_Shape const& shape) {
   return out;
 }
 
+namespace {
+
+// The side a flat face's orientation gives it: the plane's surface normal, reversed for a
+// reversed face. The surface normal is the axis direction only for a right-handed placement; the
+// kernel makes left-handed ones (a mirror's faces, a revolve's caps, chamfers), whose surface
+// normal is the axis reversed.
+gp_Dir orientedNormal(TopoDS_Face const& face, gp_Pln const& plane) {
+  gp_Dir n = plane.Axis().Direction();
+  if (!plane.Position().Direct()) n.Reverse();
+  if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+  return n;
+}
+
+}  // namespace
+
 bool outwardNormalAt(TopoDS_Face const& face, gp_Pnt const& point, double* out, SolidSense* sense) {
   BRepAdaptor_Surface surface(face, Standard_False);
   if (surface.GetType() != GeomAbs_Plane) return false;
-  gp_Dir n = surface.Plane().Axis().Direction();
-  if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+  gp_Dir n = orientedNormal(face, surface.Plane());
   if (sense != nullptr && sense->loaded) {
     try {
-      gp_Pnt probe(point.X() + kProbeDistance * n.X(), point.Y() + kProbeDistance * n.Y(),
-                   point.Z() + kProbeDistance * n.Z());
-      sense->classifier.Perform(probe, 1e-7);
-      if (sense->classifier.State() == TopAbs_IN) n.Reverse();  // the probe went into the material
+      if (BRepClass3d_SolidClassifier* classifier = sense->classifierOf(face)) {
+        gp_Pnt probe(point.X() + kProbeDistance * n.X(), point.Y() + kProbeDistance * n.Y(),
+                     point.Z() + kProbeDistance * n.Z());
+        classifier->Perform(probe, 1e-7);
+        if (classifier->State() == TopAbs_IN) n.Reverse();  // the probe went into the material
+      }
     } catch (Standard_Failure const&) {
       // Keep the orientation-based normal.
     }
@@ -143,8 +159,7 @@ bool outwardNormalSettled(Shape const& value, TopoDS_Face const& face, std::size
   if (surface.GetType() != GeomAbs_Plane) return false;
   bool inside = false;
   gp_Pnt const probe = probePointOf(face, surface.Plane(), centre, &inside);
-  gp_Dir n = surface.Plane().Axis().Direction();
-  if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+  gp_Dir const n = orientedNormal(face, surface.Plane());
   if (!inside || !proof.settles(face, index, probe, n)) return outwardNormalAt(face, probe, out, value.sense());
   out[0] = n.X();
   out[1] = n.Y();
@@ -174,7 +189,7 @@ bool OutwardProof::boundingBox(Bnd_Box& box) const {
 
 bool OutwardProof::facesOut(TopoDS_Shape const& shape) const {
   std::vector<TopoDS_Face> const& faces = faces_;
-  // One solid (the one the classifier loads) of one shell, and no face outside it.
+  // One solid of one shell, and no face outside it.
   TopExp_Explorer solids(shape, TopAbs_SOLID);
   if (!solids.More()) return false;
   TopoDS_Shape const solid = solids.Current();
@@ -243,12 +258,12 @@ bool OutwardProof::facesOut(TopoDS_Shape const& shape) const {
 
   // The witness: a face square to an axis with the whole shape within half a probe of its outer
   // side. Material lies behind it (a solid thinner than that over its own face is none the
-  // kernel makes), so its orientation normal must point away from the shape.
+  // kernel makes), so its orientation normal must point away from the shape. That normal is the
+  // surface normal whatever the plane's handedness: an inside-out solid fails here.
   for (std::size_t i = 0; i < faces.size(); ++i) {
     BRepAdaptor_Surface surface(faces[i], Standard_False);
     if (surface.GetType() != GeomAbs_Plane) continue;
-    gp_Dir n = surface.Plane().Axis().Direction();
-    if (faces[i].Orientation() == TopAbs_REVERSED) n.Reverse();
+    gp_Dir const n = orientedNormal(faces[i], surface.Plane());
     double const coords[3] = {n.X(), n.Y(), n.Z()};
     double flo[3], fhi[3];
     boxes_[i].Get(flo[0], flo[1], flo[2], fhi[0], fhi[1], fhi[2]);
@@ -450,7 +465,7 @@ Result<std::vector<FacingFace>> planarFacesAlong(ShapePtr const& shape, double c
       BRepAdaptor_Surface surface(face, Standard_False);
       if (surface.GetType() != GeomAbs_Plane) continue;
       // The outward normal is this direction or its reverse, exactly: the probe only picks the sign.
-      gp_Dir n = surface.Plane().Axis().Direction();
+      gp_Dir const n = orientedNormal(face, surface.Plane());
       double const along = n.X() * direction[0] + n.Y() * direction[1] + n.Z() * direction[2];
       if (std::abs(along) < cosine) continue;
       FacingFace found;

@@ -13,6 +13,7 @@
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
+#include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Edge.hxx>
@@ -40,11 +41,23 @@ struct NamedFace {
   FaceIdentity identity;
 };
 
-// Point-in-solid classifier over the first solid of a shape; `loaded` is false when the
-// shape holds no solid.
+// Point-in-solid classifiers of a shape's solids: a face is classified against the solid that
+// holds it, never against another one, where its probe would land outside whichever way the face
+// looks. Each solid's classifier is loaded the first time a face of it asks. `loaded` is false
+// when the shape holds no solid.
 struct SolidSense {
-  BRepClass3d_SolidClassifier classifier;
   bool loaded = false;
+
+  // The classifier of the first solid holding `face` (same face and location), loaded on first
+  // use; null when no solid holds it or the kernel could not load that solid.
+  BRepClass3d_SolidClassifier* classifierOf(TopoDS_Shape const& face);
+
+  std::vector<TopoDS_Shape> solids;
+  bool loose = false;  // faces lie outside every solid
+  std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> classifiers;  // per solid, null until asked
+  std::vector<char> failed;                                               // per solid: Load threw
+  TopTools_DataMapOfShapeInteger holder;  // face -> solid; filled on the first ask when there are several
+  bool mapped = false;
 };
 
 namespace detail {
@@ -204,6 +217,11 @@ std::vector<double> polylineOf(BRepAdaptor_Curve& curve);
 Result<TopoDS_Wire> wireFor(Frame const& frame, Loop2d const& loop, std::vector<TaggedEdge>& tagged);
 // The wire of a path loop (also a sweep path); validates nothing, kernel failures propagate.
 TopoDS_Wire pathWire(Frame const& frame, Loop2d const& loop, std::vector<TaggedEdge>& tagged);
+
+// The shape with every solid of negative volume (one whose faces look into its material)
+// reversed: a compound of its solids when any was, else the shape itself. `solids` receives their
+// count.
+TopoDS_Shape solidsOutward(TopoDS_Shape const& shape, int* solids = nullptr);
 
 // True when the shape holds at least one solid.
 bool hasSolid(TopoDS_Shape const& shape);

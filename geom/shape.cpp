@@ -1,11 +1,17 @@
 // The solid value and the naming of faces that every operation of the layer shares.
 #include "geom/occt_shape.h"
 
+#include <algorithm>
+
+#include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 
 namespace dulko::geom {
 
@@ -14,17 +20,46 @@ bool available() { return true; }
 SolidSense* Shape::sense() const {
   return classifier.get([this] {
     auto made = std::make_unique<SolidSense>();
-    try {
-      TopExp_Explorer solids(shape, TopAbs_SOLID);
-      if (solids.More()) {
-        made->classifier.Load(solids.Current());
-        made->loaded = true;
-      }
-    } catch (...) {
-      made->loaded = false;  // an unloadable solid classifies nothing
+    if (shape.IsNull()) return made;
+    for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More(); solids.Next()) {
+      made->solids.push_back(solids.Current());
     }
+    made->loaded = !made->solids.empty();
+    made->loose = TopExp_Explorer(shape, TopAbs_FACE, TopAbs_SOLID).More();
+    made->classifiers.resize(made->solids.size());
+    made->failed.assign(made->solids.size(), 0);
     return made;
   });
+}
+
+BRepClass3d_SolidClassifier* SolidSense::classifierOf(TopoDS_Shape const& face) {
+  if (solids.empty() || face.IsNull()) return nullptr;
+  std::size_t index = 0;
+  if (solids.size() > 1 || loose) {
+    if (!mapped) {
+      for (std::size_t i = 0; i < solids.size(); ++i) {
+        for (TopExp_Explorer it(solids[i], TopAbs_FACE); it.More(); it.Next()) {
+          if (!holder.IsBound(it.Current())) holder.Bind(it.Current(), static_cast<int>(i));
+        }
+      }
+      mapped = true;
+    }
+    int const* found = holder.Seek(face);
+    if (found == nullptr) return nullptr;
+    index = static_cast<std::size_t>(*found);
+  }
+  if (failed[index] != 0) return nullptr;
+  if (!classifiers[index]) {
+    try {
+      auto loading = std::make_unique<BRepClass3d_SolidClassifier>();
+      loading->Load(solids[index]);
+      classifiers[index] = std::move(loading);
+    } catch (...) {
+      failed[index] = 1;  // an unloadable solid classifies nothing
+      return nullptr;
+    }
+  }
+  return classifiers[index].get();
 }
 
 detail::OutwardProof const& Shape::proof() const {
@@ -50,6 +85,28 @@ bool finiteFrame(Frame const& frame) {
 bool hasSolid(TopoDS_Shape const& shape) {
   if (shape.IsNull()) return false;
   return TopExp_Explorer(shape, TopAbs_SOLID).More();
+}
+
+TopoDS_Shape solidsOutward(TopoDS_Shape const& shape, int* solids) {
+  std::vector<TopoDS_Shape> found;
+  std::vector<char> inverted;
+  for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(it.Current(), props, Standard_False, Standard_False, Standard_False);
+    found.push_back(it.Current());
+    inverted.push_back(props.Mass() < 0 ? 1 : 0);
+  }
+  if (solids != nullptr) *solids = static_cast<int>(found.size());
+  if (std::find(inverted.begin(), inverted.end(), 1) == inverted.end()) return shape;
+  // Built only when needed: adding a solid to a compound marks its shared kernel record as not
+  // free, which a shape handed in must not see.
+  BRep_Builder builder;
+  TopoDS_Compound repaired;
+  builder.MakeCompound(repaired);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    builder.Add(repaired, inverted[i] != 0 ? found[i].Reversed() : found[i]);
+  }
+  return repaired;
 }
 
 void pushName(std::vector<NamedFace>& names, TopoDS_Shape const& shape, FaceIdentity const& identity) {

@@ -51,13 +51,17 @@ Result<CylinderFace> describeCylinder(ShapePtr const& body, std::uint32_t face) 
   gp_Vec const radial = offset - gp_Vec(direction) * offset.Dot(gp_Vec(direction));
   if (radial.Magnitude() < 1e-7) return kernelError("the kernel could not describe that face");
 
+  // The surface normal points away from the axis only on a right-handed placement; a mirrored
+  // cylinder's points toward it.
   gp_Vec normal = radial.Normalized();
+  if (!cylinder.Position().Direct()) normal.Reverse();
   if (f.Orientation() == TopAbs_REVERSED) normal.Reverse();
   SolidSense* sense = body->sense();
-  if (sense != nullptr && sense->loaded) {
+  BRepClass3d_SolidClassifier* classifier = sense != nullptr ? sense->classifierOf(f) : nullptr;
+  if (classifier != nullptr) {
     gp_Pnt const probe = middle.Translated(normal * 1e-4);
-    sense->classifier.Perform(probe, 1e-7);
-    if (sense->classifier.State() == TopAbs_IN) normal.Reverse();  // the probe went into the material
+    classifier->Perform(probe, 1e-7);
+    if (classifier->State() == TopAbs_IN) normal.Reverse();  // the probe went into the material
   }
 
   CylinderFace out;

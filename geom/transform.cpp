@@ -4,10 +4,8 @@
 #include <unordered_set>
 
 #include <BRepBuilderAPI_Transform.hxx>
-#include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
-#include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -101,25 +99,11 @@ Result<ShapePtr> mirror(ShapePtr const& shape, Frame const& reflection, NameStep
     if (!reflected.IsDone() || reflected.Shape().IsNull()) return kernelError(failed);
     TopoDS_Shape const result = reflected.Shape();
     dropStaleMeshes(shape->shape, result);
-    BRep_Builder builder;
-    TopoDS_Compound repaired;
-    builder.MakeCompound(repaired);
     int solids = 0;
-    bool reversed = false;
-    for (TopExp_Explorer it(result, TopAbs_SOLID); it.More(); it.Next()) {
-      TopoDS_Shape solid = it.Current();
-      GProp_GProps props;
-      BRepGProp::VolumeProperties(solid, props, Standard_False, Standard_False, Standard_False);
-      if (props.Mass() < 0) {
-        solid.Reverse();
-        reversed = true;
-      }
-      builder.Add(repaired, solid);
-      ++solids;
-    }
+    TopoDS_Shape const outward = solidsOutward(result, &solids);
     if (solids == 0) return kernelError(failed);
     Shape value;
-    value.shape = reversed ? TopoDS_Shape(repaired) : result;
+    value.shape = outward;
     if (step != nullptr) propagateStepNames(reflected, *shape, *step, value.names);
     return makeShapePtr(std::move(value));
   });

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -25,7 +26,10 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopExp_Explorer.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
 
 #include "geom/exchange.h"
 #include "geom/isolate.h"
@@ -250,6 +254,43 @@ TEST(BrepExchange, RoundTripKeepsShapeAndNamesFaces) {
   auto unnamed = readBrep(*text, 0);
   ASSERT_TRUE(unnamed.ok());
   EXPECT_TRUE((*unnamed)->names.empty());
+}
+
+// A solid stored inside out (its faces looking into its material, left-handed planes as a
+// mirror leaves them) is read back turned out, as a mirror turns one: positive volume, every flat
+// face's normal out of the material, faces in the stored order under the same names.
+TEST(BrepExchange, AnInsideOutSolidIsReadBackTurnedOut) {
+  gp_Trsf flip;
+  flip.SetMirror(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)));
+  TopoDS_Shape const image =
+      BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(gp_Pnt(1, 2, 3), 10, 20, 30).Shape(), flip, Standard_True).Shape();
+  TopoDS_Shape solid = TopExp_Explorer(image, TopAbs_SOLID).Current();
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(solid, props);
+  if (props.Mass() > 0) solid.Reverse();
+  ShapePtr const stored = kernel_testing::wrap(solid);
+  ASSERT_NEAR(volume(stored), -6000, 1e-6);
+  auto text = writeBrep(stored);
+  ASSERT_TRUE(text.ok());
+
+  auto read = readBrep(*text, 500);
+  ASSERT_TRUE(read.ok()) << read.error->message;
+  EXPECT_NEAR(volume(*read), 6000, 1e-6);
+  auto names = faceNameList(*read);
+  auto faces = faceList(*read);
+  auto storedFaces = faceList(stored);
+  ASSERT_EQ(faces->size(), 6u);
+  for (std::size_t k = 0; k < faces->size(); ++k) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR((*faces)[k].centroid[i], (*storedFaces)[k].centroid[i], 1e-9) << k;
+    EXPECT_EQ((*names)[k], (FaceIdentity{500, FaceRole::imported, {k + 1}, {}}));
+    // Out of the box [-11, -1] x [2, 22] x [3, 33]: away from its centre.
+    double const centre[3] = {-6, 12, 18};
+    FaceInfo const& f = (*faces)[k];
+    double away = 0;
+    for (int i = 0; i < 3; ++i) away += f.normal[i] * (f.centroid[i] - centre[i]);
+    EXPECT_GT(away, 0) << "face " << k;
+  }
+  EXPECT_TRUE((*read)->proof().holds());
 }
 
 TEST(BrepExchange, MeshedBodyCarriesNoMesh) {

@@ -1,15 +1,18 @@
-// Outward normals settled from the faces' orientation give the classifier's answers bit for bit.
-// On a table of bodies the face list, the faces along each axis, the face frames and the edge
-// list's face normals are compared with a point classification of every planar face; the table
-// holds bodies the orientation settles, and bodies it must leave to the classifier (an inverted
-// solid, several solids, two walls closer than the probe, a body square to no axis). The faces'
-// boxes, kept for that, also give the whole shape's box.
+// Outward normals of flat faces against an independent reference: the kernel's surface normal
+// inside the face, confirmed by a classifier of the solid that holds the face. On a table of
+// bodies the face list, the faces along each axis, the face frames and the edge list's face
+// normals are compared with it, and with each other bit for bit; the table holds bodies the
+// orientation settles, bodies it must leave to the classifier (an inverted solid, several
+// solids, two walls closer than the probe, a body square to no axis), and bodies whose planes
+// the kernel made left-handed (mirrors, revolve caps, chamfers), alone and as later solids of a
+// body. The faces' boxes, kept for that, also give the whole shape's box.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
@@ -18,13 +21,17 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Ax1.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
 
 #include "core_fixtures.h"
+#include "geom/bevel.h"
 #include "geom/boolean.h"
 #include "geom/numbering.h"
 #include "geom/shell.h"
+#include "geom/transform.h"
 #include "kernel_fixtures.h"
+#include "tests/common/outward_reference.h"
 
 namespace dulko::geom {
 namespace outward_cases {
@@ -98,9 +105,87 @@ ShapePtr turned() {
   return kernel_testing::wrap(BRepBuilderAPI_Transform(kernelBox(0, 0, 0, 6, 5, 4), turn, Standard_True).Shape());
 }
 
-// The classifier's outward normal of a planar face, as every lookup found it before.
-bool classified(ShapePtr const& body, TopoDS_Face const& face, double* n) {
-  return outwardNormalOf(face, n, body->sense());
+// The body mirrored in the YZ plane.
+ShapePtr mirrored(ShapePtr const& body) {
+  if (!body) return nullptr;
+  Frame flip;
+  flip.u[0] = -1;
+  auto out = mirror(body, flip, nullptr);
+  return out.ok() ? *out : nullptr;
+}
+
+ShapePtr shiftedCopy(ShapePtr const& body, double dx) {
+  if (!body) return nullptr;
+  auto out = transform(body, shifted(dx, 0, 0), true, nullptr);
+  return out.ok() ? *out : nullptr;
+}
+
+ShapePtr gathered(std::vector<ShapePtr> const& bodies) {
+  for (auto const& b : bodies) {
+    if (!b) return nullptr;
+  }
+  auto out = gather(bodies);
+  return out.ok() ? *out : nullptr;
+}
+
+// A ring-section solid turned a full circle about an upright axis through (x, 0): its caps are
+// planes the kernel makes left-handed.
+ShapePtr turnedDisc(double x, double r, double h) {
+  Frame xz;
+  xz.normal[1] = -1;
+  xz.normal[2] = 0;
+  xz.v[1] = 0;
+  xz.v[2] = 1;
+  auto made = revolve(face(profileOf(rectangle(x, 0, r, h)), xz), Axis3d{{x, 0, 0}, {0, 0, 1}}, 360, 0);
+  return made.ok() ? *made : nullptr;
+}
+
+// A half block joined to its mirror image, then a boss on the mirrored end: the witness the
+// proof finds may be a face of either half.
+ShapePtr mirrorJoinWithBoss() {
+  ShapePtr const half = boxAt(0, -10, 0, 40, 20, 12);
+  ShapePtr const whole = plus(half, mirrored(half));
+  Frame end;  // the end face at x = -40, looking out along -x
+  end.origin[0] = -40;
+  end.normal[0] = -1;
+  end.normal[2] = 0;
+  end.u[0] = 0;
+  end.u[1] = -1;
+  end.v[1] = 0;
+  end.v[2] = 1;
+  auto boss = extrude(face(profileOf(circle(-10, 6, 3)), end), end, 0, 5, 0);
+  return boss.ok() ? plus(whole, *boss) : nullptr;
+}
+
+// The block with one vertical edge chamfered.
+ShapePtr chamferedBlock() {
+  ShapePtr const block = boxAt(0, 0, 0, 10, 20, 30);
+  std::vector<TopoDS_Edge> const edges = detail::edgesOf(block->shape);
+  for (std::uint32_t e = 0; e < edges.size(); ++e) {
+    BRepAdaptor_Curve curve(edges[e]);
+    gp_Pnt const mid = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
+    if (std::abs(mid.X() - 10) > 1e-9 || std::abs(mid.Y()) > 1e-9) continue;
+    double const distance = 0.5;
+    auto out = chamfer(block, &e, &distance, 1, 0, nullptr, nullptr);
+    return out.ok() ? *out : nullptr;
+  }
+  return nullptr;
+}
+
+// A box mirrored by the kernel (every plane left-handed) and then turned inside out: the
+// orientation normals of its faces point out of the box, yet its material lies outside them.
+TopoDS_Shape insideOutLeftHandedBox() {
+  gp_Trsf flip;
+  flip.SetMirror(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)));
+  TopoDS_Shape const image = BRepBuilderAPI_Transform(kernelBox(0, 0, 0, 10, 10, 10), flip, Standard_True).Shape();
+  TopoDS_Shape solid = TopExp_Explorer(image, TopAbs_SOLID).Current();
+  if (testing::volumeOf(solid) > 0) solid.Reverse();
+  return solid;
+}
+
+// The reference normal of a planar face of the body.
+bool reference(ShapePtr const& body, TopoDS_Face const& face, double* n) {
+  return test_support::referenceOutward(body->shape, face, n);
 }
 
 void expectSameNormal(double const* got, double const* want, std::string const& what) {
@@ -109,7 +194,15 @@ void expectSameNormal(double const* got, double const* want, std::string const& 
   EXPECT_EQ(got[2], want[2]) << what;
 }
 
-TEST(OutwardNormals, OrientationGivesTheClassifiersAnswers) {
+void expectNear(double const* got, double const* want, std::string const& what) {
+  EXPECT_TRUE(test_support::sameDirection(got, want))
+      << what << ": got (" << got[0] << ", " << got[1] << ", " << got[2] << "), want (" << want[0] << ", " << want[1]
+      << ", " << want[2] << ")";
+}
+
+TEST(OutwardNormals, EveryLookupGivesTheReferenceNormal) {
+  TopoDS_Shape const insideOut = insideOutLeftHandedBox();
+  ShapePtr const overlapping = boxAt(-5, -5, -5, 10, 10, 10);
   struct Case {
     char const* what;
     ShapePtr body;
@@ -130,6 +223,18 @@ TEST(OutwardNormals, OrientationGivesTheClassifiersAnswers) {
       {"two solids touching", twoSolids(0), false},
       {"box square to no axis", turned(), false},
       {"sphere", sphere(), false},
+      {"mirrored block", mirrored(boxAt(5, 0, 0, 10, 20, 4)), true},
+      {"mirror joined, then a boss on the mirrored end", mirrorJoinWithBoss(), true},
+      {"body pattern of a revolve", gathered({turnedDisc(0, 5, 3), turnedDisc(20, 5, 3), turnedDisc(40, 5, 3)}),
+       false},
+      {"mirrored block combined with an apart block", plus(mirrored(boxAt(5, 0, 0, 10, 20, 4)), boxAt(5, 0, 0, 10, 20, 4)),
+       false},
+      {"chamfered block combined with an apart block", plus(chamferedBlock(), boxAt(50, 30, 0, 10, 20, 30)), false},
+      {"chamfered block", chamferedBlock(), true},
+      {"revolve of two profiles", gathered({turnedDisc(0, 4, 2), turnedDisc(30, 4, 6)}), false},
+      {"inside-out left-handed box", kernel_testing::wrap(insideOut), false},
+      {"inside-out left-handed box joined to a box", plus(kernel_testing::wrap(insideOut), overlapping), false},
+      {"inside-out left-handed box cut by a box", minus(kernel_testing::wrap(insideOut), overlapping), false},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,14 +256,19 @@ TEST(OutwardNormals, OrientationGivesTheClassifiersAnswers) {
     int planar = 0;
     for (std::size_t i = 0; i < faces.size(); ++i) {
       double want[3] = {0, 0, 0};
-      bool const flat = classified(c.body, faces[i], want);
+      bool const flat = reference(c.body, faces[i], want);
       ASSERT_EQ((*listed)[i].planar, flat);
       if (!flat) continue;
       ++planar;
       std::string const what = "face " + std::to_string(i);
-      expectSameNormal((*listed)[i].normal, want, what);
-      expectSameNormal(faceAt(c.body, static_cast<unsigned>(i))->normal, want, what + " alone");
-      expectSameNormal(planarFaceFrame(c.body, static_cast<unsigned>(i))->normal, want, what + " frame");
+      double const* const n = (*listed)[i].normal;
+      expectNear(n, want, what);
+      // Every other lookup gives the face list's answer bit for bit.
+      expectSameNormal(faceAt(c.body, static_cast<unsigned>(i))->normal, n, what + " alone");
+      expectSameNormal(planarFaceFrame(c.body, static_cast<unsigned>(i))->normal, n, what + " frame");
+      double fresh[3];
+      ASSERT_TRUE(outwardNormalOf(faces[i], fresh, c.body->sense()));
+      expectSameNormal(fresh, n, what + " through the classifier");
     }
     EXPECT_EQ(planar == 0, std::string(c.what) == "sphere");
 
@@ -166,10 +276,14 @@ TEST(OutwardNormals, OrientationGivesTheClassifiersAnswers) {
     for (auto const& axis : axes) {
       auto along = planarFacesAlong(c.body, axis, 0.99999);
       ASSERT_TRUE(along.ok());
+      std::size_t expected = 0;
+      for (std::size_t i = 0; i < faces.size(); ++i) {
+        double const* const n = (*listed)[i].normal;
+        if ((*listed)[i].planar && std::abs(n[0] * axis[0] + n[1] * axis[1] + n[2] * axis[2]) >= 0.99999) ++expected;
+      }
+      EXPECT_EQ(along->size(), expected);
       for (FacingFace const& f : *along) {
-        double want[3] = {0, 0, 0};
-        ASSERT_TRUE(classified(c.body, faces[f.face], want));
-        expectSameNormal(f.normal, want, "face " + std::to_string(f.face) + " along an axis");
+        expectSameNormal(f.normal, (*listed)[f.face].normal, "face " + std::to_string(f.face) + " along an axis");
       }
     }
 
@@ -185,14 +299,40 @@ TEST(OutwardNormals, OrientationGivesTheClassifiersAnswers) {
       if (!info.normalsKnown) continue;
       TopTools_ListOfShape const& around = ancestors.FindFromKey(edges[e]);
       double a[3], b[3];
-      ASSERT_TRUE(classified(c.body, TopoDS::Face(around.First()), a));
-      ASSERT_TRUE(classified(c.body, TopoDS::Face(around.Last()), b));
+      ASSERT_TRUE(reference(c.body, TopoDS::Face(around.First()), a));
+      ASSERT_TRUE(reference(c.body, TopoDS::Face(around.Last()), b));
       // The list puts the face with the smaller name first.
-      bool const swapped = info.normalA[0] != a[0] || info.normalA[1] != a[1] || info.normalA[2] != a[2];
-      expectSameNormal(info.normalA, swapped ? b : a, "edge " + std::to_string(e) + " first face");
-      expectSameNormal(info.normalB, swapped ? a : b, "edge " + std::to_string(e) + " second face");
+      bool const swapped = !test_support::sameDirection(info.normalA, a);
+      expectNear(info.normalA, swapped ? b : a, "edge " + std::to_string(e) + " first face");
+      expectNear(info.normalB, swapped ? a : b, "edge " + std::to_string(e) + " second face");
     }
   }
+}
+
+// A solid turned inside out whose planes are left-handed shows outward-looking orientation
+// normals on every face; the Booleans must not take it for an outward solid and leave the
+// kernel's inside-out check out, so they give what the kernel gives with the check on.
+TEST(OutwardNormals, AnInsideOutLeftHandedSolidKeepsTheKernelsInsideOutCheck) {
+  ShapePtr const insideOut = kernel_testing::wrap(insideOutLeftHandedBox());
+  ShapePtr const other = boxAt(-5, -5, -5, 10, 10, 10);
+  ASSERT_LT(testing::volumeOf(insideOut->shape), 0);
+  EXPECT_FALSE(insideOut->proof().holds());
+  auto checked = [&](auto algorithm) {
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(insideOut->shape);
+    tools.Append(other->shape);
+    algorithm.SetArguments(arguments);
+    algorithm.SetTools(tools);
+    algorithm.SetCheckInverted(Standard_True);
+    algorithm.Build();
+    return testing::volumeOf(algorithm.Shape());
+  };
+  auto const fused = fuse(insideOut, other);
+  auto const cutOut = cut(insideOut, other);
+  ASSERT_TRUE(fused.ok());
+  ASSERT_TRUE(cutOut.ok());
+  EXPECT_NEAR(testing::volumeOf((*fused)->shape), checked(BRepAlgoAPI_Fuse()), 1e-6);
+  EXPECT_NEAR(testing::volumeOf((*cutOut)->shape), checked(BRepAlgoAPI_Cut()), 1e-6);
 }
 
 // The walls of the slot are where orientation alone would answer wrong: the classifier turns

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "geom/occt_sweep.h"
+#include "geom/transform.h"
 #include "tests/geom/ops_fixtures.h"
 
 namespace dulko::geom {
@@ -70,6 +71,30 @@ TEST_F(ThreadTest, FaceCylinderTellsABossFromAHole) {
   EXPECT_EQ(*faceCylinder(nullptr, 0).error, makeError(ErrorCode::LostReference, "no shape to ask"));
   EXPECT_EQ(*faceCylinder(bossBody, 3).error, makeError(ErrorCode::NotFound, "no such face"));
   EXPECT_EQ(*faceCylinder(bossBody, bossTop).error, makeError(ErrorCode::InvalidArgument, "that face is not a cylinder"));
+}
+
+// A mirror leaves its cylinders on left-handed placements, whose surface normal points toward
+// the axis; as the later solid of a body no classifier of another solid may settle that.
+TEST_F(ThreadTest, FaceCylinderOfMirroredSolidsLaterInABody) {
+  Frame flip;
+  flip.u[0] = -1;
+  for (bool hole : {false, true}) {
+    SCOPED_TRACE(hole ? "hole" : "boss");
+    ShapePtr const source = hole ? plate : bossBody;
+    auto image = mirror(source, flip, nullptr);
+    ASSERT_TRUE(image.ok());
+    ShapePtr const first = box(4, 4, 4, 40);
+    auto both = gather({first, *image});
+    ASSERT_TRUE(both.ok());
+    std::uint32_t const offset = static_cast<std::uint32_t>(detail::facesOf(first->shape).size());
+    std::uint32_t const wall = offset + (hole ? holeWall : bossWall);
+    auto alone = faceCylinder(*image, hole ? holeWall : bossWall);
+    auto later = faceCylinder(*both, wall);
+    ASSERT_TRUE(alone.ok() && later.ok());
+    EXPECT_EQ(alone->inner, hole);
+    EXPECT_EQ(later->inner, hole);
+    EXPECT_NEAR(later->radius, hole ? 4.25 : 5, 1e-9);
+  }
 }
 
 TEST_F(ThreadTest, ABossGetsAGrooveCutAtTheChosenEnd) {
