@@ -3,6 +3,8 @@
 //                      a fragment (anything else): it must read as script statements
 //   ```dcmd exit=N     a whole script that must end with exit status N
 //   ```c               a whole C program: it builds against libdulko and must exit 0
+//   ```h               declarations copied from dulko.h: after the header they must compile (C
+//                      takes a repeated declaration only when it is the same)
 //   ```console         a shell session, run in a fresh folder holding a copy of examples/, with
 //                      dulko3d on the PATH: every "$ " line must exit 0, and the lines under it,
 //                      when there are any, are its whole output. `<dir>` stands for a prefix the
@@ -159,6 +161,18 @@ TEST(Manual, ProgramsBuildAndRun) {
                         "' -ldulko -lm";
     ASSERT_EQ(run(scratch, build, output), 0) << where(block) << ": does not build\n" << output;
     EXPECT_EQ(run(scratch, "./example", output), 0) << where(block) << "\n" << output;
+  }
+}
+
+TEST(Manual, DeclarationsAreTheHeaders) {
+  for (const Block& block : manualBlocks()) {
+    if (language(block.info) != "h") continue;
+    Scratch scratch;
+    scratch.write("declarations.c", "#include \"dulko.h\"\n" + block.text);
+    std::string output;
+    std::string build = std::string("'") + DULKO_C_COMPILER + "' " + DULKO_C_FLAGS + " " + DULKO_HEADER_DIRS +
+                        " -fsyntax-only declarations.c";
+    EXPECT_EQ(run(scratch, build, output), 0) << where(block) << ": differs from dulko.h\n" << output;
   }
 }
 
