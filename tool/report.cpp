@@ -162,8 +162,8 @@ std::string failureLines(const harness::Replay& replay, const std::string& input
   DkEngine* engine = replay.engine;
   // The script line that made each id: the user finds the command there, as with a refusal.
   std::unordered_map<std::uint64_t, std::int32_t> madeAt;
-  for (const harness::Replay::Minted& record : replay.minted) {
-    for (std::uint64_t id : record.ids) madeAt.emplace(id, record.line);
+  for (std::size_t i = replay.mintedBeforeLoad; i < replay.minted.size(); ++i) {
+    for (std::uint64_t id : replay.minted[i].ids) madeAt.emplace(id, replay.minted[i].line);
   }
   std::string out;
   const std::string shownInput = printable(input);

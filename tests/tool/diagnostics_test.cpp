@@ -145,6 +145,20 @@ TEST_F(Diagnostics, CommandLinesTellTheVerdictFirstAndEveryFailedFeatureLast) {
   }
 }
 
+// A "!load" replaces the document, and its features may reuse ids that lines above minted: those
+// lines did not make them, so their failures name no line.
+TEST_F(Diagnostics, FeaturesOfALoadedDocumentNameNoLine) {
+  std::string out, err;
+  ASSERT_EQ(main({"run", at("features.dcmd"), "--save", at("p/document.json")}, out, err), 0) << err;
+  std::string document;
+  ASSERT_TRUE(readFile(at("p/document.json"), document));
+  write("reload.dcmd", kFeatures + "!load\n" + document + "\n!end_load\n");
+  out.clear();
+  err.clear();
+  EXPECT_EQ(main({"run", at("reload.dcmd")}, out, err), 0) << err;
+  EXPECT_EQ(err, featureLines(at("reload.dcmd"), false));
+}
+
 // The located line is handed on before the export is written, so it reaches the user first
 // however long the export takes.
 TEST_F(Diagnostics, TheVerdictIsFlushedBeforeTheExports) {
