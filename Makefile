@@ -11,14 +11,12 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # make demo: the example plate through dulko3d, with its STL, STEP, project folder and report
-# written under the build folder. Builds only the tool and its reader program, not the tests.
+# written under the build folder; its last line gives the verdict and those paths. Builds the tool,
+# its reader and the library, not the tests: what `cmake --install` installs is then built.
 DEMO = $(BUILD)/demo
 demo: configure
-	cmake --build $(BUILD) -j $(JOBS) --target dulko3d dulko_reader
-	mkdir -p $(DEMO)/plate.dulko
-	$(BUILD)/tool/dulko3d run examples/plate.dcmd --save $(DEMO)/plate.dulko/document.json \
-	  --stl $(DEMO)/plate.stl --step $(DEMO)/plate.step > $(DEMO)/plate.report; \
-	  status=$$?; cat $(DEMO)/plate.report; exit $$status
+	cmake --build $(BUILD) -j $(JOBS) --target dulko3d dulko_reader dulko_capi
+	bash scripts/demo.sh $(BUILD)/tool/dulko3d $(DEMO)
 
 # Leaks are errors; the sanitizers' options come with each test (cmake/Dulko.cmake).
 test-sanitize: setup

@@ -238,7 +238,7 @@ void tellVerdict(const std::string& input, const Verdict& verdict, std::string& 
 }
 
 // Whichever way the tool leaves once the engine exists, standard error ends with a line for every
-// feature and relation the regeneration left failed.
+// feature and relation the regeneration left failed, blocked or warned.
 class FailuresAtExit {
  public:
   FailuresAtExit(const harness::Replay& replay, const std::string& input, std::string& err)
@@ -247,7 +247,7 @@ class FailuresAtExit {
   FailuresAtExit& operator=(const FailuresAtExit&) = delete;
   ~FailuresAtExit() {
     try {
-      err_ += failureLines(replay_.engine, input_);
+      err_ += failureLines(replay_, input_);
     } catch (...) {
       // Out of memory while leaving: the lines are lost, the exit status and the report are not.
     }

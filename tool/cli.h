@@ -16,8 +16,9 @@ using Flush = std::function<void(std::string& err)>;
 
 // `args` are the words after the program name. A failed verdict's located line is written to
 // `err` as soon as the verdict is known, before the save and the exports, and handed to `flush`
-// when one is given; every feature and relation left failed gets a line at the end. Files are
-// written through `calls` (tests make a write fail there).
+// when one is given; every feature left failed, blocked or warned and every relation left failed
+// gets a line at the end, naming the script line that made it in a run. Files are written through
+// `calls` (tests make a write fail there).
 int main(const std::vector<std::string>& args, std::string& out, std::string& err, const Flush& flush = {},
          const FileCalls& calls = {});
 

@@ -108,8 +108,10 @@ bool Replay::loadDocument(const std::string& text) {
   if (status != DK_STATUS_OK) return fail("the document did not load: " + statusWithLastError(status));
   builder.names.clear();
   builder.faces.clear();
-  // The loaded document may reuse an id of the old one; its old mesh must not answer for it.
+  // The loaded document may reuse an id of the old one; its old mesh must not answer for it,
+  // nor the line that minted it.
   releaseMeshes();
+  mintedBeforeLoad = minted.size();
   return true;
 }
 

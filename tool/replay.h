@@ -11,6 +11,7 @@
 //
 // One replay belongs to one thread at a time; it owns its engine (set by the caller, destroyed
 // with the replay) and the meshes the engine handed over.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -40,6 +41,7 @@ class Replay {
   std::string baseDir;                      // file operands are read inside it ("" is the working folder)
   std::string error;
   std::vector<Minted> minted;
+  std::size_t mintedBeforeLoad = 0;  // records that minted ids of a document a "!load" replaced
   std::uint64_t statementsRun = 0;
   std::uint64_t assertsPassed = 0;
   std::uint32_t line = 0;  // of the statement running

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 
 namespace dulko::cli {
 namespace {
@@ -155,13 +156,25 @@ std::string text(DkEngine* engine, TextGetter getter, std::uint64_t id) {
   return buffer;
 }
 
-std::string failureLines(DkEngine* engine, const std::string& input) {
+std::string failureLines(const harness::Replay& replay, const std::string& input) {
   // A constant number of queries and appends per feature and relation, so a document with many
   // failures costs each of them alike.
+  DkEngine* engine = replay.engine;
+  // The script line that made each id: the user finds the command there, as with a refusal.
+  std::unordered_map<std::uint64_t, std::int32_t> madeAt;
+  for (std::size_t i = replay.mintedBeforeLoad; i < replay.minted.size(); ++i) {
+    for (std::uint64_t id : replay.minted[i].ids) madeAt.emplace(id, replay.minted[i].line);
+  }
   std::string out;
-  const std::string where = printable(input) + ": ";
-  auto add = [&](const std::string& what, std::string_view state, const std::string& message) {
-    out += where;
+  const std::string shownInput = printable(input);
+  auto add = [&](std::uint64_t id, const std::string& what, std::string_view state, const std::string& message) {
+    out += shownInput;
+    auto made = madeAt.find(id);
+    if (made != madeAt.end() && made->second > 0) {
+      out += ':';
+      out += std::to_string(made->second);
+    }
+    out += ": ";
     out += what;
     out += ' ';
     out += state;
@@ -176,8 +189,9 @@ std::string failureLines(DkEngine* engine, const std::string& input) {
     std::uint64_t feature = dk_engine_feature_at(engine, i);
     std::int32_t state = 0;
     if (dk_engine_feature_state(engine, feature, &state) != DK_STATUS_OK) continue;
-    std::string_view stateWord = dk_feature_state_name(state);
-    if (stateWord != "failed" && stateWord != "blocked") continue;
+    if (state != DK_FEATURE_STATE_FAILED && state != DK_FEATURE_STATE_BLOCKED && state != DK_FEATURE_STATE_WARNED) {
+      continue;
+    }
     std::string name = text(engine, dk_engine_feature_name, feature);
     std::string what = "feature ";
     if (!name.empty()) {
@@ -187,16 +201,15 @@ std::string failureLines(DkEngine* engine, const std::string& input) {
       what += dk_engine_feature_kind(engine, feature, &kind) == DK_STATUS_OK ? kindWord(kind) : "?";
     }
     what += " (" + std::to_string(feature) + ")";
-    add(what, stateWord, oneLine(text(engine, dk_engine_feature_failure, feature)));
+    add(feature, what, dk_feature_state_name(state), oneLine(text(engine, dk_engine_feature_failure, feature)));
   }
   std::uint32_t relations = dk_engine_relation_count(engine);
   for (std::uint32_t i = 0; i < relations; ++i) {
     std::uint64_t relation = dk_engine_relation_at(engine, i);
     std::int32_t state = 0;
     if (dk_engine_relation_state(engine, relation, &state) != DK_STATUS_OK) continue;
-    std::string_view stateWord = dk_relation_state_name(state);
-    if (stateWord != "failed") continue;
-    add("relation mate (" + std::to_string(relation) + ")", stateWord,
+    if (state != DK_RELATION_STATE_FAILED) continue;
+    add(relation, "relation mate (" + std::to_string(relation) + ")", dk_relation_state_name(state),
         oneLine(text(engine, dk_engine_relation_failure, relation)));
   }
   return out;

@@ -23,12 +23,14 @@ struct Verdict {
 
 std::string report(const harness::Replay& replay, Mode mode, const std::string& path, const Verdict& verdict);
 
-// One line for standard error per feature the regeneration left failed or blocked and per
-// relation it left failed, in document order: "<input>: feature '<name>' (<id>) failed: <message>"
-// ("blocked" alike; a feature without a name shows its kind word unquoted, "feature fillet (<id>)",
-// and a relation reads "relation mate (<id>) failed: <message>"). Names, messages and the path go
-// through the report's filters; a failure without a message ends at the state word.
-std::string failureLines(DkEngine* engine, const std::string& input);
+// One line for standard error per feature the regeneration left failed, blocked or warned and per
+// relation it left failed, in document order: "<input>:<line>: feature '<name>' (<id>) failed:
+// <message>" ("blocked" and "warned" alike; a feature without a name shows its kind word unquoted,
+// "feature fillet (<id>)", and a relation reads "relation mate (<id>) failed: <message>"). The
+// line is the script line whose command made the feature or relation; without one (a describe,
+// a loaded document) the input stands alone. Names, messages and the path go through the report's
+// filters; a failure without a message ends at the state word.
+std::string failureLines(const harness::Replay& replay, const std::string& input);
 
 // The text after the last '/' or '\\'; empty when the path ends in one.
 std::string basename(const std::string& path);

@@ -3,6 +3,12 @@
 //                      a fragment (anything else): it must read as script statements
 //   ```dcmd exit=N     a whole script that must end with exit status N
 //   ```c               a whole C program: it builds against libdulko and must exit 0
+//   ```h               declarations copied from dulko.h: after the header they must compile (C
+//                      takes a repeated declaration only when it is the same)
+//   ```console         a shell session, run in a fresh folder holding a copy of examples/, with
+//                      dulko3d on the PATH: every "$ " line must exit 0, and the lines under it,
+//                      when there are any, are its whole output. `<dir>` stands for a prefix the
+//                      build was installed into, and app.c for the page's C program.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -112,14 +118,16 @@ int expectedExit(const std::string& info) {
 std::string language(const std::string& info) { return info.substr(0, info.find(' ')); }
 
 TEST(Manual, HasExamplesOfEveryKind) {
-  int scripts = 0, fragments = 0, programs = 0;
+  int scripts = 0, fragments = 0, programs = 0, sessions = 0;
   for (const Block& block : manualBlocks()) {
     if (language(block.info) == "dcmd") (block.text.rfind("dcmd 1", 0) == 0 ? scripts : fragments)++;
     if (language(block.info) == "c") ++programs;
+    if (language(block.info) == "console") ++sessions;
   }
   EXPECT_GT(scripts, 10);
   EXPECT_GT(fragments, 10);
   EXPECT_GE(programs, 1);
+  EXPECT_GE(sessions, 2);
 }
 
 TEST(Manual, ScriptFragmentsRead) {
@@ -153,6 +161,81 @@ TEST(Manual, ProgramsBuildAndRun) {
                         "' -ldulko -lm";
     ASSERT_EQ(run(scratch, build, output), 0) << where(block) << ": does not build\n" << output;
     EXPECT_EQ(run(scratch, "./example", output), 0) << where(block) << "\n" << output;
+  }
+}
+
+TEST(Manual, DeclarationsAreTheHeaders) {
+  for (const Block& block : manualBlocks()) {
+    if (language(block.info) != "h") continue;
+    Scratch scratch;
+    scratch.write("declarations.c", "#include \"dulko.h\"\n" + block.text);
+    std::string output;
+    std::string build = std::string("'") + DULKO_C_COMPILER + "' " + DULKO_C_FLAGS + " " + DULKO_HEADER_DIRS +
+                        " -fsyntax-only declarations.c";
+    EXPECT_EQ(run(scratch, build, output), 0) << where(block) << ": differs from dulko.h\n" << output;
+  }
+}
+
+struct Command {
+  std::string line;
+  std::string output;  // empty: not checked
+};
+
+std::vector<Command> commandsOf(const std::string& session) {
+  std::vector<Command> commands;
+  std::istringstream in(session);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("$ ", 0) == 0) {
+      commands.push_back({line.substr(2), {}});
+    } else if (!commands.empty()) {
+      commands.back().output += line + "\n";
+    }
+  }
+  return commands;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The C program of a page (its one ```c block), or "" when it has none.
+std::string programOf(const std::string& file) {
+  for (const Block& block : blocksOf(file, readAll(std::string(DULKO_MANUAL_DIR) + "/" + file))) {
+    if (language(block.info) == "c") return block.text;
+  }
+  return "";
+}
+
+TEST(Manual, SessionsRunAsWritten) {
+  for (const Block& block : manualBlocks()) {
+    if (language(block.info) != "console") continue;
+    bool installs = block.text.find("<dir>") != std::string::npos;
+#ifdef DULKO_MANUAL_SANITIZED
+    // A program built as the page says has no sanitizer run-time to load the sanitized library.
+    if (installs) continue;
+#endif
+    Scratch scratch;
+    std::string output;
+    ASSERT_EQ(run(scratch, std::string("cp -R '") + DULKO_EXAMPLES_DIR + "' examples", output), 0) << output;
+    std::string session = block.text;
+    if (installs) {
+      std::string prefix = scratch.path + "/prefix";
+      ASSERT_EQ(run(scratch, std::string("cmake --install '") + DULKO_BUILD_DIR + "' --prefix '" + prefix + "'", output),
+                0)
+          << output;
+      session = replaceAll(session, "<dir>", prefix);
+    }
+    std::string program = programOf(block.file);
+    if (!program.empty()) scratch.write("app.c", program);
+    for (const Command& command : commandsOf(session)) {
+      std::string line = std::string("PATH='") + DULKO_TOOL_DIR + "':\"$PATH\" && " + command.line;
+      EXPECT_EQ(run(scratch, line, output), 0) << where(block) << ": " << command.line << "\n" << output;
+      if (!command.output.empty()) EXPECT_EQ(output, command.output) << where(block) << ": " << command.line;
+    }
   }
 }
 

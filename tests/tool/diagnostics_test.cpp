@@ -1,6 +1,7 @@
 // What dulko3d tells on standard error besides the report: the failed verdict's located line,
-// written before the save and the exports, and one line per feature or relation that the
-// regeneration left failed, written last.
+// written before the save and the exports, and one line per feature that the regeneration left
+// failed, blocked or warned and per relation it left failed, written last, each naming the script
+// line that made it when there is one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,12 +34,30 @@ const std::string kFeatures =
     "move $z offset \"0\" \"0\" \"5\" rotate \"0\" \"0\" \"0\"\n"
     "!pump\n";
 
-// The lines for kFeatures run as `shown` (the input path as the tool shows it).
-std::string featureLines(const std::string& shown) {
-  return shown + ": feature 'R?ound?' (1047) failed: the kernel could not round those edges at that radius\n" + shown +
-         ": feature extrude (1050) failed: an extrude needs a non-zero distance\n" + shown +
-         ": feature move (1057) blocked: an upstream feature failed\n";
+// The lines for kFeatures as `shown` (the input path as the tool shows it); a run names the
+// script line of each feature, a describe has none to name.
+std::string featureLines(const std::string& shown, bool run = true) {
+  auto at = [&](const char* line) { return shown + (run ? std::string(":") + line : std::string()) + ": "; };
+  return at("6") + "feature 'R?ound?' (1047) failed: the kernel could not round those edges at that radius\n" +
+         at("8") + "feature extrude (1050) failed: an extrude needs a non-zero distance\n" + at("9") +
+         "feature move (1057) blocked: an upstream feature failed\n";
 }
+
+// A pad whose region is split and then joined again: it builds from the closest region left, so
+// it is warned, not failed.
+const std::string kWarned =
+    "dcmd 1\n"
+    "sketch on XY -> $s\n"
+    "rect $s at (0, 0) width \"40\" height \"20\"\n"
+    "point $s at (20, -5) -> $a\n"
+    "point $s at (20, 25) -> $b\n"
+    "line $s from $a to $b -> $split\n"
+    "!pump\n"
+    "\n"
+    "extrude profile ($s, 0) distance \"5\" -> $pad\n"
+    "!pump\n"
+    "delete sketch $s $split\n"
+    "!pump\n";
 
 // A mate whose fixed face goes with the feature that made it.
 const std::string kMate =
@@ -68,6 +87,7 @@ class Diagnostics : public test_support::TempFolderTest {
     write("late.dcmd", kFeatures + "extrude profile ($nothing, 0) distance \"1\"\n");
     write("odd\x1b\xe2\x80\xad.dcmd", kFeatures);
     write("mate.dcmd", kMate);
+    write("warned.dcmd", kWarned);
     fs::create_directories(root / "p");
   }
   void write(const std::string& name, const std::string& text) const {
@@ -94,14 +114,19 @@ TEST_F(Diagnostics, CommandLinesTellTheVerdictFirstAndEveryFailedFeatureLast) {
       // Failed and blocked features leave the verdict and the exit status as they are.
       {{"run", at("features.dcmd"), "--save", at("p/document.json")}, 0,
        "dreport 1 run features.dcmd\nok: 9 statements, 0 asserts passed\n", features},
-      {{"describe", at("p")}, 0, "dreport 1 describe p\nok\n", featureLines(at("p"))},
+      {{"describe", at("p")}, 0, "dreport 1 describe p\nok\n", featureLines(at("p"), false)},
       {{"run", at("features.dcmd"), "--check", at("none.report")}, 1, "",
        at("none.report") + ": no such report to check against.\n  Write it with:\n    dulko3d run " +
            at("features.dcmd") + " --update " + at("none.report") + "\n" + features},
       {{"run", at("late.dcmd"), "--stl", at("late.stl")}, 1, "dreport 1 run late.dcmd\nrefused at line 11\n",
        at("late.dcmd") + ":11: refused: $nothing is not bound\n" + featureLines(at("late.dcmd"))},
       {{"run", at("mate.dcmd")}, 0, "dreport 1 run mate.dcmd\nok: 14 statements, 0 asserts passed\n",
-       at("mate.dcmd") + ": relation mate (1072) failed: the feature that made this face is gone\n"},
+       at("mate.dcmd") + ":11: relation mate (1072) failed: the feature that made this face is gone\n"},
+      // A warned feature built, so the run is ok; the line says what was guessed.
+      {{"run", at("warned.dcmd")}, 0, "dreport 1 run warned.dcmd\nok: 10 statements, 0 asserts passed\n",
+       at("warned.dcmd") +
+           ":9: feature extrude (1048) warned: the sketch changed under this profile; the closest remaining region "
+           "was used\n"},
       // The path is shown through the report's filter like the names.
       {{"run", at("odd\x1b\xe2\x80\xad.dcmd")}, 0, "dreport 1 run odd??.dcmd\nok: ", featureLines(at("odd??.dcmd"))},
   };
@@ -118,6 +143,20 @@ TEST_F(Diagnostics, CommandLinesTellTheVerdictFirstAndEveryFailedFeatureLast) {
       EXPECT_EQ(out.substr(0, c.out.size()), c.out) << shown;
     }
   }
+}
+
+// A "!load" replaces the document, and its features may reuse ids that lines above minted: those
+// lines did not make them, so their failures name no line.
+TEST_F(Diagnostics, FeaturesOfALoadedDocumentNameNoLine) {
+  std::string out, err;
+  ASSERT_EQ(main({"run", at("features.dcmd"), "--save", at("p/document.json")}, out, err), 0) << err;
+  std::string document;
+  ASSERT_TRUE(readFile(at("p/document.json"), document));
+  write("reload.dcmd", kFeatures + "!load\n" + document + "\n!end_load\n");
+  out.clear();
+  err.clear();
+  EXPECT_EQ(main({"run", at("reload.dcmd")}, out, err), 0) << err;
+  EXPECT_EQ(err, featureLines(at("reload.dcmd"), false));
 }
 
 // The located line is handed on before the export is written, so it reaches the user first
