@@ -4,7 +4,6 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
-#include <TopTools_ListOfShape.hxx>
 
 #include "geom/occt_shape.h"
 
@@ -30,10 +29,7 @@ bool facesOut(Shape const& value) {
   return OutwardProof(value.shape, facesOf(value.shape)).holds();
 }
 
-// Runs the algorithm on (a, b) and names the result. The inputs are bodies other states hold; by
-// default the kernel raises tolerances and adds parameter curves in them where the result needs
-// it, which would change those states after they were made. Non-destructive, it copies what it
-// has to change and leaves the inputs as they were.
+// Runs the algorithm on (a, b), leaving both as they were (setOperands), and names the result.
 // The kernel checks each input solid for being inside out by classifying a point at infinity
 // against it, which builds a classifier of the whole solid at every step of a growing body. A
 // solid whose faces are shown to face out (see OutwardProof) is not inside out, so when both
@@ -43,12 +39,7 @@ Result<ShapePtr> combine(ShapePtr const& a, ShapePtr const& b, Words const& word
   if (!a || !b) return Error{ErrorCode::LostReference, words.missing, -1};
   return kernelGuard(words.failed, [&]() -> Result<ShapePtr> {
     Algorithm algorithm;
-    TopTools_ListOfShape arguments, tools;
-    arguments.Append(a->shape);
-    tools.Append(b->shape);
-    algorithm.SetArguments(arguments);
-    algorithm.SetTools(tools);
-    algorithm.SetNonDestructive(Standard_True);
+    setOperands(algorithm, a->shape, b->shape);
     algorithm.SetCheckInverted(!(facesOut(*a) && facesOut(*b)));
     algorithm.Build(Message_ProgressRange());
     if (!algorithm.IsDone() || algorithm.Shape().IsNull()) return kernelError(words.failed);
@@ -74,12 +65,7 @@ Result<bool> overlaps(ShapePtr const& a, ShapePtr const& b) {
   if (!a || !b) return Error{ErrorCode::LostReference, kCommon.missing, -1};
   return kernelGuard(kCommon.failed, [&]() -> Result<bool> {
     BRepAlgoAPI_Common algorithm;
-    TopTools_ListOfShape arguments, tools;
-    arguments.Append(a->shape);
-    tools.Append(b->shape);
-    algorithm.SetArguments(arguments);
-    algorithm.SetTools(tools);
-    algorithm.SetNonDestructive(Standard_True);  // a question leaves both bodies as they were
+    setOperands(algorithm, a->shape, b->shape);  // a question leaves both bodies as they were
     algorithm.Build(Message_ProgressRange());
     if (!algorithm.IsDone() || algorithm.Shape().IsNull()) return kernelError(kCommon.failed);
     return hasSolid(algorithm.Shape());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_BooleanOperation.hxx>
 #include <BRepBuilderAPI_MakeShape.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <Bnd_Box.hxx>
@@ -16,6 +17,7 @@
 #include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
@@ -227,6 +229,19 @@ TopoDS_Shape solidsOutward(TopoDS_Shape const& shape, int* solids = nullptr);
 bool hasSolid(TopoDS_Shape const& shape);
 
 // Wraps a finished value; the value is never changed afterwards.
+// Gives a Boolean its two operands and leaves them as they were: by default the kernel raises
+// tolerances and adds parameter curves in its inputs where the result needs it, and those inputs
+// are bodies other states share. Non-destructive, it copies what it has to change.
+inline void setOperands(BRepAlgoAPI_BooleanOperation& algorithm, TopoDS_Shape const& argument,
+                        TopoDS_Shape const& tool) {
+  TopTools_ListOfShape arguments, tools;
+  arguments.Append(argument);
+  tools.Append(tool);
+  algorithm.SetArguments(arguments);
+  algorithm.SetTools(tools);
+  algorithm.SetNonDestructive(Standard_True);
+}
+
 inline ShapePtr makeShapePtr(Shape&& value) { return std::make_shared<Shape const>(std::move(value)); }
 
 // Finite-value checks: such values never reach the kernel.

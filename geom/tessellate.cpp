@@ -435,12 +435,7 @@ Result<MeshData> sectionCap(ShapePtr const& shape, double const* point, double c
     BRepBuilderAPI_MakeFace makeFace(plane, -s, s, -s, s);
     if (!makeFace.IsDone() || makeFace.Face().IsNull()) return kernelError("the kernel could not cut that solid");
     BRepAlgoAPI_Common common;
-    TopTools_ListOfShape arguments, tools;
-    arguments.Append(shape->shape);
-    tools.Append(makeFace.Face());
-    common.SetArguments(arguments);
-    common.SetTools(tools);
-    common.SetNonDestructive(Standard_True);  // the body is only read
+    setOperands(common, shape->shape, makeFace.Face());  // the body is only read
     common.Build(Message_ProgressRange());
     if (!common.IsDone() || common.Shape().IsNull()) return kernelError("the kernel could not cut that solid");
     TopoDS_Shape cut = common.Shape();
