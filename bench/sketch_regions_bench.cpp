@@ -8,8 +8,6 @@
 //   the same sketch at once (the floor: the pump cannot solve less), timed apart in one loop.
 // - all outlines: every region's outline of the holed plate's sketch asked one by one, as a host
 //   walking the regions through the C interface does.
-#include <dlfcn.h>
-
 #include <chrono>
 #include <string>
 #include <unordered_map>
@@ -23,6 +21,7 @@
 #include "sketch/slvs_solve.h"
 #include "sketch/solve.h"
 #include "sketch/solver_slvs.h"
+#include "bench/slvs_bare.h"
 #include "tests/rebuild/plates_model.h"
 
 namespace {
@@ -105,106 +104,42 @@ struct Rectangles : CommandModel {
 };
 
 // The sketch's system as the library's records, laid out as the adapter lays it out: the
-// workplane held, pinned points held, every other point solved. Empty when the system holds
+// workplane held, pinned points held, every other point solved. False when the system holds
 // something this layout does not cover.
-struct Records {
-  std::vector<S::Param> params;
-  std::vector<S::Entity> entities;
-  std::vector<S::Constraint> constraints;
-  std::vector<S::hConstraint> failed;
-};
-
-bool layOut(const solver::SystemSpec& spec, Records& r) {
-  auto param = [&](S::hGroup g, double v) {
-    r.params.push_back({static_cast<S::hParam>(r.params.size() + 1), g, v});
-    return r.params.back().h;
-  };
-  auto entity = [&](S::Entity e) {
-    e.h = static_cast<S::hEntity>(r.entities.size() + 1);
-    r.entities.push_back(e);
-    return e.h;
-  };
-  auto constraint = [&](int type) -> S::Constraint& {
-    S::Constraint c{};
-    c.h = static_cast<S::hConstraint>(r.constraints.size() + 1);
-    c.group = 2;
-    c.type = type;
-    c.wrkpl = 3;
-    r.constraints.push_back(c);
-    return r.constraints.back();
-  };
+bool layOut(const solver::SystemSpec& spec, bench::SlvsRecords& r) {
   if (!spec.circles.empty() || !spec.arcs.empty() || !spec.cubics.empty() || !spec.angles.empty()) return false;
-  for (int i = 0; i < 3; i++) param(1, 0);
-  param(1, 1);
-  for (int i = 0; i < 3; i++) param(1, 0);
-  S::Entity e{};
-  e.type = S::kPointIn3d, e.group = 1, e.param[0] = 1, e.param[1] = 2, e.param[2] = 3;
-  entity(e);
-  e = {};
-  e.type = S::kNormalIn3d, e.group = 1, e.param[0] = 4, e.param[1] = 5, e.param[2] = 6, e.param[3] = 7;
-  entity(e);
-  e = {};
-  e.type = S::kWorkplane, e.group = 1, e.point[0] = 1, e.normal = 2;
-  entity(e);
+  r.workplane();
   std::unordered_map<Id, S::hEntity> handle;
   for (const solver::PointSpec& p : spec.points) {
     bool pinned = false;
     for (Id id : spec.pinned) pinned = pinned || id == p.id;
     S::Entity point{};
     point.type = S::kPointIn2d, point.group = 2, point.wrkpl = 3;
-    point.param[0] = param(pinned ? 1 : 2, p.u);
-    point.param[1] = param(pinned ? 1 : 2, p.v);
-    handle[p.id] = entity(point);
+    point.param[0] = r.param(pinned ? 1 : 2, p.u);
+    point.param[1] = r.param(pinned ? 1 : 2, p.v);
+    handle[p.id] = r.entity(point);
   }
   for (const solver::LineSpec& l : spec.lines) {
     S::Entity line{};
     line.type = S::kLineSegment, line.group = 2, line.wrkpl = 3, line.point[0] = handle[l.a], line.point[1] = handle[l.b];
-    handle[l.id] = entity(line);
+    handle[l.id] = r.entity(line);
   }
   for (const solver::ConstraintSpec& c : spec.constraints) {
-    if (c.kind == solver::ConstraintSpecKind::Horizontal) constraint(S::kHorizontal).entityA = handle[c.a];
-    else if (c.kind == solver::ConstraintSpecKind::Vertical) constraint(S::kVertical).entityA = handle[c.a];
+    if (c.kind == solver::ConstraintSpecKind::Horizontal) r.constraint(S::kHorizontal).entityA = handle[c.a];
+    else if (c.kind == solver::ConstraintSpecKind::Vertical) r.constraint(S::kVertical).entityA = handle[c.a];
     else return false;
   }
   for (const solver::DistanceSpec& d : spec.distances) {
     if (d.toLine) return false;
-    S::Constraint& k = constraint(S::kPtPtDistance);
+    S::Constraint& k = r.constraint(S::kPtPtDistance);
     k.valA = d.value, k.ptA = handle[d.a], k.ptB = handle[d.b];
   }
   r.failed.assign(r.constraints.size(), 0);
   return true;
 }
 
-using SolveFn = void (*)(S::System*, S::hGroup);
-
-// The library's own published entry point, looked up in the library itself (the program's
-// symbol of that name is ours).
-SolveFn publishedSolve() {
-  void* lib = dlopen("libslvs.so.1", RTLD_NOW | RTLD_NOLOAD);
-  if (!lib) return nullptr;
-  auto fn = reinterpret_cast<SolveFn>(dlsym(lib, "Slvs_Solve"));
-  return fn == &Slvs_Solve ? nullptr : fn;
-}
-
-bool solveRecords(const Records& base, SolveFn fn) {
-  Records r = base;
-  S::System sys{};
-  sys.param = r.params.data();
-  sys.params = static_cast<int>(r.params.size());
-  sys.entity = r.entities.data();
-  sys.entities = static_cast<int>(r.entities.size());
-  sys.constraint = r.constraints.data();
-  sys.constraints = static_cast<int>(r.constraints.size());
-  sys.calculateFaileds = 1;
-  sys.failed = r.failed.data();
-  sys.faileds = static_cast<int>(r.failed.size());
-  fn(&sys, 2);
-  benchmark::DoNotOptimize(r.params.data());
-  return sys.result == S::kResultOkay;
-}
-
 void BM_RectanglesEditPump(benchmark::State& state) {
-  const SolveFn published = publishedSolve();
+  const bench::SolveFn published = bench::publishedSolve();
   if (published == nullptr) {
     state.SkipWithError("the library's own entry point is not reachable");
     for (auto _ : state) {
@@ -214,7 +149,7 @@ void BM_RectanglesEditPump(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Rectangles m(n);
   solver::SystemSpec spec;
-  Records records;
+  bench::SlvsRecords records;
   if (!m.refused.empty() || m.width == kNoId ||
       !sketch::detail::buildSpec(*m.d.feature(m.sketch)->sketch(), m.d.symbols, spec).ok() || !layOut(spec, records)) {
     state.SkipWithError("the rectangles did not build");
@@ -230,7 +165,7 @@ void BM_RectanglesEditPump(benchmark::State& state) {
     const bool edited = m.setDimension(m.width, wide ? "31" : "30");
     m.pump();
     const auto t1 = Clock::now();
-    const bool bare = solveRecords(records, published);
+    const bool bare = bench::solveRecords(records, published).result == S::kResultOkay;
     const auto t2 = Clock::now();
     if (!edited || !m.refused.empty() || !bare) state.SkipWithError("a side did not solve");
     pumpSeconds += std::chrono::duration<double>(t1 - t0).count();

@@ -8,8 +8,6 @@
 // Then sketches of N separate shapes (regular hexagons as the polygon tool draws them, and
 // dimensioned rectangles free to move), solved and analysed for free entities through the
 // sketch engine, against the adapter's solve of each shape's own system alone.
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "sketch/slvs_solve.h"
 #include "sketch/solve.h"
 #include "sketch/solver_slvs.h"
+#include "bench/slvs_bare.h"
 
 namespace {
 
@@ -92,58 +91,20 @@ RectangleSketch makeSketch(int n) {
 }
 
 // The same system as the library's records, laid out as the adapter lays it out.
-struct Records {
-  std::vector<S::Param> params;
-  std::vector<S::Entity> entities;
-  std::vector<S::Constraint> constraints;
-  std::vector<S::hConstraint> failed;
-};
-
-Records makeRecords(int n) {
-  Records r;
-  auto param = [&](S::hGroup g, double v) {
-    r.params.push_back({static_cast<S::hParam>(r.params.size() + 1), g, v});
-    return r.params.back().h;
-  };
-  auto entity = [&](S::Entity e) {
-    e.h = static_cast<S::hEntity>(r.entities.size() + 1);
-    r.entities.push_back(e);
-    return e.h;
-  };
-  auto constraint = [&](int type) -> S::Constraint& {
-    S::Constraint c{};
-    c.h = static_cast<S::hConstraint>(r.constraints.size() + 1);
-    c.group = 2;
-    c.type = type;
-    c.wrkpl = 3;
-    r.constraints.push_back(c);
-    return r.constraints.back();
-  };
-  for (int i = 0; i < 3; i++) param(1, 0);
-  param(1, 1);
-  param(1, 0);
-  param(1, 0);
-  param(1, 0);
-  S::Entity e{};
-  e.type = S::kPointIn3d, e.group = 1, e.param[0] = 1, e.param[1] = 2, e.param[2] = 3;
-  entity(e);
-  e = {};
-  e.type = S::kNormalIn3d, e.group = 1, e.param[0] = 4, e.param[1] = 5, e.param[2] = 6, e.param[3] = 7;
-  entity(e);
-  e = {};
-  e.type = S::kWorkplane, e.group = 1, e.point[0] = 1, e.normal = 2;
-  entity(e);
+bench::SlvsRecords makeRecords(int n) {
+  bench::SlvsRecords r;
+  r.workplane();
   auto point = [&](S::hGroup g, double u, double v) {
     S::Entity p{};
     p.type = S::kPointIn2d, p.group = 2, p.wrkpl = 3;
-    p.param[0] = param(g, u);
-    p.param[1] = param(g, v);
-    return entity(p);
+    p.param[0] = r.param(g, u);
+    p.param[1] = r.param(g, v);
+    return r.entity(p);
   };
   auto line = [&](S::hEntity a, S::hEntity b) {
     S::Entity l{};
     l.type = S::kLineSegment, l.group = 2, l.wrkpl = 3, l.point[0] = a, l.point[1] = b;
-    return entity(l);
+    return r.entity(l);
   };
   // The datum frame of the sketch, held.
   S::hEntity o = point(1, 0, 0), x = point(1, 1, 0), y = point(1, 0, 1);
@@ -156,29 +117,20 @@ Records makeRecords(int n) {
     for (int k = 0; k < 4; k++) p[k] = point(k == 0 ? 1 : 2, x0 + off[k][0], off[k][1]);
     S::hEntity l[4];
     for (int k = 0; k < 4; k++) l[k] = line(p[k], p[(k + 1) % 4]);
-    constraint(S::kHorizontal).entityA = l[0];
-    constraint(S::kVertical).entityA = l[1];
-    constraint(S::kHorizontal).entityA = l[2];
-    constraint(S::kVertical).entityA = l[3];
-    S::Constraint& w = constraint(S::kPtPtDistance);
+    r.constraint(S::kHorizontal).entityA = l[0];
+    r.constraint(S::kVertical).entityA = l[1];
+    r.constraint(S::kHorizontal).entityA = l[2];
+    r.constraint(S::kVertical).entityA = l[3];
+    S::Constraint& w = r.constraint(S::kPtPtDistance);
     w.valA = 30, w.ptA = p[0], w.ptB = p[1];
-    S::Constraint& h = constraint(S::kPtPtDistance);
+    S::Constraint& h = r.constraint(S::kPtPtDistance);
     h.valA = 20, h.ptA = p[1], h.ptB = p[2];
   }
   r.failed.assign(r.constraints.size(), 0);
   return r;
 }
 
-using SolveFn = void (*)(S::System*, S::hGroup);
-
-// The library's own published entry point, looked up in the library itself (the program's
-// symbol of that name is ours).
-SolveFn publishedSolve() {
-  void* lib = dlopen("libslvs.so.1", RTLD_NOW | RTLD_NOLOAD);
-  if (!lib) return nullptr;
-  auto fn = reinterpret_cast<SolveFn>(dlsym(lib, "Slvs_Solve"));
-  return fn == &Slvs_Solve ? nullptr : fn;
-}
+using bench::SolveFn;
 
 void BM_SketchSolve(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -193,28 +145,16 @@ void BM_SketchSolve(benchmark::State& state) {
 }
 
 // One direct solve of a fresh copy of the records; false when it did not solve to dof 0.
-bool solveRecords(const Records& base, SolveFn fn) {
-  Records r = base;
-  S::System sys{};
-  sys.param = r.params.data();
-  sys.params = static_cast<int>(r.params.size());
-  sys.entity = r.entities.data();
-  sys.entities = static_cast<int>(r.entities.size());
-  sys.constraint = r.constraints.data();
-  sys.constraints = static_cast<int>(r.constraints.size());
-  sys.calculateFaileds = 1;
-  sys.failed = r.failed.data();
-  sys.faileds = static_cast<int>(r.failed.size());
-  fn(&sys, 2);
-  benchmark::DoNotOptimize(r.params.data());
-  return sys.result == 0 && sys.dof == 0;
+bool solvesFully(const bench::SlvsRecords& base, SolveFn fn) {
+  const bench::SlvsOutcome outcome = bench::solveRecords(base, fn);
+  return outcome.result == 0 && outcome.dof == 0;
 }
 
 void runDirect(benchmark::State& state, SolveFn fn) {
   const int n = static_cast<int>(state.range(0));
-  const Records base = makeRecords(n);
+  const bench::SlvsRecords base = makeRecords(n);
   for (auto _ : state) {
-    if (!solveRecords(base, fn)) state.SkipWithError("system did not solve to dof 0");
+    if (!solvesFully(base, fn)) state.SkipWithError("system did not solve to dof 0");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -222,7 +162,7 @@ void runDirect(benchmark::State& state, SolveFn fn) {
 void BM_DirectSolve(benchmark::State& state) { runDirect(state, &Slvs_Solve); }
 
 void BM_PublishedSolve(benchmark::State& state) {
-  SolveFn fn = publishedSolve();
+  SolveFn fn = bench::publishedSolve();
   if (!fn) {
     state.SkipWithError("the library's own entry point is not reachable");
     for (auto _ : state) {
@@ -237,14 +177,14 @@ void BM_SketchOverDirect(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int n = static_cast<int>(state.range(0));
   RectangleSketch base = makeSketch(n);
-  const Records records = makeRecords(n);
+  const bench::SlvsRecords records = makeRecords(n);
   double sketchSeconds = 0, directSeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     doc::Sketch s = base.sketch;
     auto r = sketch::solve(s, base.symbols);
     const auto t1 = Clock::now();
-    const bool direct = solveRecords(records, &Slvs_Solve);
+    const bool direct = solvesFully(records, &Slvs_Solve);
     const auto t2 = Clock::now();
     if (!r.ok() || s.dof != 0 || !direct) state.SkipWithError("a path did not solve to dof 0");
     sketchSeconds += std::chrono::duration<double>(t1 - t0).count();
