@@ -15,7 +15,14 @@
 namespace dulko::capi::testing {
 namespace {
 
+#ifdef DULKO_LETTERING_SANITIZED
+// Under the sanitizers the kernel's Booleans on the whole alphabet take many minutes a row: there
+// each plate carries one glyph of each kind that failed (a crossed notch, an eye, a tail corner
+// off its bowl, a digit), and the text tests check the whole alphabet's loops.
+constexpr const char* kAlphabet = "VeQ8";
+#else
 constexpr const char* kAlphabet = "ABCDEFGHIJKLM\\nNOPQRSTUVWXYZ\\nabcdefghijklm\\nnopqrstuvwxyz\\n0123456789";
+#endif
 
 // Regions the text draws: the layout's profiles, as the sketch counts them.
 std::size_t regionsOf(const char* font, bool bold) {
