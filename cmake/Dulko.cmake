@@ -26,7 +26,10 @@ if(DULKO_SANITIZE)
   set(_asan "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1")
   set(_others
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/sanitize/lsan.supp:print_suppressions=0"
-      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      # The solver library brings its own allocator, which warns on standard error about every
+      # aligned mapping the sanitizer's address layout refuses it; the tests read standard error.
+      "MIMALLOC_SHOW_ERRORS=0")
   set(DULKO_SANITIZE_ENV "ASAN_OPTIONS=${_asan}" ${_others})
   # The suppressed set-up belongs to the STEP writer, and only the slow unwinder sees through the
   # kernel (built without frame pointers) to the frames they name: it makes every allocation
