@@ -13,12 +13,11 @@ namespace {
 // command not yet built is left out: the built geometry still shows the state before that
 // command, which the step may well bring back.
 void noteStepped(Document& d, std::size_t from) {
-  for (std::size_t i = from; i < d.dirtyFeatures.size(); ++i) {
-    const Id id = d.dirtyFeatures[i];
-    if (std::find(d.steppedFeatures.begin(), d.steppedFeatures.end(), id) == d.steppedFeatures.end()) {
-      d.steppedFeatures.push_back(id);
-    }
-  }
+  if (from >= d.dirtyFeatures.size()) return;
+  std::vector<Id>& stepped = d.steppedFeatures;
+  stepped.insert(stepped.end(), d.dirtyFeatures.begin() + static_cast<std::ptrdiff_t>(from), d.dirtyFeatures.end());
+  std::sort(stepped.begin(), stepped.end());
+  stepped.erase(std::unique(stepped.begin(), stepped.end()), stepped.end());
 }
 
 }  // namespace

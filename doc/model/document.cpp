@@ -163,7 +163,7 @@ bool Document::steppedSinceBuilt(Id body, std::uint64_t asOf) const {
   std::vector<Id> touched;
   for (std::size_t i = 0; i < count; ++i) {
     const Feature& f = features[i];
-    if (std::find(steppedFeatures.begin(), steppedFeatures.end(), f.id) == steppedFeatures.end()) continue;
+    if (!std::binary_search(steppedFeatures.begin(), steppedFeatures.end(), f.id)) continue;
     touched.clear();
     f.collectTouchedBodies(touched);
     if (std::find(touched.begin(), touched.end(), body) != touched.end()) return true;

@@ -119,7 +119,7 @@ class Document {
   std::vector<Id> dirtyFeatures;  // the next regeneration rebuilds these
   bool reevaluate = false;        // regenerate at the next pump even with nothing dirty
   // Features an undo or redo listed for rebuilding since the last regeneration: the built
-  // geometry of the bodies they touch is no longer the document's.
+  // geometry of the bodies they touch is no longer the document's. Sorted.
   std::vector<Id> steppedFeatures;
   Id sketchScope = kNoId;         // the sketch an editing session has open
   DocumentMode mode = DocumentMode::manual;
