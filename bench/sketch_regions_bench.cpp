@@ -21,6 +21,7 @@
 #include "sketch/slvs_solve.h"
 #include "sketch/solve.h"
 #include "sketch/solver_slvs.h"
+#include "bench/ratio.h"
 #include "bench/slvs_bare.h"
 #include "tests/rebuild/plates_model.h"
 
@@ -30,15 +31,6 @@ using namespace dulko;
 namespace S = dulko::slvs;
 using Clock = std::chrono::steady_clock;
 using rebuild::testing::CommandModel;
-
-void reportRatio(benchmark::State& state, const char* first, double firstSeconds, const char* second,
-                 double secondSeconds) {
-  const double iterations = static_cast<double>(state.iterations());
-  if (iterations <= 0 || secondSeconds <= 0) return;
-  state.counters[first] = firstSeconds / iterations * 1e3;
-  state.counters[second] = secondSeconds / iterations * 1e3;
-  state.counters["ratio"] = firstSeconds / secondSeconds;
-}
 
 // A plate of (10 n + 10) square with an n x n grid of 6 mm holes at pitch 10, in one sketch on XY,
 // the plate (region 0: the outline drawn first) padded 5.
@@ -75,7 +67,7 @@ void BM_HoledPlatePump(benchmark::State& state) {
     smallSeconds += std::chrono::duration<double>(t1 - t0).count();
     largeSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-  reportRatio(state, "plate20_ms", largeSeconds, "plate10_ms", smallSeconds);
+  bench::reportRatio(state, "plate20_ms", largeSeconds, "plate10_ms", smallSeconds, 1e3);
 }
 BENCHMARK(BM_HoledPlatePump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -171,7 +163,7 @@ void BM_RectanglesEditPump(benchmark::State& state) {
     pumpSeconds += std::chrono::duration<double>(t1 - t0).count();
     bareSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-  reportRatio(state, "pump_ms", pumpSeconds, "slvs_ms", bareSeconds);
+  bench::reportRatio(state, "pump_ms", pumpSeconds, "slvs_ms", bareSeconds, 1e3);
 }
 BENCHMARK(BM_RectanglesEditPump)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 

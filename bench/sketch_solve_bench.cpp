@@ -19,6 +19,7 @@
 #include "sketch/slvs_solve.h"
 #include "sketch/solve.h"
 #include "sketch/solver_slvs.h"
+#include "bench/ratio.h"
 #include "bench/slvs_bare.h"
 
 namespace {
@@ -42,16 +43,6 @@ Id addFrame(doc::Sketch& s) {
   s.yAxis = 5;
   s.lines.push_back({5, 1, 3, true, true});
   return 6;
-}
-
-// Both sides' times per iteration and their ratio, as counters.
-void reportRatio(benchmark::State& state, const char* first, double firstSeconds, const char* second,
-                 double secondSeconds) {
-  const double iterations = static_cast<double>(state.iterations());
-  if (iterations <= 0 || secondSeconds <= 0) return;
-  state.counters[first] = firstSeconds / iterations * 1e6;
-  state.counters[second] = secondSeconds / iterations * 1e6;
-  state.counters["ratio"] = firstSeconds / secondSeconds;
 }
 
 // Rectangle i: corner fixed at (40 i, 0), 30 x 20, drawn a little off so there is work to do.
@@ -190,7 +181,7 @@ void BM_SketchOverDirect(benchmark::State& state) {
     sketchSeconds += std::chrono::duration<double>(t1 - t0).count();
     directSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-  reportRatio(state, "sketch_us", sketchSeconds, "direct_us", directSeconds);
+  bench::reportRatio(state, "sketch_us", sketchSeconds, "direct_us", directSeconds, 1e6);
 }
 
 // A sketch of N separate shapes, each drawn a little off so the solver has work to do.
@@ -292,7 +283,7 @@ void runShapes(benchmark::State& state, bool freedom) {
     sketchSeconds += std::chrono::duration<double>(t1 - t0).count();
     bareSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-  reportRatio(state, "sketch_us", sketchSeconds, "bare_us", bareSeconds);
+  bench::reportRatio(state, "sketch_us", sketchSeconds, "bare_us", bareSeconds, 1e6);
 }
 
 void BM_ShapesFreedom(benchmark::State& state) { runShapes(state, true); }
