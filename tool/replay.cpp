@@ -19,7 +19,7 @@ bool Replay::run(const serial::Script& script) {
   for (const serial::Statement& statement : script.statements) {
     if (!runStatement(statement)) return false;
   }
-  return true;
+  return finish();
 }
 
 bool Replay::run(serial::StatementReader& reader) {
@@ -27,7 +27,7 @@ bool Replay::run(serial::StatementReader& reader) {
   while (reader.next(statement)) {
     if (!runStatement(statement)) return false;
   }
-  if (!reader.error()) return true;
+  if (!reader.error()) return finish();
   line = static_cast<std::uint32_t>(reader.error()->line);
   return fail(reader.error()->message);
 }
@@ -145,6 +145,12 @@ void Replay::releaseMeshes() {
     if (mesh != nullptr) dk_mesh_release(mesh);
   }
   meshes.clear();
+}
+
+bool Replay::finish() {
+  if (expectation.empty()) return true;
+  line = expectationLine;
+  return fail("expected " + takeExpectation() + ", but no command followed");
 }
 
 bool Replay::fail(std::string message) {

@@ -38,6 +38,7 @@ class Replay {
   facade::ScriptBuilder builder{nullptr};
   std::map<std::uint64_t, DkMesh*> meshes;  // owned: the last mesh of each body
   std::string expectation;                  // the status a "!expect" waits for; empty when none
+  std::uint32_t expectationLine = 0;        // the line of that "!expect"
   std::string baseDir;                      // file operands are read inside it ("" is the working folder)
   std::string error;
   std::vector<Minted> minted;
@@ -86,6 +87,8 @@ class Replay {
   void syncBuilder() { builder.engine = engine; }
   void releaseMeshes();
   bool fail(std::string message);
+  // The end of the script: an expectation no command met fails at its own line, as a missed one.
+  bool finish();
   std::string takeExpectation() { return std::exchange(expectation, std::string()); }
   std::string statusWithLastError(DkStatus status);
 

@@ -118,6 +118,7 @@ bool Replay::runDirective(const serial::Directive& directive) {
     }
     case Kind::Expect:
       expectation = directive.word;
+      expectationLine = line;
       return true;
     case Kind::Load:
       return loadDocument(directive.block);

@@ -117,6 +117,10 @@ TEST(ReplayCommand, Expectations) {
       {"met by a frame assertion", "!expect not-found\n!assert plane 999 origin ~= (0, 0, 0)\nparam a = \"1\"\n"},
       {"missed by a frame assertion", "!expect not-found\n!assert plane 1 origin ~= (5, 5, 5)\n", "expected not-found, got ok", 3},
       {"replaced by a later one", "!expect not-found\n!expect ok\nparam a = \"1\"\n"},
+      {"pending at the end of the script", "param a = \"1\"\n!expect name-in-use\n",
+       "expected name-in-use, but no command followed", 3},
+      {"followed only by directives", "!expect name-in-use\n!pump\n!assert features == 0\n",
+       "expected name-in-use, but no command followed", 2},
   });
 }
 
