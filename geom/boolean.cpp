@@ -45,6 +45,7 @@ Result<ShapePtr> combine(ShapePtr const& a, ShapePtr const& b, Words const& word
     if (!algorithm.IsDone() || algorithm.Shape().IsNull()) return kernelError(words.failed);
     TopoDS_Shape const result = algorithm.Shape();
     if (words.empty != nullptr && !hasSolid(result)) return kernelError(words.empty);
+    storePlaneCurves(result, {&a->shape, &b->shape});
     Shape value;
     value.shape = result;
     propagateNames(algorithm, *a, result, value.names);

@@ -3,6 +3,7 @@
 // geometry layer shares. Internal to geom/: only the layer's own sources include this.
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -228,7 +229,6 @@ TopoDS_Shape solidsOutward(TopoDS_Shape const& shape, int* solids = nullptr);
 // True when the shape holds at least one solid.
 bool hasSolid(TopoDS_Shape const& shape);
 
-// Wraps a finished value; the value is never changed afterwards.
 // Gives a Boolean its two operands and leaves them as they were: by default the kernel raises
 // tolerances and adds parameter curves in its inputs where the result needs it, and those inputs
 // are bodies other states share. Non-destructive, it copies what it has to change.
@@ -242,6 +242,14 @@ inline void setOperands(BRepAlgoAPI_BooleanOperation& algorithm, TopoDS_Shape co
   algorithm.SetNonDestructive(Standard_True);
 }
 
+// Stores, in each edge the operation made (one no input holds) that bounds a plane of `made`
+// without one, its parameter curve on that plane. Left out, every later reader (the Booleans'
+// tolerance pass above all) projects the edge onto the plane afresh each time it asks, and the
+// Booleans run non-destructive, so they never store them. Edges the inputs hold are left alone:
+// other values share them.
+void storePlaneCurves(TopoDS_Shape const& made, std::initializer_list<TopoDS_Shape const*> inputs);
+
+// Wraps a finished value; the value is never changed afterwards.
 inline ShapePtr makeShapePtr(Shape&& value) { return std::make_shared<Shape const>(std::move(value)); }
 
 // Finite-value checks: such values never reach the kernel.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <BRepGProp.hxx>
+#include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
@@ -85,6 +86,23 @@ bool finiteFrame(Frame const& frame) {
 bool hasSolid(TopoDS_Shape const& shape) {
   if (shape.IsNull()) return false;
   return TopExp_Explorer(shape, TopAbs_SOLID).More();
+}
+
+void storePlaneCurves(TopoDS_Shape const& made, std::initializer_list<TopoDS_Shape const*> inputs) {
+  // By the edge's own record, whatever its location: a moved copy shares it too.
+  TopTools_MapOfShape held;
+  for (TopoDS_Shape const* input : inputs) {
+    for (TopExp_Explorer edge(*input, TopAbs_EDGE); edge.More(); edge.Next()) {
+      held.Add(edge.Current().Located(TopLoc_Location()));
+    }
+  }
+  for (TopExp_Explorer face(made, TopAbs_FACE); face.More(); face.Next()) {
+    TopoDS_Face const& f = TopoDS::Face(face.Current());
+    for (TopExp_Explorer edge(f, TopAbs_EDGE); edge.More(); edge.Next()) {
+      if (held.Contains(edge.Current().Located(TopLoc_Location()))) continue;
+      BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(edge.Current()), f);
+    }
+  }
 }
 
 TopoDS_Shape solidsOutward(TopoDS_Shape const& shape, int* solids) {

@@ -160,7 +160,9 @@ TEST(Boolean, ResultsMatchTheKernelsDefaults) {
     algorithm.SetTools(tools);
     algorithm.SetNonDestructive(Standard_True);
     algorithm.Build();
-    return written(algorithm.Shape());
+    TopoDS_Shape const result = algorithm.Shape();
+    detail::storePlaneCurves(result, {&a, &b});  // as the layer's Booleans do
+    return written(result);
   };
   auto inverted = [](ShapePtr const& s) {
     Shape value;
