@@ -8,6 +8,9 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopExp.hxx>
 
 #include "core_fixtures.h"
@@ -127,6 +130,32 @@ TEST(Boolean, EmptyResultsAndOverlap) {
   auto o = overlaps(none, a);
   ASSERT_FALSE(o.ok());
   EXPECT_EQ(o.error->message, "nothing to intersect");
+}
+
+// The edges a Boolean makes carry their curves on the planes they bound, so that no later reader
+// projects them afresh; edges its inputs hold are left as they were (ResultsMatchTheKernelsDefaults).
+TEST(Boolean, MadeEdgesKeepTheirCurvesOnPlanes) {
+  auto base = box(10, 10, 10, 7);
+  auto stack = fuse(base, boxAt(2, 2, 10, 4, 4, 5, 8));
+  ASSERT_TRUE(stack.ok());
+  auto slot = boxAt(4, -1, 3, 2, 12, 4, 9);
+  auto holed = cut(*stack, slot);
+  ASSERT_TRUE(holed.ok());
+  TopTools_IndexedMapOfShape held;
+  TopExp::MapShapes((*stack)->shape, TopAbs_EDGE, held);
+  TopExp::MapShapes(slot->shape, TopAbs_EDGE, held);
+  int made = 0;
+  for (TopExp_Explorer f((*holed)->shape, TopAbs_FACE); f.More(); f.Next()) {
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+      if (held.Contains(e.Current())) continue;
+      double first = 0, last = 0;
+      Standard_Boolean stored = Standard_False;
+      BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Current()), TopoDS::Face(f.Current()), first, last, &stored);
+      EXPECT_TRUE(stored);
+      ++made;
+    }
+  }
+  EXPECT_GT(made, 10);
 }
 
 TEST(Boolean, ResultHasNoProfileEvenWhenInputsDo) {
