@@ -12,8 +12,11 @@
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
 
 #include "core/constants.h"
@@ -263,20 +266,16 @@ Result<std::array<double, 2>> reachAlong(ShapePtr const& shape, double const* or
   if (!(len > 0) || !finite(len)) return noDirection;
   if (!finite3(origin)) return Error{ErrorCode::InvalidArgument, "a reach needs a finite origin to measure from", -1};
   return kernelGuard("the kernel could not bound that body", [&]() -> Result<std::array<double, 2>> {
+    const gp_Dir axis(direction[0] / len, direction[1] / len, direction[2] / len);
+    // Boxed in a frame whose third axis is the direction, so the box's z range is the body's own
+    // extent along it: a box aligned with the world's axes would put corners on both sides of
+    // any tilted plane. Relocating the shape copies none of its geometry.
+    gp_Trsf toFrame;
+    toFrame.SetTransformation(gp_Ax3(gp_Pnt(origin[0], origin[1], origin[2]), axis));
     Bnd_Box box;
-    BRepBndLib::AddOptimal(shape->shape, box, Standard_False, Standard_False);
+    BRepBndLib::AddOptimal(shape->shape.Moved(TopLoc_Location(toFrame)), box, Standard_False, Standard_False);
     if (box.IsVoid()) return noExtent();
-    gp_Pnt lo = box.CornerMin(), hi = box.CornerMax();
-    double low = 0, high = 0;
-    for (int k = 0; k < 8; ++k) {
-      double x = (k & 1) ? hi.X() : lo.X();
-      double y = (k & 2) ? hi.Y() : lo.Y();
-      double z = (k & 4) ? hi.Z() : lo.Z();
-      double s = ((x - origin[0]) * direction[0] + (y - origin[1]) * direction[1] + (z - origin[2]) * direction[2]) / len;
-      if (k == 0 || s < low) low = s;
-      if (k == 0 || s > high) high = s;
-    }
-    return std::array<double, 2>{low, high};
+    return std::array<double, 2>{box.CornerMin().Z(), box.CornerMax().Z()};
   });
 }
 

@@ -45,8 +45,8 @@ Result<std::array<double, 6>> bounds(ShapePtr const& shape);
 // The number of solids in the body; 0 for an empty pointer or a failed walk.
 std::size_t solidCount(ShapePtr const& shape);
 
-// {low, high}: how far behind and ahead of origin, along the unit direction, the body's box
-// reaches.
+// {low, high}: how far behind and ahead of origin, along the unit direction, the body reaches,
+// from one optimal box of the body taken square to that direction.
 Result<std::array<double, 2>> reachAlong(ShapePtr const& shape, double const* origin, double const* direction);
 
 // Whether some solid box of a meets some solid box of b: a cheap test before Boolean work.

@@ -131,6 +131,60 @@ TEST_F(ExtrudeSpanTest, BodiesMet) {
             DK_STATUS_INVALID_ARGUMENT);
 }
 
+// A block turned 30 degrees about x with a 5 thick plate on its turned top, and a circle on that
+// top: the block lies wholly behind the sketch plane, the plate wholly ahead. Span and bodies met
+// measure each body along the tilted normal, as the extrude itself does.
+TEST_F(ExtrudeSpanTest, ThroughAllFromATiltedFaceMeasuresTheBodiesAlongItsNormal) {
+  constexpr const char* kModel = R"(dcmd 1
+sketch on XY -> $s
+rect $s at (0, 0) width "40" height "20"
+extrude profile ($s, 0) distance "10" -> $b
+!pump
+move $b offset "0" "0" "0" rotate "30" "0" "0"
+!pump
+sketch on face ($b, facing (0, -0.5, 0.866025)) -> $p
+rect $p at (10, 0) width "20" height "20"
+extrude profile ($p, 0) distance "5" -> $plate
+sketch on face ($b, facing (0, -0.5, 0.866025)) -> $t
+circle $t at (20, 10) radius "3"
+!pump
+)";
+  std::int32_t line = 0;
+  ASSERT_EQ(dk_engine_run_script(e, kModel, &line), DK_STATUS_OK) << dk_engine_last_error(e) << " line " << line;
+  ASSERT_EQ(e->lastPumpBodies.size(), 2u);
+  const Id block = e->lastPumpBodies[0], plate = e->lastPumpBodies[1];
+  const DkRef profile = dk_ref_sketch_profile(d().features.back().id, 0);
+  const DkExtrudeSide through = all();
+  struct Case {
+    const char* what;
+    std::vector<Id> targets;
+    int32_t reversed;
+    double length;
+    std::vector<Id> met;  // of every body of the part
+  };
+  const Case cases[] = {
+      {"the block alone lies behind", {block}, 0, -10, {}},
+      {"both sides: along the normal", {block, plate}, 0, 5, {plate}},
+      {"both sides, reversed: against it", {block, plate}, 1, -10, {block}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    double start = -99, length = -99;
+    ASSERT_EQ(dk_engine_extrude_span(e, &profile, 1, 0, &through, nullptr, c.reversed, c.targets.data(),
+                                     static_cast<uint32_t>(c.targets.size()), &start, &length),
+              DK_STATUS_OK);
+    EXPECT_NEAR(start, 0, 1e-9);
+    EXPECT_NEAR(length, c.length, 1e-6);
+    if (c.met.empty()) continue;
+    std::vector<std::uint64_t> met(2, 7);
+    std::uint32_t count = 2;
+    ASSERT_EQ(dk_engine_extrude_bodies(e, &profile, 1, 0, &through, nullptr, c.reversed, met.data(), &count),
+              DK_STATUS_OK);
+    met.resize(count);
+    EXPECT_EQ(met, c.met);
+  }
+}
+
 TEST_F(ExtrudeSpanTest, APartWithoutBodiesMeetsNone) {
   boxBody(0, 0, 10, 10, 5);
   const Id part = apply(doc::Command(doc::CommandKind::CreatePart));

@@ -9,8 +9,11 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <Geom_Line.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
+#include <gp.hxx>
+#include <gp_Trsf.hxx>
 
 #include "geom/measure.h"
 #include "geom/numbering.h"
@@ -218,6 +221,40 @@ TEST_F(MeasureBox, BoundsReachAndLumps) {
   EXPECT_EQ(solidCount(pair), 2u);
   EXPECT_EQ(solidCount(cube), 1u);
   EXPECT_EQ(solidCount(nullptr), 0u);
+}
+
+// Reaches along tilted directions are the body's own extent, not that of a box aligned with the
+// world's axes, whose corners lie on both sides of any tilted plane through the body's face.
+TEST_F(MeasureBox, ReachAlongATiltedDirectionIsTheBodysOwn) {
+  gp_Trsf tilt;
+  tilt.SetRotation(gp::OX(), 30 * kPi / 180);
+  const TopLoc_Location tilted(tilt);
+  ShapePtr cube = wrap(box(10, 10, 10)->shape.Moved(tilted));
+  ShapePtr rod = wrap(cylinder(3, 10)->shape.Moved(tilted));
+  const gp_Pnt top = gp_Pnt(5, 5, 10).Transformed(tilt);
+  const gp_Dir up = gp_Dir(0, 0, 1).Transformed(tilt), side = gp_Dir(0, 1, 0).Transformed(tilt);
+  double topPoint[3] = {top.X(), top.Y(), top.Z()}, origin[3] = {0, 0, 0};
+  struct Case {
+    const char* what;
+    ShapePtr shape;
+    double const* from;
+    gp_Dir along;
+    double low, high;
+  };
+  const Case cases[] = {
+      {"the cube wholly behind its top face", cube, topPoint, up, -10, 0},
+      {"the cube across its own side", cube, origin, side, 0, 10},
+      {"the rod along its axis", rod, origin, up, 0, 10},
+      {"the rod across its axis", rod, origin, side, -3, 3},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    double d[3] = {c.along.X(), c.along.Y(), c.along.Z()};
+    auto reach = reachAlong(c.shape, c.from, d);
+    ASSERT_TRUE(reach.ok()) << reach.error->message;
+    EXPECT_NEAR((*reach)[0], c.low, 1e-6);
+    EXPECT_NEAR((*reach)[1], c.high, 1e-6);
+  }
 }
 
 TEST_F(MeasureBox, Refusals) {
