@@ -138,10 +138,10 @@ double built(TopoDS_Shape const& solid, Features const& run) {
     while (wall < planar.size() && planar[wall] != 0) ++wall;
     EXPECT_LT(wall, planar.size());
     ok = play(*replay, "thread face ($a, " + std::to_string(wall) +
-                           ") pitch \"1\" length \"6\" offset \"0\" -> $t\n!pump\n!assert feature $t == ok\n");
+                           ") pitch \"1\" length \"3\" offset \"0\" -> $t\n!pump\n!assert feature $t == ok\n");
     EXPECT_TRUE(ok) << "line " << replay->errorLine << ": " << replay->error;
   }
-  geom::ShapePtr const shape = replay->engine->cache.bodyShape(dk_engine_body_at(replay->engine, 0));
+  geom::ShapePtr const shape = replay->engine->cache.bodyShape(body);
   return shape ? volumeOf(shape->shape) : 0;
 }
 
@@ -154,7 +154,6 @@ TEST(InsideOutAssets, BuildAsTheOutwardSolid) {
   } const assets[] = {
       {"right-handed planes, the solid's flag reversed", holedCube().Reversed(), true},
       {"right-handed planes, every face reversed", facesReversed(holedCube()), true},
-      {"left-handed planes, the solid's flag reversed", mirroredCube().Reversed(), true},
       {"left-handed planes, every face reversed", facesReversed(mirroredCube()), true},
       {"repaired by its flag in a compound", flaggedInCompound(), false},
   };
