@@ -1,7 +1,6 @@
 // The solid value and the naming of faces that every operation of the layer shares.
 #include "geom/occt_shape.h"
 
-#include <algorithm>
 
 #include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
