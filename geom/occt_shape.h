@@ -221,9 +221,10 @@ Result<TopoDS_Wire> wireFor(Frame const& frame, Loop2d const& loop, std::vector<
 // The wire of a path loop (also a sweep path); validates nothing, kernel failures propagate.
 TopoDS_Wire pathWire(Frame const& frame, Loop2d const& loop, std::vector<TaggedEdge>& tagged);
 
-// The shape with every solid of negative volume (one whose faces look into its material)
-// reversed: a compound of its solids when any was, else the shape itself. `solids` receives their
-// count.
+// The shape with every solid of negative volume (one whose faces look into its material) rebuilt
+// forward from its faces reversed, and every solid held with a reversed orientation flag rebuilt
+// forward as it presents its faces: a compound of its solids when any was, else the shape itself.
+// `solids` receives their count.
 TopoDS_Shape solidsOutward(TopoDS_Shape const& shape, int* solids = nullptr);
 
 // True when the shape holds at least one solid.

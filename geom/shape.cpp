@@ -1,8 +1,6 @@
 // The solid value and the naming of faces that every operation of the layer shares.
 #include "geom/occt_shape.h"
 
-#include <algorithm>
-
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
@@ -13,6 +11,9 @@
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 
 namespace dulko::geom {
 
@@ -105,24 +106,63 @@ void storePlaneCurves(TopoDS_Shape const& made, std::initializer_list<TopoDS_Sha
   }
 }
 
+namespace {
+
+// The solid rebuilt with a forward orientation, each shell new and forward, each face as the
+// solid presents it, reversed when `turn`. A solid's own orientation flag does not turn it for
+// every operation: a Boolean ignores it on a solid inside a compound and a fillet on any solid,
+// so a solid is only turned by its faces.
+TopoDS_Solid forwardSolid(TopoDS_Shape const& solid, bool turn) {
+  BRep_Builder builder;
+  TopoDS_Solid made;
+  builder.MakeSolid(made);
+  for (TopoDS_Iterator parts(solid); parts.More(); parts.Next()) {
+    TopoDS_Shape const& part = parts.Value();
+    if (part.ShapeType() != TopAbs_SHELL) {
+      builder.Add(made, turn ? part.Reversed() : part);
+      continue;
+    }
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    for (TopoDS_Iterator faces(part); faces.More(); faces.Next()) {
+      builder.Add(shell, turn ? faces.Value().Reversed() : faces.Value());
+    }
+    shell.Closed(part.Closed());
+    builder.Add(made, shell);
+  }
+  made.Closed(solid.Closed());
+  return made;
+}
+
+}  // namespace
+
 TopoDS_Shape solidsOutward(TopoDS_Shape const& shape, int* solids) {
   std::vector<TopoDS_Shape> found;
   std::vector<char> inverted;
+  bool rebuild = false;
   for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) {
     GProp_GProps props;
     BRepGProp::VolumeProperties(it.Current(), props, Standard_False, Standard_False, Standard_False);
     found.push_back(it.Current());
     inverted.push_back(props.Mass() < 0 ? 1 : 0);
+    // A reversed flag on an outward solid (as older versions stored a repaired one) is as
+    // unreadable to the Booleans as an inside-out solid.
+    rebuild = rebuild || props.Mass() < 0 || it.Current().Orientation() == TopAbs_REVERSED;
   }
   if (solids != nullptr) *solids = static_cast<int>(found.size());
-  if (std::find(inverted.begin(), inverted.end(), 1) == inverted.end()) return shape;
+  if (!rebuild) return shape;
   // Built only when needed: adding a solid to a compound marks its shared kernel record as not
   // free, which a shape handed in must not see.
   BRep_Builder builder;
   TopoDS_Compound repaired;
   builder.MakeCompound(repaired);
   for (std::size_t i = 0; i < found.size(); ++i) {
-    builder.Add(repaired, inverted[i] != 0 ? found[i].Reversed() : found[i]);
+    bool const flagged = found[i].Orientation() == TopAbs_REVERSED;
+    if (inverted[i] == 0 && !flagged) {
+      builder.Add(repaired, found[i]);
+    } else {
+      builder.Add(repaired, forwardSolid(found[i], inverted[i] != 0));
+    }
   }
   return repaired;
 }

@@ -6,6 +6,7 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -105,6 +106,15 @@ Result<ShapePtr> mirror(ShapePtr const& shape, Frame const& reflection, NameStep
     Shape value;
     value.shape = outward;
     if (step != nullptr) propagateStepNames(reflected, *shape, *step, value.names);
+    if (!outward.IsSame(result)) {
+      // A turned solid holds its faces the other way: names keep the faces as the body holds them.
+      TopTools_IndexedMapOfShape held;
+      TopExp::MapShapes(outward, TopAbs_FACE, held);
+      for (auto& named : value.names) {
+        int const index = held.FindIndex(named.face);
+        if (index > 0) named.face = TopoDS::Face(held.FindKey(index));
+      }
+    }
     return makeShapePtr(std::move(value));
   });
 }

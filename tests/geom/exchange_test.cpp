@@ -26,11 +26,15 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <TopExp_Explorer.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
 
+#include "geom/boolean.h"
 #include "geom/exchange.h"
 #include "geom/isolate.h"
 #include "geom/numbering.h"
@@ -258,39 +262,62 @@ TEST(BrepExchange, RoundTripKeepsShapeAndNamesFaces) {
 
 // A solid stored inside out (its faces looking into its material, left-handed planes as a
 // mirror leaves them) is read back turned out, as a mirror turns one: positive volume, every flat
-// face's normal out of the material, faces in the stored order under the same names.
+// face's normal out of the material, faces in the stored order under the same names. It is held
+// forward with its faces turned, so that a Boolean sees it outward inside a compound; so is a
+// solid stored with its orientation flag reversed, the way such a solid was once repaired.
 TEST(BrepExchange, AnInsideOutSolidIsReadBackTurnedOut) {
   gp_Trsf flip;
   flip.SetMirror(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)));
   TopoDS_Shape const image =
       BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(gp_Pnt(1, 2, 3), 10, 20, 30).Shape(), flip, Standard_True).Shape();
-  TopoDS_Shape solid = TopExp_Explorer(image, TopAbs_SOLID).Current();
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(solid, props);
-  if (props.Mass() > 0) solid.Reverse();
-  ShapePtr const stored = kernel_testing::wrap(solid);
-  ASSERT_NEAR(volume(stored), -6000, 1e-6);
-  auto text = writeBrep(stored);
-  ASSERT_TRUE(text.ok());
-
-  auto read = readBrep(*text, 500);
-  ASSERT_TRUE(read.ok()) << read.error->message;
-  EXPECT_NEAR(volume(*read), 6000, 1e-6);
-  auto names = faceNameList(*read);
-  auto faces = faceList(*read);
-  auto storedFaces = faceList(stored);
-  ASSERT_EQ(faces->size(), 6u);
-  for (std::size_t k = 0; k < faces->size(); ++k) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR((*faces)[k].centroid[i], (*storedFaces)[k].centroid[i], 1e-9) << k;
-    EXPECT_EQ((*names)[k], (FaceIdentity{500, FaceRole::imported, {k + 1}, {}}));
-    // Out of the box [-11, -1] x [2, 22] x [3, 33]: away from its centre.
-    double const centre[3] = {-6, 12, 18};
-    FaceInfo const& f = (*faces)[k];
-    double away = 0;
-    for (int i = 0; i < 3; ++i) away += f.normal[i] * (f.centroid[i] - centre[i]);
-    EXPECT_GT(away, 0) << "face " << k;
+  // The mirrored box built again, forward, from its faces each reversed.
+  BRep_Builder builder;
+  TopoDS_Solid solid;
+  builder.MakeSolid(solid);
+  for (TopoDS_Iterator shells(TopExp_Explorer(image, TopAbs_SOLID).Current()); shells.More(); shells.Next()) {
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    for (TopoDS_Iterator faces(shells.Value()); faces.More(); faces.Next()) builder.Add(shell, faces.Value().Reversed());
+    shell.Closed(Standard_True);
+    builder.Add(solid, shell);
   }
-  EXPECT_TRUE((*read)->proof().holds());
+  ShapePtr const insideOut = kernel_testing::wrap(solid);
+  ASSERT_NEAR(volume(insideOut), -6000, 1e-6);
+  TopoDS_Compound repaired;
+  builder.MakeCompound(repaired);
+  builder.Add(repaired, solid.Reversed());
+
+  for (ShapePtr const& stored : {insideOut, kernel_testing::wrap(repaired)}) {
+    SCOPED_TRACE(volume(stored));
+    auto text = writeBrep(stored);
+    ASSERT_TRUE(text.ok());
+
+    auto read = readBrep(*text, 500);
+    ASSERT_TRUE(read.ok()) << read.error->message;
+    EXPECT_NEAR(volume(*read), 6000, 1e-6);
+    auto names = faceNameList(*read);
+    auto faces = faceList(*read);
+    auto storedFaces = faceList(stored);
+    ASSERT_EQ(faces->size(), 6u);
+    for (std::size_t k = 0; k < faces->size(); ++k) {
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR((*faces)[k].centroid[i], (*storedFaces)[k].centroid[i], 1e-9) << k;
+      EXPECT_EQ((*names)[k], (FaceIdentity{500, FaceRole::imported, {k + 1}, {}}));
+      // Out of the box [-11, -1] x [2, 22] x [3, 33]: away from its centre.
+      double const centre[3] = {-6, 12, 18};
+      FaceInfo const& f = (*faces)[k];
+      double away = 0;
+      for (int i = 0; i < 3; ++i) away += f.normal[i] * (f.centroid[i] - centre[i]);
+      EXPECT_GT(away, 0) << "face " << k;
+    }
+    EXPECT_TRUE((*read)->proof().holds());
+    for (TopExp_Explorer it((*read)->shape, TopAbs_SOLID); it.More(); it.Next()) {
+      EXPECT_EQ(it.Current().Orientation(), TopAbs_FORWARD);
+    }
+    // Half of the box overlaps the other: 6000 + 6000 - 3000.
+    auto joined = fuse(*read, boxAt(-6, 2, 3, 10, 20, 30));
+    ASSERT_TRUE(joined.ok());
+    EXPECT_NEAR(volume(*joined), 9000, 1e-6);
+  }
 }
 
 TEST(BrepExchange, MeshedBodyCarriesNoMesh) {
