@@ -136,7 +136,8 @@ TopoDS_Shape inInputOrder(TopoDS_Shape const& result, TopoDS_Shape const& worked
   TopTools_IndexedMapOfShape vertices;
   TopExp::MapShapes(worked, TopAbs_VERTEX, vertices);
   for (int i = 1; i <= vertices.Extent(); ++i, ++next) {
-    for (TopTools_ListOfShape::Iterator it(history.Generated(vertices(i))); it.More(); it.Next()) place(it.Value(), next);
+    TopTools_ListOfShape const& generated = history.Generated(vertices(i));
+    for (TopTools_ListOfShape::Iterator it(generated); it.More(); it.Next()) place(it.Value(), next);
   }
   std::vector<Spot> spots(made.size());
   for (std::size_t i = 0; i < made.size(); ++i) spots[i] = spotOf(made[i]);
