@@ -5,16 +5,20 @@
 #include <cstdio>
 #include <mutex>
 #include <sstream>
+#include <string>
 
 #include <BRepTools.hxx>
+#include <HeaderSection_FileName.hxx>
 #include <Interface_CheckIterator.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_SequenceOfPrinters.hxx>
 #include <STEPControl_Writer.hxx>
+#include <StepBasic_Product.hxx>
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
+#include <TCollection_HAsciiString.hxx>
 #include <Transfer_FinderProcess.hxx>
 #include <XSControl_TransferWriter.hxx>
 #include <XSControl_WorkSession.hxx>
@@ -27,6 +31,10 @@ namespace dulko::geom {
 namespace {
 
 using namespace detail;
+
+constexpr char const* kStepTimeStamp = "1970-01-01T00:00:00";
+// How the writer begins the name of a product it numbers itself.
+constexpr char const* kStepProduct = "Open CASCADE STEP translator ";
 
 Error noSolid() {
   return Error{ErrorCode::InvalidArgument,
@@ -108,6 +116,40 @@ void clearCheckedFlags(std::string& text) {
   }
 }
 
+// The writer stamps the header with the clock and numbers the products it makes with a counter
+// that lives as long as the process, so that the same bodies exported twice, or in another run,
+// would differ. The stamp is fixed and each product numbered by its place in this export, as the
+// first export of a process numbers them.
+bool repeatable(Handle(StepData_StepModel) const& model) {
+  Handle(HeaderSection_FileName) name =
+      Handle(HeaderSection_FileName)::DownCast(model->HeaderEntity(STANDARD_TYPE(HeaderSection_FileName)));
+  if (name.IsNull()) return false;
+  name->SetTimeStamp(new TCollection_HAsciiString(kStepTimeStamp));
+  int product = 0;
+  for (int i = 1; i <= model->NbEntities(); ++i) {
+    Handle(StepBasic_Product) made = Handle(StepBasic_Product)::DownCast(model->Value(i));
+    if (made.IsNull()) continue;
+    ++product;
+    for (bool const id : {false, true}) {
+      Handle(TCollection_HAsciiString) const was = id ? made->Id() : made->Name();
+      if (was.IsNull()) continue;
+      std::string text = was->ToCString();
+      if (text.rfind(kStepProduct, 0) != 0) continue;  // a name the host gave, without a counter
+      std::size_t digits = text.size();
+      while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9') --digits;
+      if (digits == text.size()) continue;  // not numbered
+      text.replace(digits, std::string::npos, std::to_string(product));
+      Handle(TCollection_HAsciiString) const now = new TCollection_HAsciiString(text.c_str());
+      if (id) {
+        made->SetId(now);
+      } else {
+        made->SetName(now);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<std::vector<ShapePtr>> importStep(std::string const& bytes) {
@@ -169,6 +211,7 @@ Result<std::string> exportStep(std::vector<ShapePtr> const& bodies) {
     Handle(StepData_StepModel) model = writer.Model();
     Handle(StepData_Protocol) protocol = Handle(StepData_Protocol)::DownCast(session->Protocol());
     if (model.IsNull() || protocol.IsNull()) return kernelError("the kernel could not write the STEP data");
+    if (!repeatable(model)) return kernelError("the kernel could not write the STEP data");
     StepData_StepWriter stepWriter(model);
     stepWriter.SendModel(protocol);
     std::ostringstream stream;

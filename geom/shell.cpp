@@ -3,9 +3,13 @@
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -73,55 +78,120 @@ int positionIn(std::vector<TopoDS_Face> const& faces, TopoDS_Shape const& face) 
   return -1;
 }
 
+// Where a face lies, for ordering faces the history does not tell apart: its area centre, then
+// its area. Coordinates closer than kSameSpot count as equal, so that a last-digit difference in
+// one coordinate cannot decide over a real difference in the next.
+struct Spot {
+  double at[4] = {0, 0, 0, 0};
+};
+constexpr double kSameSpot = 1e-6;
+
+Spot spotOf(TopoDS_Shape const& face) {
+  GProp_GProps props;
+  BRepGProp::SurfaceProperties(face, props, Standard_False, Standard_False);
+  gp_Pnt const c = props.CentreOfMass();
+  return Spot{{c.X(), c.Y(), c.Z(), props.Mass()}};
+}
+
+bool before(Spot const& a, Spot const& b) {
+  for (int k = 0; k < 4; ++k) {
+    if (std::abs(a.at[k] - b.at[k]) > kSameSpot) return a.at[k] < b.at[k];
+  }
+  return false;
+}
+
 // The kernel gives a hollowed solid's faces in an order that follows the addresses of its
-// working records, so face numbers would differ from one process to the next. The faces are put
-// in a fixed order instead: first what each input face became (itself, or what it was changed
+// working records (its maps are keyed by them, so the order changes from one process to the
+// next and with the timing of other threads' allocations). The faces are put in a fixed order
+// instead, from the history: first what each input face became (itself, or what it was changed
 // into), in the input's order; then the walls each input face gave rise to, in the same order;
-// then anything else in the kernel's order. Shells keep their own faces and flags.
-TopoDS_Shape inInputOrder(TopoDS_Shape const& result, std::vector<TopoDS_Face> const& input,
+// then the faces each input edge gave rise to (the rounds of an arc join), in the input's edge
+// order; then those of each input vertex; then anything else. Faces of the same standing are
+// ordered by where they lie. Shells keep their own faces and flags, and go in the order of their
+// first faces.
+TopoDS_Shape inInputOrder(TopoDS_Shape const& result, TopoDS_Shape const& worked, std::vector<TopoDS_Face> const& input,
                           BRepOffsetAPI_MakeThickSolid& history) {
+  if (result.ShapeType() != TopAbs_SOLID) return result;
   std::vector<TopoDS_Face> const made = detail::facesOf(result);
-  std::vector<std::size_t> rank(made.size(), 2 * input.size());
+  TopTools_IndexedMapOfShape index;  // made face -> its position, same face and location
+  for (TopoDS_Face const& face : made) index.Add(face);
+  std::size_t const unplaced = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> rank(made.size(), unplaced);
   auto place = [&](TopoDS_Shape const& face, std::size_t at) {
-    for (std::size_t i = 0; i < made.size(); ++i) {
-      if (made[i].IsSame(face) && at < rank[i]) rank[i] = at;
-    }
+    int const i = index.FindIndex(face);
+    if (i > 0 && at < rank[static_cast<std::size_t>(i - 1)]) rank[static_cast<std::size_t>(i - 1)] = at;
   };
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    place(input[i], i);
-    for (TopTools_ListOfShape::Iterator it(history.Modified(input[i])); it.More(); it.Next()) place(it.Value(), i);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < input.size(); ++i, ++next) {
+    place(input[i], next);
+    for (TopTools_ListOfShape::Iterator it(history.Modified(input[i])); it.More(); it.Next()) place(it.Value(), next);
   }
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    for (TopTools_ListOfShape::Iterator it(history.Generated(input[i])); it.More(); it.Next()) {
-      place(it.Value(), input.size() + i);
-    }
+  for (std::size_t i = 0; i < input.size(); ++i, ++next) {
+    for (TopTools_ListOfShape::Iterator it(history.Generated(input[i])); it.More(); it.Next()) place(it.Value(), next);
   }
-  auto keyOf = [&](TopoDS_Shape const& face) {
-    for (std::size_t i = 0; i < made.size(); ++i) {
-      if (made[i].IsSame(face)) return std::pair{rank[i], i};
-    }
-    return std::pair{2 * input.size() + 1, made.size()};
+  std::vector<TopoDS_Edge> const edges = detail::edgesOf(worked);
+  for (std::size_t i = 0; i < edges.size(); ++i, ++next) {
+    for (TopTools_ListOfShape::Iterator it(history.Generated(edges[i])); it.More(); it.Next()) place(it.Value(), next);
+  }
+  TopTools_IndexedMapOfShape vertices;
+  TopExp::MapShapes(worked, TopAbs_VERTEX, vertices);
+  for (int i = 1; i <= vertices.Extent(); ++i, ++next) {
+    TopTools_ListOfShape const& generated = history.Generated(vertices(i));
+    for (TopTools_ListOfShape::Iterator it(generated); it.More(); it.Next()) place(it.Value(), next);
+  }
+  std::vector<Spot> spots(made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) spots[i] = spotOf(made[i]);
+  auto precedes = [&](std::size_t a, std::size_t b) {
+    if (rank[a] != rank[b]) return rank[a] < rank[b];
+    return before(spots[a], spots[b]);
   };
+  auto positionOf = [&](TopoDS_Shape const& face) { return static_cast<std::size_t>(index.FindIndex(face) - 1); };
+
   BRep_Builder builder;
-  auto rebuilt = [&](TopoDS_Shape const& shell) {
-    std::vector<TopoDS_Shape> faces;
-    for (TopoDS_Iterator it(shell, Standard_False, Standard_False); it.More(); it.Next()) faces.push_back(it.Value());
-    std::stable_sort(faces.begin(), faces.end(),
-                     [&](TopoDS_Shape const& a, TopoDS_Shape const& b) { return keyOf(a) < keyOf(b); });
+  struct Rebuilt {
+    TopoDS_Shape shape;
+    std::size_t first = 0;  // its first face's position in `made`; none for a part not a shell
+    bool shell = false;
+  };
+  std::vector<Rebuilt> parts;
+  for (TopoDS_Iterator it(result, Standard_False, Standard_False); it.More(); it.Next()) {
+    TopoDS_Shape const& part = it.Value();
+    if (part.ShapeType() != TopAbs_SHELL) {
+      parts.push_back(Rebuilt{part, 0, false});
+      continue;
+    }
+    std::vector<std::size_t> faces;
+    std::vector<TopoDS_Shape> members;
+    for (TopoDS_Iterator f(part, Standard_False, Standard_False); f.More(); f.Next()) {
+      members.push_back(f.Value());
+      faces.push_back(positionOf(f.Value()));
+    }
+    std::vector<std::size_t> order(members.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      // A member that is not a face of the result (none is expected) keeps to the end.
+      bool const aKnown = faces[a] < made.size(), bKnown = faces[b] < made.size();
+      if (aKnown != bKnown) return aKnown;
+      return aKnown && precedes(faces[a], faces[b]);
+    });
     TopoDS_Shell out;
     builder.MakeShell(out);
-    for (TopoDS_Shape const& face : faces) builder.Add(out, face);
-    out.Closed(shell.Closed());
-    out.Orientation(shell.Orientation());
-    out.Location(shell.Location());
-    return out;
-  };
-  if (result.ShapeType() != TopAbs_SOLID) return result;
+    for (std::size_t k : order) builder.Add(out, members[k]);
+    out.Closed(part.Closed());
+    out.Orientation(part.Orientation());
+    out.Location(part.Location());
+    std::size_t const first = order.empty() ? made.size() : faces[order.front()];
+    parts.push_back(Rebuilt{out, first, true});
+  }
+  std::stable_sort(parts.begin(), parts.end(), [&](Rebuilt const& a, Rebuilt const& b) {
+    if (!a.shell || !b.shell) return a.shell && !b.shell;
+    bool const aKnown = a.first < made.size(), bKnown = b.first < made.size();
+    if (aKnown != bKnown) return aKnown;
+    return aKnown && precedes(a.first, b.first);
+  });
   TopoDS_Solid solid;
   builder.MakeSolid(solid);
-  for (TopoDS_Iterator it(result, Standard_False, Standard_False); it.More(); it.Next()) {
-    builder.Add(solid, it.Value().ShapeType() == TopAbs_SHELL ? TopoDS_Shape(rebuilt(it.Value())) : it.Value());
-  }
+  for (Rebuilt const& part : parts) builder.Add(solid, part.shape);
   solid.Closed(result.Closed());
   solid.Orientation(result.Orientation());
   solid.Location(result.Location());
@@ -196,7 +266,7 @@ Result<ShapePtr> shell(ShapePtr const& body, std::uint32_t const* faces, std::si
       builders[i] = std::make_unique<BRepOffsetAPI_MakeThickSolid>();
       auto hollowed = detail::hollowSolid(*builders[i], worked, closing, lump.faces.size(), thickness);
       if (!hollowed) return *hollowed.error;
-      results[i] = inInputOrder(*hollowed, lump.worked, *builders[i]);
+      results[i] = inInputOrder(*hollowed, worked, lump.worked, *builders[i]);
     }
 
     Shape made;

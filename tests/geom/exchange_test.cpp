@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <latch>
 #include <memory>
@@ -67,18 +69,8 @@ double volume(ShapePtr const& s) {
 unsigned faces(ShapePtr const& s) { return *faceCount(s); }
 
 // Two bodies exported once for the whole suite.
-// The header's time stamp is pinned, so the damaged copies below are the same in every run.
 std::string const& twoBodyStep() {
-  static std::string text = [] {
-    std::string t = *exportStep({boxAt(0, 0, 0, 10, 20, 30), cylinderAt(50, 5, 10)});
-    std::size_t name = t.find("FILE_NAME(");
-    std::size_t open = t.find("','", name);
-    std::size_t close = t.find('\'', open + 3);
-    if (name != std::string::npos && open != std::string::npos && close != std::string::npos) {
-      t.replace(open + 3, close - open - 3, "2000-01-01T00:00:00");
-    }
-    return t;
-  }();
+  static std::string text = *exportStep({boxAt(0, 0, 0, 10, 20, 30), cylinderAt(50, 5, 10)});
   return text;
 }
 
@@ -114,6 +106,17 @@ TEST(Exchange, StepOfTwoBodiesReadsBackAsTwoSolids) {
     EXPECT_TRUE(s->edges.empty());
     EXPECT_TRUE(s->entities.empty());
   }
+}
+
+// The header carries no clock: an export made a second later is the same bytes, so the damaged
+// copies below are the same in every run too.
+TEST(Exchange, AnExportIsTheSameBytesWheneverItIsMade) {
+  std::string const& first = twoBodyStep();
+  std::time_t const started = std::time(nullptr);
+  while (std::time(nullptr) == started) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto again = exportStep({boxAt(0, 0, 0, 10, 20, 30), cylinderAt(50, 5, 10)});
+  ASSERT_TRUE(again.ok()) << again.error->message;
+  EXPECT_EQ(*again, first);
 }
 
 TEST(Exchange, ImportUnifiesCoplanarPieces) {

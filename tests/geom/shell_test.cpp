@@ -7,7 +7,10 @@
 #include <TopoDS_Compound.hxx>
 
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "geom/boolean.h"
 #include "tests/geom/ops_fixtures.h"
 
 namespace dulko::geom {
@@ -69,6 +72,51 @@ TEST_F(ShellTest, FacesFollowTheInputsNumbering) {
     if (firstInner < 0) firstInner = inner;
   }
   EXPECT_GT(firstInner, lastOuter);
+}
+
+// A 40 x 20 x 10 block with a 10 x 10 x 5 boss joined on its top, hollowed with the boss's top
+// opened: the arc join rounds the walls around the boss with faces the kernel makes from edges.
+// The kernel keys its working maps by the addresses of its records, so the numbers it would give
+// those faces and their edges change with what the heap held before; they must not. Blocks of
+// different sizes left allocated between the runs move the records to other addresses.
+TEST(ShellOrder, TheSameBodyHollowedAgainNumbersItsFacesAndEdgesAlike) {
+  auto base = box(40, 20, 10);
+  auto raised = extrude(planar(rectangle(25, 5, 10, 10, 41), {}, {400}), Frame{}, 10, 5, 8);
+  ASSERT_TRUE(base && raised.ok());
+  auto joined = fuse(base, *raised);
+  ASSERT_TRUE(joined.ok()) << joined.error->message;
+  int const top = faceNamed(*joined, named(8, FaceRole::endCap, {400}));
+  ASSERT_GE(top, 0);
+  auto const face = static_cast<std::uint32_t>(top);
+  std::vector<std::unique_ptr<char[]>> held;
+  std::vector<FaceInfo> firstFaces;
+  std::vector<EdgeInfo> firstEdges;
+  for (int run = 0; run < 8; ++run) {
+    for (int k = 0; k < 40 * run; ++k) {
+      held.push_back(std::make_unique<char[]>(static_cast<std::size_t>(24 + 56 * (k % 7))));
+    }
+    auto out = shell(*joined, &face, 1, 1, 50);
+    ASSERT_TRUE(out.ok()) << out.error->message;
+    auto faces = faceList(*out);
+    auto edges = edgeList(*out);
+    ASSERT_TRUE(faces.ok() && edges.ok());
+    if (run == 0) {
+      std::size_t curved = 0;
+      for (FaceInfo const& f : *faces) curved += f.planar ? 0 : 1;
+      EXPECT_EQ(curved, 4u);  // the rounds around the boss
+      firstFaces = *faces;
+      firstEdges = *edges;
+      continue;
+    }
+    ASSERT_EQ(faces->size(), firstFaces.size());
+    for (std::size_t i = 0; i < faces->size(); ++i) {
+      EXPECT_EQ((*faces)[i], firstFaces[i]) << "run " << run << " face " << i;
+    }
+    ASSERT_EQ(edges->size(), firstEdges.size());
+    for (std::size_t i = 0; i < edges->size(); ++i) {
+      EXPECT_EQ((*edges)[i], firstEdges[i]) << "run " << run << " edge " << i;
+    }
+  }
 }
 
 TEST_F(ShellTest, WithoutAMakerTheInnerWallsStayUnnamed) {
