@@ -237,6 +237,31 @@ TEST_F(SplitPiecesTest, SetReadersTakeEveryPieceOfTheirPick) {
          }
          EXPECT_GT(above, 0);
        }},
+      // A peg on a plate whose top edge a groove at x 24..28 splits; the pattern repeats peg,
+      // groove and chamfer 40 mm along x, each instance's chamfer on both of its pieces.
+      {"a pattern repeats the chamfer on every piece of each instance",
+       "dcmd 1\n"
+       "sketch on XY -> $s\nrect $s at (0, 0) width \"100\" height \"40\"\n"
+       "extrude profile ($s, 0) distance \"5\" -> $plate\n!pump\n"
+       "sketch on face ($plate, facing (0, 0, 1)) -> $p\nrect $p at (10, 10) width \"20\" height \"10\"\n"
+       "extrude profile ($p, 0) distance \"10\" join $plate -> $peg\n!pump\n"
+       "sketch on XZ -> $g\nrect $g at (24, 10) width \"4\" height \"10\"\n"
+       "extrude profile ($g, 0) distance \"-50\" cut $plate -> $groove\nsuppress $groove on\n!pump\n"
+       "!assert edge $plate 3 midpoint ~= (20, 10, 15)\nchamfer edge ($plate, 3) distance \"1\" -> $c\n!pump\n"
+       "suppress $groove off\n!pump\n"
+       "pattern grid count \"2\" step \"40\" \"0\" \"0\" $peg $groove $c\n!pump\n",
+       "Pattern1", doc::FeatureState::ok, "",
+       [](const std::vector<geom::FaceInfo>& faces) {
+         int count = 0;
+         double bevelled = 0;
+         for (const geom::FaceInfo& f : faces) {
+           if (!f.planar || std::abs(f.normal[1] + M_SQRT1_2) > 1e-6) continue;
+           ++count;
+           bevelled += f.area;
+         }
+         EXPECT_EQ(count, 4);
+         EXPECT_NEAR(bevelled, 2 * 16 * M_SQRT2, 1e-6);  // 14 + 2 mm on each peg
+       }},
       // Where the two faces of a D-shaped block meet twice, the edges share a name but not a
       // line: a fillet on one leaves the other sharp.
       {"another edge of the same two faces is not a piece",
