@@ -99,7 +99,8 @@ bool containsOrFalse(const Result<bool>& tested) { return tested && *tested; }
 std::uint32_t clampOrdinal(std::size_t i) { return static_cast<std::uint32_t>(i); }
 
 template <class Name>
-std::vector<std::uint32_t> piecesOf(const std::vector<Name>& names, std::uint32_t chosen, const detail::Joined& joined) {
+std::vector<std::uint32_t> piecesOf(const std::vector<Name>& names, std::uint32_t chosen,
+                                    const detail::Joined& joined) {
   std::vector<std::uint32_t> out;
   if (chosen >= names.size()) return out;
   for (std::size_t i = 0; i < names.size(); ++i) {

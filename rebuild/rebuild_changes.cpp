@@ -17,17 +17,15 @@ std::string needsPositive(const doc::Feature& feature, const char* what) {
   return "'" + feature.name + "' needs a " + what + " greater than zero";
 }
 
-// Builds with `make` over the matched faces (edges) and the other pieces of them; when the
-// kernel cannot take the pieces, over the matched ones alone, and the feature is warned with
+// Builds with `make(n)` over the first n entries of a list whose first `matched` entries are
+// what the picks found and whose others, up to `total`, are the other pieces of those: over all,
+// and when the kernel cannot take the pieces, over the picks' own alone, with the feature warned
 // `partial`, so that a piece left as it was never passes for done.
 template <class Make>
-auto withPieces(Walk& walk, const std::vector<std::uint32_t>& matched, const std::vector<std::uint32_t>& others,
-                const char* partial, Make&& make) -> decltype(make(matched)) {
-  if (others.empty()) return make(matched);
-  std::vector<std::uint32_t> all = matched;
-  all.insert(all.end(), others.begin(), others.end());
-  auto made = make(all);
-  if (made) return made;
+auto withPieces(Walk& walk, std::size_t matched, std::size_t total, const char* partial, Make&& make)
+    -> decltype(make(total)) {
+  auto made = make(total);
+  if (made || total == matched) return made;
   auto fewer = make(matched);
   if (fewer) walk.warn(partial);
   return fewer;
@@ -51,9 +49,12 @@ void Walk::buildBevel(doc::Feature& feature) {
   const char* inexact = chamfer ? "the model changed under this chamfer; the closest matching edges were used"
                                 : "the model changed under this fillet; the closest matching edges were used";
   const bool flats = bevel.flats.size() == bevel.edges.size();
+  // The edges the picks found, then the other pieces of split ones; each piece is named by its
+  // edge's slot, so that its faces share a name as the pieces of a split face do.
   std::vector<std::uint32_t> edges;
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> slotOf;  // edge -> the slot its faces are named by
-  std::vector<std::uint32_t> others;
+  std::vector<std::uint64_t> slots;
+  std::vector<std::uint32_t> pieces;
+  std::vector<std::uint64_t> pieceSlots;
   edges.reserve(bevel.edges.size());
   for (std::size_t k = 0; k < bevel.edges.size(); ++k) {
     const doc::Ref& ref = bevel.edges[k];
@@ -61,37 +62,27 @@ void Walk::buildBevel(doc::Feature& feature) {
     if (ref.edgeWitness != doc::EdgeWitnessSide::none) {
       if (auto frame = document.edgeWitnessFrame(ref, position)) witness = *frame;
     }
-    std::vector<std::uint32_t> pieces;
     auto found = matchEdgeIn(feature, shape, ref, witness ? &*witness : nullptr, inexact, &pieces);
     if (!found) return;
-    const std::uint64_t slot = flats ? bevel.flats[k] : 0;
     edges.push_back(found->index);
-    slotOf.emplace_back(found->index, slot);
-    // The pieces of one edge share its slot, so their faces share a name as split faces do.
-    for (std::uint32_t piece : pieces) {
-      if (std::find(others.begin(), others.end(), piece) != others.end()) continue;
-      others.push_back(piece);
-      slotOf.emplace_back(piece, slot);
-    }
+    slots.push_back(flats ? bevel.flats[k] : 0);
+    pieceSlots.resize(pieces.size(), slots.back());
   }
-  // A piece that another pick found itself is that pick's edge.
-  std::erase_if(others, [&](std::uint32_t e) { return std::find(edges.begin(), edges.end(), e) != edges.end(); });
-  auto made = withPieces(*this, edges, others,
-                         chamfer ? "not every piece of a split edge could be bevelled; only the pieces the picks found were"
-                                 : "not every piece of a split edge could be rounded; only the pieces the picks found were",
-                         [&](const std::vector<std::uint32_t>& taken) {
-                           std::vector<double> sizes(taken.size(), size->value);
-                           std::vector<std::uint64_t> slots;
-                           slots.reserve(taken.size());
-                           for (std::uint32_t e : taken) {
-                             auto it = std::find_if(slotOf.begin(), slotOf.end(), [&](const auto& s) { return s.first == e; });
-                             slots.push_back(it != slotOf.end() ? it->second : 0);
-                           }
-                           const std::uint64_t* named = flats ? slots.data() : nullptr;
-                           return chamfer ? geom::chamfer(shape, taken.data(), sizes.data(), taken.size(), feature.id,
-                                                          named, nullptr)
-                                          : geom::fillet(shape, taken.data(), sizes.data(), taken.size(), feature.id,
-                                                         named, nullptr);
+  const std::size_t matched = edges.size();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (std::find(edges.begin(), edges.end(), pieces[i]) != edges.end()) continue;
+    edges.push_back(pieces[i]);
+    slots.push_back(pieceSlots[i]);
+  }
+  const std::vector<double> sizes(edges.size(), size->value);
+  const std::uint64_t* named = flats ? slots.data() : nullptr;
+  auto made = withPieces(*this, matched, edges.size(),
+                         chamfer ? "not every piece of a split edge could be bevelled; only the pieces picked were"
+                                 : "not every piece of a split edge could be rounded; only the pieces picked were",
+                         [&](std::size_t n) {
+                           const std::uint32_t* e = edges.data();
+                           return chamfer ? geom::chamfer(shape, e, sizes.data(), n, feature.id, named, nullptr)
+                                          : geom::fillet(shape, e, sizes.data(), n, feature.id, named, nullptr);
                          });
   if (!made) return fail(feature, made.error->message);
   finish(feature, FeatureOutput{{}, {{body, std::move(*made), nullptr}}, {}});
@@ -99,7 +90,7 @@ void Walk::buildBevel(doc::Feature& feature) {
 
 std::optional<std::vector<std::uint32_t>> Walk::matchFaceList(doc::Feature& feature, const geom::ShapePtr& shape,
                                                               const std::vector<doc::Ref>& refs, const char* inexact,
-                                                              std::vector<std::uint32_t>& others) {
+                                                              std::size_t& matched) {
   std::vector<std::uint32_t> faces;
   std::vector<std::uint32_t> pieces;
   faces.reserve(refs.size());
@@ -112,10 +103,9 @@ std::optional<std::vector<std::uint32_t>> Walk::matchFaceList(doc::Feature& feat
     if (!found) return std::nullopt;
     faces.push_back(found->index);
   }
+  matched = faces.size();
   for (std::uint32_t piece : pieces) {
-    if (std::find(faces.begin(), faces.end(), piece) != faces.end()) continue;
-    if (std::find(others.begin(), others.end(), piece) != others.end()) continue;
-    others.push_back(piece);
+    if (std::find(faces.begin(), faces.end(), piece) == faces.end()) faces.push_back(piece);
   }
   return faces;
 }
@@ -130,13 +120,14 @@ void Walk::buildShell(doc::Feature& feature) {
   auto thickness = document.symbols.valueOf(shell.thickness);
   if (!thickness) return fail(feature, thickness.error->message);
   if (!(thickness->value > 0)) return fail(feature, needsPositive(feature, "thickness"));
-  std::vector<std::uint32_t> others;
+  std::size_t matched = 0;
   auto faces = matchFaceList(feature, shape, shell.faces,
-                             "the model changed under this shell; the closest matching faces were used", others);
+                             "the model changed under this shell; the closest matching faces were used", matched);
   if (!faces) return;
-  auto made = withPieces(*this, *faces, others, "not every piece of a split face could be opened; only the pieces the picks found were",
-                         [&](const std::vector<std::uint32_t>& open) {
-                           return geom::shell(shape, open.data(), open.size(), thickness->value, feature.id);
+  auto made = withPieces(*this, matched, faces->size(),
+                         "not every piece of a split face could be opened; only the pieces picked were",
+                         [&](std::size_t n) {
+                           return geom::shell(shape, faces->data(), n, thickness->value, feature.id);
                          });
   if (!made) return fail(feature, made.error->message);
   finish(feature, FeatureOutput{{}, {{body, std::move(*made), nullptr}}, {}});
@@ -158,14 +149,15 @@ void Walk::buildThread(doc::Feature& feature) {
   }
   if (!(values[0] > 0)) return fail(feature, needsPositive(feature, "pitch"));
   if (!(values[1] > 0)) return fail(feature, needsPositive(feature, "length"));
-  std::vector<std::uint32_t> others;
+  std::size_t matched = 0;
   auto faces = matchFaceList(feature, shape, thread.faces,
-                             "the model changed under this thread; the closest matching faces were used", others);
+                             "the model changed under this thread; the closest matching faces were used", matched);
   if (!faces) return;
   // The thread's offset is the clearance between its flanks and the mating part.
-  auto made = withPieces(*this, *faces, others, "not every piece of a split face could be threaded; only the pieces the picks found were",
-                         [&](const std::vector<std::uint32_t>& wrapped) {
-                           return geom::thread(shape, wrapped.data(), wrapped.size(), values[0], values[1], values[2],
+  auto made = withPieces(*this, matched, faces->size(),
+                         "not every piece of a split face could be threaded; only the pieces picked were",
+                         [&](std::size_t n) {
+                           return geom::thread(shape, faces->data(), n, values[0], values[1], values[2],
                                                thread.leftHanded, thread.reversed);
                          });
   if (!made) return fail(feature, made.error->message);

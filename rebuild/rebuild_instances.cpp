@@ -383,6 +383,7 @@ class InstanceBuild {
       slots.push_back(pieceSlots[i]);
       steps.push_back(pieceSteps[i]);
     }
+    // When the kernel cannot take the pieces, the picks' own edges alone, said.
     auto bevelFirst = [&](std::size_t n) {
       return chamfer ? geom::chamfer(shape, edges.data(), sizes.data(), n, seed.id, slots.data(), steps.data())
                      : geom::fillet(shape, edges.data(), sizes.data(), n, seed.id, slots.data(), steps.data());
@@ -392,7 +393,7 @@ class InstanceBuild {
       made = bevelFirst(matched);
       if (made) {
         walk_.warn(std::string("not every piece of a split edge could be ") + (chamfer ? "bevelled" : "rounded") +
-                   " on the instances of '" + seed.name + "'; only the pieces the picks found were");
+                   " on the instances of '" + seed.name + "'; only the pieces picked were");
       }
     }
     if (!made) return fail(made.error->message);

@@ -88,11 +88,11 @@ class Walk {
                                             const Frame* witness, const char* inexact,
                                             std::vector<std::uint32_t>* others = nullptr);
   // The ordinals of a shell's or thread's faces in that body, each witnessed where the reference
-  // carries a witness, in reference order; the other pieces of split faces go to `others`, those
-  // in the list already left out. Empty when the feature has failed.
+  // carries a witness: the `matched` faces the references found, in their order, then the other
+  // pieces of those that splits left. Empty when the feature has failed.
   std::optional<std::vector<std::uint32_t>> matchFaceList(doc::Feature& feature, const geom::ShapePtr& shape,
                                                          const std::vector<doc::Ref>& refs, const char* inexact,
-                                                         std::vector<std::uint32_t>& others);
+                                                         std::size_t& matched);
 
   // Applies a body operation to a tool solid: a new body under the feature's id, or the tool
   // joined to, cut from or intersected with the targets. Appends what it made to `output`.

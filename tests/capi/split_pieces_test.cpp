@@ -203,7 +203,8 @@ TEST_F(SplitPiecesTest, SetReadersTakeEveryPieceOfTheirPick) {
          EXPECT_NEAR(rounds[1], 6 * M_PI / 2, 1e-3);  // z 4..10
        }},
       {"a radius the stub cannot take rounds the picked piece only, warned",
-       splitLater(kNotch, "fillet edge ($b, 1) radius \"6\""), "Fillet1", doc::FeatureState::warned, "not every piece of a split edge could be rounded",
+       splitLater(kNotch, "fillet edge ($b, 1) radius \"6\""), "Fillet1", doc::FeatureState::warned,
+       "not every piece of a split edge could be rounded",
        [](const std::vector<geom::FaceInfo>& faces) { EXPECT_EQ(curvedAreas(faces).size(), 1u); }},
       {"a shell opens both pieces of the top face the groove splits",
        splitLater(kGroove, "shell face ($b, facing (0, 0, 1)) thickness \"1\""), "Shell1", doc::FeatureState::ok, "",
