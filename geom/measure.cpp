@@ -4,13 +4,21 @@
 #include <cmath>
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <gp_Lin.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
@@ -205,6 +213,72 @@ Result<bool> edgeContainsPoint(ShapePtr const& shape, unsigned int edge, double 
     BRepExtrema_DistShapeShape dist(vertex, e, Extrema_ExtFlag_MINMAX, Extrema_ExtAlgo_Grad, Message_ProgressRange());
     if (!dist.IsDone()) return kernelError(failure);
     return dist.Value() <= kOnEdge;
+  });
+}
+
+Result<bool> faceOnSurfaceOf(ShapePtr const& shape, unsigned int a, unsigned int b) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not compare those faces", [&]() -> Result<bool> {
+    std::vector<TopoDS_Face> const faces = facesOf(shape->shape);
+    TopoDS_Face fa, fb;
+    if (!pick(faces, a, fa) || !pick(faces, b, fb)) return noFace();
+    Handle(Geom_Surface) carrier = BRep_Tool::Surface(fa);
+    if (carrier.IsNull()) return false;
+    GeomAdaptor_Surface const surface(carrier);
+    // Three corners of b's parameter box: points of b's own surface, not on one line.
+    double umin = 0, umax = 0, vmin = 0, vmax = 0;
+    BRepTools::UVBounds(fb, umin, umax, vmin, vmax);
+    BRepAdaptor_Surface const other(fb, Standard_True);
+    double const corners[3][2] = {{umin, vmin}, {umax, vmin}, {umin, vmax}};
+    for (auto const& uv : corners) {
+      gp_Pnt const p = other.Value(uv[0], uv[1]);
+      double distance = 0;
+      switch (surface.GetType()) {
+        case GeomAbs_Plane: distance = surface.Plane().Distance(p); break;
+        case GeomAbs_Cylinder: {
+          gp_Cylinder const c = surface.Cylinder();
+          distance = std::abs(gp_Lin(c.Axis()).Distance(p) - c.Radius());
+          break;
+        }
+        default: {
+          GeomAPI_ProjectPointOnSurf projection(p, carrier);
+          if (projection.NbPoints() == 0) return false;
+          distance = projection.LowerDistance();
+        }
+      }
+      if (!(distance <= kOnFace)) return false;
+    }
+    return true;
+  });
+}
+
+Result<bool> edgeOnCurveOf(ShapePtr const& shape, unsigned int a, unsigned int b) {
+  if (!shape) return noShape();
+  return kernelGuard("the kernel could not compare those edges", [&]() -> Result<bool> {
+    std::vector<TopoDS_Edge> const edges = edgesOf(shape->shape);
+    TopoDS_Edge ea, eb;
+    if (!pick(edges, a, ea) || !pick(edges, b, eb)) return noEdge();
+    double first = 0, last = 0;
+    Handle(Geom_Curve) carrier = BRep_Tool::Curve(ea, first, last);
+    if (carrier.IsNull()) return false;
+    GeomAdaptor_Curve const curve(carrier);
+    BRepAdaptor_Curve const other(eb);
+    double const t0 = other.FirstParameter(), t1 = other.LastParameter();
+    for (double const t : {t0, 0.5 * (t0 + t1), t1}) {
+      gp_Pnt const p = other.Value(t);
+      double distance = 0;
+      switch (curve.GetType()) {
+        case GeomAbs_Line: distance = curve.Line().Distance(p); break;
+        case GeomAbs_Circle: distance = curve.Circle().Distance(p); break;
+        default: {
+          GeomAPI_ProjectPointOnCurve projection(p, carrier);
+          if (projection.NbPoints() == 0) return false;
+          distance = projection.LowerDistance();
+        }
+      }
+      if (!(distance <= kOnEdge)) return false;
+    }
+    return true;
   });
 }
 

@@ -35,6 +35,12 @@ Result<double> edgeAngle(ShapePtr const& a, unsigned int edgeA, ShapePtr const& 
 Result<bool> faceContainsPoint(ShapePtr const& shape, unsigned int face, double const* point);
 Result<bool> edgeContainsPoint(ShapePtr const& shape, unsigned int edge, double const* point);
 
+// Whether face b lies on the surface that carries face a (edge b on the curve of edge a), as
+// the pieces of one face or edge that an operation split do. Two faces of one plane or edges of
+// one line are on it; two edges where the same two faces meet on different lines are not.
+Result<bool> faceOnSurfaceOf(ShapePtr const& shape, unsigned int a, unsigned int b);
+Result<bool> edgeOnCurveOf(ShapePtr const& shape, unsigned int a, unsigned int b);
+
 // The number of the face nearest the point, when no farther than maxDistance; the lowest
 // number wins a tie.
 Result<unsigned int> faceAtPoint(ShapePtr const& shape, double const* point, double maxDistance);

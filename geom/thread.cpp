@@ -25,12 +25,19 @@
 
 #include "core/constants.h"
 #include "geom/boolean.h"
+#include "geom/numbering.h"
 #include "geom/occt_sweep.h"
 
 namespace dulko::geom {
 namespace detail {
 
 constexpr double kTan30 = 0.5773502691896258;
+constexpr double kOnOneCylinder = 1e-6;  // radii and axes this close are one cylinder's
+
+// The faces of a list that carry one name and lie on one cylinder are the pieces of one face that
+// a split left: they are threaded once, over their joint extent, as the face was picked whole.
+std::vector<CylinderFace> joinPieces(std::vector<CylinderFace> cylinders, std::uint32_t const* faces,
+                                     std::vector<FaceIdentity> const& names);
 
 // The description of one cylindrical face; kernel failures propagate to the caller's guard.
 Result<CylinderFace> describeCylinder(ShapePtr const& body, std::uint32_t face) {
@@ -90,6 +97,45 @@ ThreadSizes threadSizes(bool hole, double pitch, double clearance) {
   s.outer = s.half + 0.1 * pitch * kTan30;
   s.inner = std::max(0.01 * pitch, s.half - s.depth * kTan30);
   return s;
+}
+
+std::vector<CylinderFace> joinPieces(std::vector<CylinderFace> cylinders, std::uint32_t const* faces,
+                                     std::vector<FaceIdentity> const& names) {
+  auto nameOf = [&](std::size_t i) -> FaceIdentity const* {
+    return faces[i] < names.size() && !names[faces[i]].unnamed() ? &names[faces[i]] : nullptr;
+  };
+  auto dot = [](double const* a, double const* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  std::vector<CylinderFace> out;
+  std::vector<FaceIdentity const*> outNames;
+  for (std::size_t i = 0; i < cylinders.size(); ++i) {
+    CylinderFace const& piece = cylinders[i];
+    FaceIdentity const* name = nameOf(i);
+    bool joined = false;
+    for (std::size_t k = 0; k < out.size() && !joined; ++k) {
+      CylinderFace& whole = out[k];
+      if (name == nullptr || outNames[k] == nullptr || !(*name == *outNames[k])) continue;
+      if (piece.inner != whole.inner || std::abs(piece.radius - whole.radius) > kOnOneCylinder) continue;
+      double const along = dot(piece.axis, whole.axis);
+      if (std::abs(along) < 1 - 1e-9) continue;
+      double offset[3];
+      for (int c = 0; c < 3; ++c) offset[c] = piece.origin[c] - whole.origin[c];
+      double const t = dot(offset, whole.axis);
+      double off = 0;
+      for (int c = 0; c < 3; ++c) off += std::pow(offset[c] - t * whole.axis[c], 2);
+      if (std::sqrt(off) > kOnOneCylinder) continue;
+      // The joint extent along the kept piece's axis; a piece may run the other way.
+      double const low = std::min({0.0, along > 0 ? t : t - piece.length});
+      double const high = std::max({whole.length, along > 0 ? t + piece.length : t});
+      for (int c = 0; c < 3; ++c) whole.origin[c] += low * whole.axis[c];
+      whole.length = high - low;
+      joined = true;
+    }
+    if (!joined) {
+      out.push_back(piece);
+      outNames.push_back(name);
+    }
+  }
+  return out;
 }
 
 }  // namespace detail
@@ -205,6 +251,9 @@ Result<ShapePtr> thread(ShapePtr const& body, std::uint32_t const* faces, std::s
       if (!described) return *described.error;
       cylinders.push_back(*described);
     }
+    auto names = faceNameList(body);
+    if (!names) return *names.error;
+    cylinders = detail::joinPieces(std::move(cylinders), faces, *names);
     ShapePtr working = body;
     for (auto const& cyl : cylinders) {
       auto next = threadOne(working, cyl, pitch, length, clearance, leftHanded, reversed);

@@ -98,6 +98,18 @@ bool containsOrFalse(const Result<bool>& tested) { return tested && *tested; }
 
 std::uint32_t clampOrdinal(std::size_t i) { return static_cast<std::uint32_t>(i); }
 
+template <class Name>
+std::vector<std::uint32_t> piecesOf(const std::vector<Name>& names, std::uint32_t chosen,
+                                    const detail::Joined& joined) {
+  std::vector<std::uint32_t> out;
+  if (chosen >= names.size()) return out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i == chosen || !(names[i] == names[chosen])) continue;
+    if (joined(chosen, clampOrdinal(i))) out.push_back(clampOrdinal(i));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::int64_t faceScore(const FaceIdentity& a, const FaceIdentity& b) {
@@ -151,26 +163,52 @@ Result<doc::FaceMatch, Error> chooseEdge(const std::vector<EdgeIdentity>& names,
   return select(candidates, hint, hits, size, kEdgeGone);
 }
 
+std::vector<std::uint32_t> otherPieces(const std::vector<FaceIdentity>& names, std::uint32_t chosen,
+                                       const Joined& joined) {
+  return piecesOf(names, chosen, joined);
+}
+
+std::vector<std::uint32_t> otherPieces(const std::vector<EdgeIdentity>& names, std::uint32_t chosen,
+                                       const Joined& joined) {
+  return piecesOf(names, chosen, joined);
+}
+
 }  // namespace detail
 
 Result<doc::FaceMatch, Error> matchFace(const geom::ShapePtr& shape, const FaceIdentity& stored, std::uint32_t hint,
-                                        const double* witness) {
+                                        const double* witness, std::vector<std::uint32_t>* others) {
   if (!shape || !namesFace(stored)) return lost(kFaceGone);
   auto names = geom::faceNameList(shape);
   if (!names) return *names.error;
   const detail::Probe hits = [&](std::uint32_t i) { return containsOrFalse(geom::faceContainsPoint(shape, i, witness)); };
   const detail::Measure area = [&](std::uint32_t i) { return sizeOr0(geom::faceArea(shape, i)); };
-  return detail::chooseFace(*names, stored, hint, witness != nullptr ? &hits : nullptr, area);
+  auto found = detail::chooseFace(*names, stored, hint, witness != nullptr ? &hits : nullptr, area);
+  if (found && others != nullptr) {
+    const detail::Joined onSurface = [&](std::uint32_t a, std::uint32_t b) {
+      return containsOrFalse(geom::faceOnSurfaceOf(shape, a, b));
+    };
+    std::vector<std::uint32_t> pieces = detail::otherPieces(*names, found->index, onSurface);
+    others->insert(others->end(), pieces.begin(), pieces.end());
+  }
+  return found;
 }
 
 Result<doc::FaceMatch, Error> matchEdge(const geom::ShapePtr& shape, const EdgeIdentity& stored, std::uint32_t hint,
-                                        const double* witness) {
+                                        const double* witness, std::vector<std::uint32_t>* others) {
   if (!shape || !namesFace(stored.a) || !namesFace(stored.b) || stored.a == stored.b) return lost(kEdgeGone);
   auto names = geom::edgeNameList(shape);
   if (!names) return *names.error;
   const detail::Probe hits = [&](std::uint32_t i) { return containsOrFalse(geom::edgeContainsPoint(shape, i, witness)); };
   const detail::Measure length = [&](std::uint32_t i) { return sizeOr0(geom::edgeLength(shape, i)); };
-  return detail::chooseEdge(*names, stored, hint, witness != nullptr ? &hits : nullptr, length);
+  auto found = detail::chooseEdge(*names, stored, hint, witness != nullptr ? &hits : nullptr, length);
+  if (found && others != nullptr) {
+    const detail::Joined onCurve = [&](std::uint32_t a, std::uint32_t b) {
+      return containsOrFalse(geom::edgeOnCurveOf(shape, a, b));
+    };
+    std::vector<std::uint32_t> pieces = detail::otherPieces(*names, found->index, onCurve);
+    others->insert(others->end(), pieces.begin(), pieces.end());
+  }
+  return found;
 }
 
 geom::ShapePtr bodyShapeAt(const doc::Document& document, const Cache& cache, std::uint64_t asOf, Id body) {

@@ -24,10 +24,14 @@ std::int64_t faceScore(const FaceIdentity& a, const FaceIdentity& b);
 // The face (edge) of `shape` that a stored name means now. `hint` is the ordinal the reference
 // recorded, `witness` a world point that lay on it then, or null. Exact when the name alone, or
 // with the witness, singled it out; otherwise a tie-break or a partial name chose.
+// With `others`, the other pieces of the face (edge) found are appended to it, in face order:
+// every face that carries its name on the surface (curve) it lies on. A split gives every piece
+// the name of the face it split, so a reader that takes a set of faces or edges takes them all,
+// as the user picked the whole; one that needs a single face keeps the one found.
 Result<doc::FaceMatch, Error> matchFace(const geom::ShapePtr& shape, const FaceIdentity& stored, std::uint32_t hint,
-                                        const double* witness);
+                                        const double* witness, std::vector<std::uint32_t>* others = nullptr);
 Result<doc::FaceMatch, Error> matchEdge(const geom::ShapePtr& shape, const EdgeIdentity& stored, std::uint32_t hint,
-                                        const double* witness);
+                                        const double* witness, std::vector<std::uint32_t>* others = nullptr);
 
 // The choice the matchers make over a body's name list, with the kernel's tests handed in:
 // `hits(i)` whether the witness lies on candidate i, `size(i)` its area or length (0 when it
@@ -39,6 +43,13 @@ Result<doc::FaceMatch, Error> chooseFace(const std::vector<FaceIdentity>& names,
                                          std::uint32_t hint, const Probe* hits, const Measure& size);
 Result<doc::FaceMatch, Error> chooseEdge(const std::vector<EdgeIdentity>& names, const EdgeIdentity& stored,
                                          std::uint32_t hint, const Probe* hits, const Measure& size);
+// The other pieces of candidate `chosen`: every other candidate that carries its very name and
+// for which `joined(chosen, i)` holds, in order. `joined` is asked about those names only.
+using Joined = std::function<bool(std::uint32_t, std::uint32_t)>;
+std::vector<std::uint32_t> otherPieces(const std::vector<FaceIdentity>& names, std::uint32_t chosen,
+                                       const Joined& joined);
+std::vector<std::uint32_t> otherPieces(const std::vector<EdgeIdentity>& names, std::uint32_t chosen,
+                                       const Joined& joined);
 }  // namespace detail
 
 // The body as the first `asOf` features of the timeline left it, replayed from the cached

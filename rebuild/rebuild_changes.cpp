@@ -1,6 +1,8 @@
 // The builds that change one body in a step: fillets and chamfers of its edges, shells and
 // threads on its faces, and moves and copies of the whole body. Every reference of a list is
 // found again in the body its first reference names, as the features before this one left it.
+#include <algorithm>
+
 #include "geom/bevel.h"
 #include "geom/shell.h"
 #include "geom/thread.h"
@@ -13,6 +15,20 @@ namespace {
 
 std::string needsPositive(const doc::Feature& feature, const char* what) {
   return "'" + feature.name + "' needs a " + what + " greater than zero";
+}
+
+// Builds with `make(n)` over the first n entries of a list whose first `matched` entries are
+// what the picks found and whose others, up to `total`, are the other pieces of those: over all,
+// and when the kernel cannot take the pieces, over the picks' own alone, with the feature warned
+// `partial`, so that a piece left as it was never passes for done.
+template <class Make>
+auto withPieces(Walk& walk, std::size_t matched, std::size_t total, const char* partial, Make&& make)
+    -> decltype(make(total)) {
+  auto made = make(total);
+  if (made || total == matched) return made;
+  auto fewer = make(matched);
+  if (fewer) walk.warn(partial);
+  return fewer;
 }
 
 }  // namespace
@@ -32,38 +48,64 @@ void Walk::buildBevel(doc::Feature& feature) {
 
   const char* inexact = chamfer ? "the model changed under this chamfer; the closest matching edges were used"
                                 : "the model changed under this fillet; the closest matching edges were used";
+  const bool flats = bevel.flats.size() == bevel.edges.size();
+  // The edges the picks found, then the other pieces of split ones; each piece is named by its
+  // edge's slot, so that its faces share a name as the pieces of a split face do.
   std::vector<std::uint32_t> edges;
-  std::vector<double> sizes;
+  std::vector<std::uint64_t> slots;
+  std::vector<std::uint32_t> pieces;
+  std::vector<std::uint64_t> pieceSlots;
   edges.reserve(bevel.edges.size());
-  for (const doc::Ref& ref : bevel.edges) {
+  for (std::size_t k = 0; k < bevel.edges.size(); ++k) {
+    const doc::Ref& ref = bevel.edges[k];
     std::optional<Frame> witness;
     if (ref.edgeWitness != doc::EdgeWitnessSide::none) {
       if (auto frame = document.edgeWitnessFrame(ref, position)) witness = *frame;
     }
-    auto found = matchEdgeIn(feature, shape, ref, witness ? &*witness : nullptr, inexact);
+    auto found = matchEdgeIn(feature, shape, ref, witness ? &*witness : nullptr, inexact, &pieces);
     if (!found) return;
     edges.push_back(found->index);
-    sizes.push_back(size->value);
+    slots.push_back(flats ? bevel.flats[k] : 0);
+    pieceSlots.resize(pieces.size(), slots.back());
   }
-  const std::uint64_t* slots = bevel.flats.size() == bevel.edges.size() ? bevel.flats.data() : nullptr;
-  auto made = chamfer ? geom::chamfer(shape, edges.data(), sizes.data(), edges.size(), feature.id, slots, nullptr)
-                      : geom::fillet(shape, edges.data(), sizes.data(), edges.size(), feature.id, slots, nullptr);
+  const std::size_t matched = edges.size();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (std::find(edges.begin(), edges.end(), pieces[i]) != edges.end()) continue;
+    edges.push_back(pieces[i]);
+    slots.push_back(pieceSlots[i]);
+  }
+  const std::vector<double> sizes(edges.size(), size->value);
+  const std::uint64_t* named = flats ? slots.data() : nullptr;
+  auto made = withPieces(*this, matched, edges.size(),
+                         chamfer ? "not every piece of a split edge could be bevelled; only the pieces picked were"
+                                 : "not every piece of a split edge could be rounded; only the pieces picked were",
+                         [&](std::size_t n) {
+                           const std::uint32_t* e = edges.data();
+                           return chamfer ? geom::chamfer(shape, e, sizes.data(), n, feature.id, named, nullptr)
+                                          : geom::fillet(shape, e, sizes.data(), n, feature.id, named, nullptr);
+                         });
   if (!made) return fail(feature, made.error->message);
   finish(feature, FeatureOutput{{}, {{body, std::move(*made), nullptr}}, {}});
 }
 
 std::optional<std::vector<std::uint32_t>> Walk::matchFaceList(doc::Feature& feature, const geom::ShapePtr& shape,
-                                                              const std::vector<doc::Ref>& refs, const char* inexact) {
+                                                              const std::vector<doc::Ref>& refs, const char* inexact,
+                                                              std::size_t& matched) {
   std::vector<std::uint32_t> faces;
+  std::vector<std::uint32_t> pieces;
   faces.reserve(refs.size());
   for (const doc::Ref& ref : refs) {
     std::optional<Frame> witness;
     if (ref.hasFaceWitness) {
       if (auto frame = document.faceWitnessFrame(ref, position)) witness = *frame;
     }
-    auto found = matchFaceIn(feature, shape, ref, witness ? &*witness : nullptr, inexact);
+    auto found = matchFaceIn(feature, shape, ref, witness ? &*witness : nullptr, inexact, &pieces);
     if (!found) return std::nullopt;
     faces.push_back(found->index);
+  }
+  matched = faces.size();
+  for (std::uint32_t piece : pieces) {
+    if (std::find(faces.begin(), faces.end(), piece) == faces.end()) faces.push_back(piece);
   }
   return faces;
 }
@@ -78,10 +120,15 @@ void Walk::buildShell(doc::Feature& feature) {
   auto thickness = document.symbols.valueOf(shell.thickness);
   if (!thickness) return fail(feature, thickness.error->message);
   if (!(thickness->value > 0)) return fail(feature, needsPositive(feature, "thickness"));
-  auto faces =
-      matchFaceList(feature, shape, shell.faces, "the model changed under this shell; the closest matching faces were used");
+  std::size_t matched = 0;
+  auto faces = matchFaceList(feature, shape, shell.faces,
+                             "the model changed under this shell; the closest matching faces were used", matched);
   if (!faces) return;
-  auto made = geom::shell(shape, faces->data(), faces->size(), thickness->value, feature.id);
+  auto made = withPieces(*this, matched, faces->size(),
+                         "not every piece of a split face could be opened; only the pieces picked were",
+                         [&](std::size_t n) {
+                           return geom::shell(shape, faces->data(), n, thickness->value, feature.id);
+                         });
   if (!made) return fail(feature, made.error->message);
   finish(feature, FeatureOutput{{}, {{body, std::move(*made), nullptr}}, {}});
 }
@@ -102,12 +149,17 @@ void Walk::buildThread(doc::Feature& feature) {
   }
   if (!(values[0] > 0)) return fail(feature, needsPositive(feature, "pitch"));
   if (!(values[1] > 0)) return fail(feature, needsPositive(feature, "length"));
+  std::size_t matched = 0;
   auto faces = matchFaceList(feature, shape, thread.faces,
-                             "the model changed under this thread; the closest matching faces were used");
+                             "the model changed under this thread; the closest matching faces were used", matched);
   if (!faces) return;
   // The thread's offset is the clearance between its flanks and the mating part.
-  auto made = geom::thread(shape, faces->data(), faces->size(), values[0], values[1], values[2], thread.leftHanded,
-                           thread.reversed);
+  auto made = withPieces(*this, matched, faces->size(),
+                         "not every piece of a split face could be threaded; only the pieces picked were",
+                         [&](std::size_t n) {
+                           return geom::thread(shape, faces->data(), n, values[0], values[1], values[2],
+                                               thread.leftHanded, thread.reversed);
+                         });
   if (!made) return fail(feature, made.error->message);
   finish(feature, FeatureOutput{{}, {{body, std::move(*made), nullptr}}, {}});
 }

@@ -25,11 +25,12 @@ void framePoint(const Frame& frame, double s, double t, double out[3]) {
 }  // namespace
 
 std::optional<doc::FaceMatch> Walk::matchFaceIn(doc::Feature& feature, const geom::ShapePtr& shape,
-                                                const doc::Ref& ref, const Frame* witness, const char* inexact) {
+                                                const doc::Ref& ref, const Frame* witness, const char* inexact,
+                                                std::vector<std::uint32_t>* others) {
   double point[3];
   const bool hasWitness = witness != nullptr && ref.hasFaceWitness;
   if (hasWitness) framePoint(*witness, ref.faceU, ref.faceV, point);
-  auto found = matchFace(shape, ref.face, ref.selectorIndex, hasWitness ? point : nullptr);
+  auto found = matchFace(shape, ref.face, ref.selectorIndex, hasWitness ? point : nullptr, others);
   if (!found) {
     fail(feature, found.error->message);
     return std::nullopt;
@@ -39,11 +40,12 @@ std::optional<doc::FaceMatch> Walk::matchFaceIn(doc::Feature& feature, const geo
 }
 
 std::optional<doc::FaceMatch> Walk::matchEdgeIn(doc::Feature& feature, const geom::ShapePtr& shape,
-                                                const doc::Ref& ref, const Frame* witness, const char* inexact) {
+                                                const doc::Ref& ref, const Frame* witness, const char* inexact,
+                                                std::vector<std::uint32_t>* others) {
   double point[3];
   const bool hasWitness = witness != nullptr && ref.edgeWitness != doc::EdgeWitnessSide::none;
   if (hasWitness) framePoint(*witness, ref.edgeU, ref.edgeV, point);
-  auto found = matchEdge(shape, ref.edge, ref.selectorIndex, hasWitness ? point : nullptr);
+  auto found = matchEdge(shape, ref.edge, ref.selectorIndex, hasWitness ? point : nullptr, others);
   if (!found) {
     fail(feature, found.error->message);
     return std::nullopt;

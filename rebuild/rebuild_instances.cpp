@@ -310,12 +310,19 @@ class InstanceBuild {
       auto measured = geom::edgeLength(shape, i);
       return measured ? *measured : 0.0;
     };
+    const detail::Joined onCurve = [&](std::uint32_t a, std::uint32_t b) {
+      auto on = geom::edgeOnCurveOf(shape, a, b);
+      return on && *on;
+    };
 
     const std::size_t count = instances_.size() * bevel.edges.size();
     std::vector<std::uint32_t> edges;
     std::vector<double> sizes;
     std::vector<std::uint64_t> slots;
     std::vector<NameStep> steps;
+    std::vector<std::uint32_t> pieces;
+    std::vector<std::uint64_t> pieceSlots;
+    std::vector<NameStep> pieceSteps;
     edges.reserve(count);
     sizes.reserve(count);
     slots.reserve(count);
@@ -360,12 +367,35 @@ class InstanceBuild {
         sizes.push_back(size->value);
         slots.push_back(flats ? bevel.flats[k] : 0);
         steps.push_back(step);
+        // The other pieces of a split edge, named as their edge's faces.
+        for (std::uint32_t piece : detail::otherPieces(*names, m->index, onCurve)) {
+          pieces.push_back(piece);
+          pieceSlots.push_back(slots.back());
+          pieceSteps.push_back(step);
+        }
       }
     }
-    auto made = chamfer ? geom::chamfer(shape, edges.data(), sizes.data(), edges.size(), seed.id, slots.data(),
-                                        steps.data())
-                        : geom::fillet(shape, edges.data(), sizes.data(), edges.size(), seed.id, slots.data(),
-                                       steps.data());
+    const std::size_t matched = edges.size();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (std::find(edges.begin(), edges.end(), pieces[i]) != edges.end()) continue;
+      edges.push_back(pieces[i]);
+      sizes.push_back(size->value);
+      slots.push_back(pieceSlots[i]);
+      steps.push_back(pieceSteps[i]);
+    }
+    // When the kernel cannot take the pieces, the picks' own edges alone, said.
+    auto bevelFirst = [&](std::size_t n) {
+      return chamfer ? geom::chamfer(shape, edges.data(), sizes.data(), n, seed.id, slots.data(), steps.data())
+                     : geom::fillet(shape, edges.data(), sizes.data(), n, seed.id, slots.data(), steps.data());
+    };
+    auto made = bevelFirst(edges.size());
+    if (!made && edges.size() > matched) {
+      made = bevelFirst(matched);
+      if (made) {
+        walk_.warn(std::string("not every piece of a split edge could be ") + (chamfer ? "bevelled" : "rounded") +
+                   " on the instances of '" + seed.name + "'; only the pieces picked were");
+      }
+    }
     if (!made) return fail(made.error->message);
     if (onCopies) {
       copies_ = std::move(*made);

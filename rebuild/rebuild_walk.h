@@ -78,15 +78,21 @@ class Walk {
   std::optional<Matched> matchEdgeRef(doc::Feature& feature, const doc::Ref& ref, const Frame* witness,
                                       const char* inexact);
   // The same matches in a shape the caller already holds (the other references of a list are
-  // found in the first one's body). Empty when the feature has failed (markFailed called).
+  // found in the first one's body). Empty when the feature has failed (markFailed called). With
+  // `others`, the other pieces of the face (edge) found are appended to it: a reader that takes a
+  // set takes every piece of a split face or edge.
   std::optional<doc::FaceMatch> matchFaceIn(doc::Feature& feature, const geom::ShapePtr& shape, const doc::Ref& ref,
-                                            const Frame* witness, const char* inexact);
+                                            const Frame* witness, const char* inexact,
+                                            std::vector<std::uint32_t>* others = nullptr);
   std::optional<doc::FaceMatch> matchEdgeIn(doc::Feature& feature, const geom::ShapePtr& shape, const doc::Ref& ref,
-                                            const Frame* witness, const char* inexact);
+                                            const Frame* witness, const char* inexact,
+                                            std::vector<std::uint32_t>* others = nullptr);
   // The ordinals of a shell's or thread's faces in that body, each witnessed where the reference
-  // carries a witness. Empty when the feature has failed.
+  // carries a witness: the `matched` faces the references found, in their order, then the other
+  // pieces of those that splits left. Empty when the feature has failed.
   std::optional<std::vector<std::uint32_t>> matchFaceList(doc::Feature& feature, const geom::ShapePtr& shape,
-                                                         const std::vector<doc::Ref>& refs, const char* inexact);
+                                                         const std::vector<doc::Ref>& refs, const char* inexact,
+                                                         std::size_t& matched);
 
   // Applies a body operation to a tool solid: a new body under the feature's id, or the tool
   // joined to, cut from or intersected with the targets. Appends what it made to `output`.
