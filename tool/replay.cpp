@@ -62,8 +62,9 @@ bool Replay::command(const serial::CommandStatement& statement) {
     std::string message = builder.error.empty() ? std::string("could not build the command") : builder.error;
     if (!expectation.empty()) {
       std::string expected = takeExpectation();
-      if (expected == dk_status_name(DK_STATUS_INVALID_ARGUMENT)) return true;
-      return fail("expected " + expected + ", got invalid-argument: " + message);
+      const int status = builder.errorStatus != 0 ? builder.errorStatus : DK_STATUS_INVALID_ARGUMENT;
+      if (expected == dk_status_name(status)) return true;
+      return fail("expected " + expected + ", got " + dk_status_name(status) + ": " + message);
     }
     return fail(message);
   }
