@@ -66,6 +66,8 @@ bool Replay::command(const serial::CommandStatement& statement) {
       if (expected == dk_status_name(status)) return true;
       return fail("expected " + expected + ", got " + dk_status_name(status) + ": " + message);
     }
+    // A pick the engine refuses before the command is built reads as its refusal of the command.
+    if (builder.errorStatus != 0) return fail(statusWithLastError(builder.errorStatus));
     return fail(message);
   }
   std::uint64_t pending = builder.pending;
