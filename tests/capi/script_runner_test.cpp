@@ -203,8 +203,14 @@ TEST_F(ScriptRunnerTest, APickOnABodyAStepGaveOrTookAFeatureWaitsForThePump) {
   const std::string refused =
       "'Extrude1' is not built as it stands \xE2\x80\x94 an undo or redo changed it since the last pump; pump first, "
       "then pick again";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  std::string b, other;
+  auto bodies = [&](std::string text) {
+    for (std::size_t at; (at = text.find('B')) != std::string::npos;) text.replace(at, 1, b);
+    for (std::size_t at; (at = text.find('C')) != std::string::npos;) text.replace(at, 1, other);
+    return text;
+  };
+  // Two overlapping blocks in a fresh engine, pumped: B is 40 x 20 x 10 at the origin.
+  auto blocks = [&] {
     dk_engine_destroy(e);
     ASSERT_EQ(dk_engine_create(&e), DK_STATUS_OK);
     ok("dcmd 1\n"
@@ -216,27 +222,25 @@ TEST_F(ScriptRunnerTest, APickOnABodyAStepGaveOrTookAFeatureWaitsForThePump) {
        "extrude profile ($o, 0) distance \"10\" -> $c\n"
        "!pump\n");
     ASSERT_EQ(d().features.size(), 4u);
-    const std::string b = std::to_string(d().features[1].id);
-    const std::string other = std::to_string(d().features[3].id);
-    auto bodies = [&](std::string text) {
-      for (std::size_t at; (at = text.find('B')) != std::string::npos;) text.replace(at, 1, b);
-      for (std::size_t at; (at = text.find('C')) != std::string::npos;) text.replace(at, 1, other);
-      return text;
-    };
+    b = std::to_string(d().features[1].id);
+    other = std::to_string(d().features[3].id);
+  };
+  auto picksRefused = [&](const char* after, std::size_t features) {
+    SCOPED_TRACE(after);
+    for (const std::string pick :
+         {"sketch on face (B, 5)", "sketch on face (B, facing (0, 0, 1))", "fillet edge (B, 0) radius \"1\""}) {
+      std::int32_t line = 0;
+      EXPECT_EQ(run("dcmd 1\n" + bodies(pick) + "\n", &line), DK_STATUS_NOT_FOUND) << pick;
+      EXPECT_EQ(line, 2) << pick;
+      EXPECT_EQ(dk_engine_last_error(e), refused) << pick;
+      EXPECT_EQ(d().features.size(), features) << pick;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    blocks();
     ok("dcmd 1\n" + bodies(c.feature) + "\n!pump\n");
     const std::size_t withFeature = d().features.size();
-
-    auto picksRefused = [&](const char* after, std::size_t features) {
-      SCOPED_TRACE(after);
-      for (const std::string pick : {"sketch on face (B, 5)", "sketch on face (B, facing (0, 0, 1))",
-                                     "fillet edge (B, 0) radius \"1\""}) {
-        std::int32_t line = 0;
-        EXPECT_EQ(run("dcmd 1\n" + bodies(pick) + "\n", &line), DK_STATUS_NOT_FOUND) << pick;
-        EXPECT_EQ(line, 2) << pick;
-        EXPECT_EQ(dk_engine_last_error(e), refused) << pick;
-        EXPECT_EQ(d().features.size(), features) << pick;
-      }
-    };
     ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
     picksRefused("undo", 4);
     ok("dcmd 1\n!pump\n");
@@ -254,6 +258,15 @@ TEST_F(ScriptRunnerTest, APickOnABodyAStepGaveOrTookAFeatureWaitsForThePump) {
               "fillet edge (B, 0) radius \"1\"\n"
               "!pump\n"));
   }
+
+  // A redo of a deletion takes the feature off again: the same wait.
+  blocks();
+  ok(bodies("dcmd 1\nfillet edge (B, 0) radius \"2\"\n!pump\n"));
+  ok("dcmd 1\ndelete feature " + std::to_string(d().features.back().id) + "\n!pump\n");
+  ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+  ok("dcmd 1\n!pump\n");
+  ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+  picksRefused("redo of a deletion", 4);
 }
 
 TEST_F(ScriptRunnerTest, ReadingFailuresAndNullArguments) {
