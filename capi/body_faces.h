@@ -15,4 +15,9 @@ namespace dulko::capi {
 int bodyFacesAlong(DkEngine* engine, std::uint64_t body, const double* direction, double cosine,
                    std::vector<geom::FacingFace>& out) noexcept;
 
+// DK_STATUS_OK when a pick on the body can be taken now; DK_STATUS_NOT_FOUND, with the engine's
+// last error saying why, when an undo or redo changed the body since the last pump, so that a
+// face found by its direction on the shape the pump left would not be the document's.
+int pickable(DkEngine* engine, std::uint64_t body) noexcept;
+
 }  // namespace dulko::capi

@@ -123,6 +123,18 @@ int bodyFacesAlong(DkEngine* engine, std::uint64_t body, const double* direction
   });
 }
 
+int pickable(DkEngine* engine, std::uint64_t body) noexcept {
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  try {
+    const doc::Document& document = engine->document;
+    if (!document.steppedSinceBuilt(body, document.features.size())) return DK_STATUS_OK;
+    engine->lastError = rebuild::steppedSinceBuilt(document, body).message;
+    return DK_STATUS_NOT_FOUND;
+  } catch (...) {
+    return DK_STATUS_INTERNAL;
+  }
+}
+
 }  // namespace dulko::capi
 
 extern "C" {

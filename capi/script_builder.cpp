@@ -115,6 +115,7 @@ const char* bevelWord(Kind kind) {
 
 bool ScriptBuilder::resolve(const SymbolRef& ref, std::uint64_t& id) {
   error.clear();
+  errorStatus = 0;
   if (ref.name.empty()) {
     id = ref.id;
     return true;
@@ -196,6 +197,7 @@ bool ScriptBuilder::accepts(InputKind kind, const Offered& candidate, std::strin
 
 bool ScriptBuilder::takeInput(const serial::InputClause& input) {
   error.clear();
+  errorStatus = 0;
   const std::string prefix = std::string("input ") + kindWord(input.kind) + " $" + input.name + ": ";
   std::string firstReason;
   bool anyOffered = false;
@@ -279,11 +281,23 @@ bool ScriptBuilder::resolveFace(const ProfileClause& clause, std::uint64_t body,
   return false;
 }
 
+bool ScriptBuilder::pickFace(const ProfileClause& clause, std::uint64_t body, std::uint32_t& face) {
+  if (clause.byFacing && engine != nullptr) {
+    const int status = capi::pickable(engine, body);
+    if (status != DK_STATUS_OK) {
+      error = dk_engine_last_error(engine);
+      errorStatus = status;
+      return false;
+    }
+  }
+  return resolveFace(clause, body, face);
+}
+
 bool ScriptBuilder::resolvePlaneSide(const PlaneSideClause& side, DkRef& out) {
   if (side.isFace) {
     std::uint64_t body = 0;
     std::uint32_t face = 0;
-    if (!resolve(side.face.symbol, body) || !resolveFace(side.face, body, face)) return false;
+    if (!resolve(side.face.symbol, body) || !pickFace(side.face, body, face)) return false;
     out = dk_ref_body_face(body, face);
     return true;
   }
@@ -338,7 +352,7 @@ class Build {
 
   // A face clause's body and face.
   bool face(const ProfileClause& clause, std::uint64_t& body, std::uint32_t& index) {
-    return b_.resolve(clause.symbol, body) && b_.resolveFace(clause, body, index);
+    return b_.resolve(clause.symbol, body) && b_.pickFace(clause, body, index);
   }
 
   const char* expression(std::size_t i) const { return s_.expressions[i].c_str(); }
@@ -441,7 +455,7 @@ class Build {
     for (const ProfileClause& clause : s_.faces) {
       std::uint64_t id = 0;
       std::uint32_t index = 0;
-      if (!b_.resolve(clause.symbol, id) || !sameBody(seen, body, id) || !b_.resolveFace(clause, id, index)) {
+      if (!b_.resolve(clause.symbol, id) || !sameBody(seen, body, id) || !b_.pickFace(clause, id, index)) {
         return nullptr;
       }
       indices.push_back(index);
@@ -666,6 +680,7 @@ class Build {
 
 DkCommand* ScriptBuilder::build(const CommandStatement& statement) {
   error.clear();
+  errorStatus = 0;
   pending = 0;
   DkCommand* command = Build(*this, statement).run();
   // A refusal after the parameter lookup leaves no pending id behind.

@@ -44,6 +44,7 @@ class ScriptBuilder {
   std::map<std::string, FaceBinding> faces;
   std::vector<Offered> offered;  // in offering order
   std::string error;             // the last failure's message; empty when none
+  int errorStatus = 0;           // that failure's status when it is not invalid-argument, else 0
 
   // The id of an operand: its number when written as one (0 when absent), else its bound id.
   bool resolve(const serial::SymbolRef& ref, std::uint64_t& id);
@@ -66,6 +67,9 @@ class ScriptBuilder {
 
   // The face index a face clause names on `body` (its symbol already resolved to it).
   bool resolveFace(const serial::ProfileClause& clause, std::uint64_t body, std::uint32_t& face);
+  // The same for a face a command picks: one named by its direction is refused, as the engine
+  // refuses picks by ordinal, while an undo or redo has left the body unlike its last pump.
+  bool pickFace(const serial::ProfileClause& clause, std::uint64_t body, std::uint32_t& face);
   // The plane or face reference of a plane side; `out` is written only on success.
   bool resolvePlaneSide(const serial::PlaneSideClause& side, DkRef& out);
 };

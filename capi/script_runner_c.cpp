@@ -108,7 +108,7 @@ class Run {
 
   int builderFailure(const char* fallback = "") {
     message_ = builder_.error.empty() ? fallback : builder_.error;
-    return DK_STATUS_INVALID_ARGUMENT;
+    return builder_.errorStatus != 0 ? builder_.errorStatus : DK_STATUS_INVALID_ARGUMENT;
   }
 
   int engineFailure(int status) {

@@ -129,7 +129,10 @@ void Walk::buildSketch(doc::Feature& feature) {
     if (sketch.face.hasFaceWitness) {
       if (auto frame = document.sketchFrame(feature.id)) witness = *frame;
     }
-    if (!matchFaceRef(feature, sketch.face, witness ? &*witness : nullptr, kSketchFaceMoved)) return;
+    if (!matchFaceRef(feature, sketch.face, witness ? &*witness : nullptr, kSketchFaceMoved)) {
+      forgetSolve(feature);
+      return;
+    }
   }
   if (auto solved = solveKeepingMoves(feature.id, sketch); !solved) return fail(feature, solved.error->message);
   if (auto fonts = sketch::checkTexts(sketch); !fonts) return fail(feature, fonts.error->message);

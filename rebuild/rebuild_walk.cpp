@@ -7,6 +7,7 @@
 #include "geom/tessellate.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_walk.h"
+#include "sketch/solve.h"
 
 namespace dulko::rebuild {
 
@@ -123,6 +124,7 @@ bool Walk::checkReferences(doc::Feature& feature) {
     if (settled) continue;
     auto resolved = document.resolve(ref);
     if (!resolved) {
+      forgetSolve(feature);
       fail(feature, resolved.error->message);
       return false;
     }
@@ -134,6 +136,7 @@ bool Walk::checkReferences(doc::Feature& feature) {
     const doc::Feature* upstream = featureById(ref.anchor);
     if (upstream != nullptr &&
         (upstream->state == doc::FeatureState::failed || upstream->state == doc::FeatureState::blocked)) {
+      forgetSolve(feature);
       feature.state = doc::FeatureState::blocked;
       feature.failure = kUpstreamFailed;
       cache.outputs.erase(feature.id);
@@ -142,6 +145,10 @@ bool Walk::checkReferences(doc::Feature& feature) {
     }
   }
   return true;
+}
+
+void Walk::forgetSolve(doc::Feature& feature) {
+  if (doc::Sketch* sketch = feature.sketch()) sketch::forgetSolve(*sketch);
 }
 
 void Walk::build(doc::Feature& feature) {
@@ -187,6 +194,7 @@ void Walk::finishWalk() {
   releaseSupersededStates();
   document.dirtyFeatures.clear();
   document.steppedFeatures.clear();
+  document.steppedBodies.clear();
   document.reevaluate = false;
 }
 

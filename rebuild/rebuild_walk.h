@@ -57,6 +57,10 @@ class Walk {
   void applyOutput(const FeatureOutput& output);
   // Reports the feature failed and drops its cached output; its state and text are set first.
   void markFailed(Id feature);
+  // A sketch that fails or is blocked before its solve is not solved this time: what an earlier
+  // solve found is dropped, so that it reads as after a load, which never solved it. Other
+  // features are left alone.
+  void forgetSolve(doc::Feature& feature);
   // Sets state failed with the text (never empty), then markFailed.
   void fail(doc::Feature& feature, std::string text);
   // The feature's warning, unless it has one already.

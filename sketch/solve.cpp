@@ -415,14 +415,18 @@ void sweepNotice(doc::Sketch& sketch, const expr::SymbolTable& symbols) {
 
 }  // namespace
 
-Result<Done, Error> solve(doc::Sketch& sketch, const expr::SymbolTable& symbols) {
+void forgetSolve(doc::Sketch& sketch) {
   sketch.dof = -1;
   sketch.conflicts.clear();
   sketch.solveMessage.clear();
-  std::vector<Id> keptFree = std::move(sketch.freeEntities);
   sketch.freeEntities.clear();
-  const std::uint64_t keptSignature = sketch.freedomSignature;
   sketch.freedomSignature = 0;
+}
+
+Result<Done, Error> solve(doc::Sketch& sketch, const expr::SymbolTable& symbols) {
+  std::vector<Id> keptFree = std::move(sketch.freeEntities);
+  const std::uint64_t keptSignature = sketch.freedomSignature;
+  forgetSolve(sketch);
 
   if (nothingToSolve(sketch)) {
     sketch.dof = 0;

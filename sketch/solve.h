@@ -20,6 +20,10 @@ namespace dulko::sketch {
 // reset (dof -1), except that an inconsistent system lists its conflicting ids.
 Result<Done, Error> solve(doc::Sketch& sketch, const expr::SymbolTable& symbols);
 
+// Resets the outputs of the last solve to those of a sketch never solved (dof -1, nothing free,
+// no conflicts, no notice). Positions are not touched.
+void forgetSolve(doc::Sketch& sketch);
+
 // Moves point `point` toward (u, v) and re-solves the rest around it. Leaves the solve outputs
 // alone; a failed drag leaves every position as it was.
 Result<Done, Error> dragSolve(doc::Sketch& sketch, const expr::SymbolTable& symbols, Id point, double u, double v);

@@ -62,9 +62,12 @@ bool Replay::command(const serial::CommandStatement& statement) {
     std::string message = builder.error.empty() ? std::string("could not build the command") : builder.error;
     if (!expectation.empty()) {
       std::string expected = takeExpectation();
-      if (expected == dk_status_name(DK_STATUS_INVALID_ARGUMENT)) return true;
-      return fail("expected " + expected + ", got invalid-argument: " + message);
+      const int status = builder.errorStatus != 0 ? builder.errorStatus : DK_STATUS_INVALID_ARGUMENT;
+      if (expected == dk_status_name(status)) return true;
+      return fail("expected " + expected + ", got " + dk_status_name(status) + ": " + message);
     }
+    // A pick the engine refuses before the command is built reads as its refusal of the command.
+    if (builder.errorStatus != 0) return fail(statusWithLastError(builder.errorStatus));
     return fail(message);
   }
   std::uint64_t pending = builder.pending;

@@ -58,6 +58,7 @@ Result<Done, Error> deleteFeature(Document& d, const Command& c, Out& out) {
     free = left.begin();
   }
 
+  d.noteLeaving(d.features[index]);
   d.features.erase(d.features.begin() + static_cast<std::ptrdiff_t>(index));
   d.noteFeaturesChanged();
   d.reevaluate = true;

@@ -8,6 +8,7 @@
 #include "doc/model/id_walk.h"
 #include "doc/commands/interpreter.h"
 #include "doc/commands/part_kinds.h"
+#include "sketch/solve.h"
 
 namespace dulko::doc::part_kinds {
 namespace {
@@ -90,14 +91,6 @@ class Duplication {
   std::vector<std::pair<Id, Id>> copies_;
 };
 
-void forgetSolve(Sketch& s) {
-  s.dof = -1;
-  s.conflicts.clear();
-  s.solveMessage.clear();
-  s.freeEntities.clear();
-  s.freedomSignature = 0;
-}
-
 }  // namespace
 
 Result<Done, Error> duplicatePart(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
@@ -169,7 +162,7 @@ Result<Done, Error> duplicatePart(Document& d, const Command& c, const CommandRe
     out.mintedFeatureNames.push_back(f.name);
     f.state = FeatureState::ok;
     f.failure.clear();
-    if (Sketch* s = f.sketch()) forgetSolve(*s);
+    if (Sketch* s = f.sketch()) sketch::forgetSolve(*s);
     copies.push_back(std::move(f));
   }
   for (Feature& f : copies) d.features.push_back(std::move(f));

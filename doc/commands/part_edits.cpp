@@ -99,7 +99,9 @@ Result<Done, Error> deletePart(Document& d, const Command& c, Out& out) {
   inverse.index = static_cast<std::uint64_t>(*found - d.parts.data());
 
   for (std::size_t i = d.features.size(); i-- > 0;) {
-    if (d.features[i].part == partId) inverse.features.push_back({i, d.features[i]});
+    if (d.features[i].part != partId) continue;
+    d.noteLeaving(d.features[i]);
+    inverse.features.push_back({i, d.features[i]});
   }
   if (!inverse.features.empty()) {
     std::erase_if(d.features, [partId](const Feature& f) { return f.part == partId; });

@@ -8,17 +8,40 @@ namespace dulko::doc {
 
 namespace {
 
-// Keeps the features an undo or redo listed from `from` on: until the next regeneration the
-// bodies they touch are not what the last one built. A feature listed before the step by a
-// command not yet built is left out: the built geometry still shows the state before that
-// command, which the step may well bring back.
-void noteStepped(Document& d, std::size_t from) {
+void sortUnique(std::vector<Id>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+// Keeps the features an undo or redo listed from `from` on, and the bodies of the features it
+// took out of the timeline: until the next regeneration the bodies they touch are not what the
+// last one built. A feature listed before the step by a command not yet built is left out: the
+// built geometry still shows the state before that command, which the step may well bring back.
+void noteStepped(Document& d, std::size_t from, const std::vector<Id>& leftBodies) {
+  if (!leftBodies.empty()) {
+    d.steppedBodies.insert(d.steppedBodies.end(), leftBodies.begin(), leftBodies.end());
+    sortUnique(d.steppedBodies);
+  }
   if (from >= d.dirtyFeatures.size()) return;
   std::vector<Id>& stepped = d.steppedFeatures;
   stepped.insert(stepped.end(), d.dirtyFeatures.begin() + static_cast<std::ptrdiff_t>(from), d.dirtyFeatures.end());
-  std::sort(stepped.begin(), stepped.end());
-  stepped.erase(std::unique(stepped.begin(), stepped.end()), stepped.end());
+  sortUnique(stepped);
 }
+
+// While it lives, the bodies of the features that leave the timeline are gathered in `bodies`;
+// they join the marks only when the step ends, as the features it lists do.
+class Leaving {
+ public:
+  explicit Leaving(std::vector<Id>*& slot) : slot_(slot) { slot_ = &bodies; }
+  ~Leaving() { slot_ = nullptr; }
+  Leaving(const Leaving&) = delete;
+  Leaving& operator=(const Leaving&) = delete;
+
+  std::vector<Id> bodies;
+
+ private:
+  std::vector<Id>*& slot_;
+};
 
 }  // namespace
 
@@ -65,6 +88,7 @@ Result<Done, Error> Document::undo() {
 
   // Each record marks what its command reaches on the state it left and on the state before it.
   const std::size_t marked = dirtyFeatures.size();
+  Leaving leaving(leaving_);
   for (std::size_t i = historyCursor; i-- > first;) {
     const CommandRecord record = history[i].unpack();
     markAcross(record.command, record.inverse.subject, true);
@@ -79,7 +103,7 @@ Result<Done, Error> Document::undo() {
       if (i + 1 < historyCursor) {
         historyCursor = i + 1;
         markEverythingDirty();
-        noteStepped(*this, marked);
+        noteStepped(*this, marked, leaving.bodies);
         ++revision;
       } else {
         dirtyFeatures.resize(marked);
@@ -89,7 +113,7 @@ Result<Done, Error> Document::undo() {
     markAcross(record.command, record.inverse.subject, false);
   }
   historyCursor = first;
-  noteStepped(*this, marked);
+  noteStepped(*this, marked, leaving.bodies);
   ++revision;
   return Done{};
 }
@@ -106,6 +130,7 @@ Result<Done, Error> Document::redo() {
   const std::vector<Id> dirtyBefore = dirtyFeatures;
   const std::size_t marked = dirtyFeatures.size();
   const bool reevaluateBefore = reevaluate;
+  Leaving leaving(leaving_);
   std::vector<PackedRecord> replaced;  // the records as they were before their replay, in step order
   // The step's first record is replayed whatever its flag (after a partial undo it may lack
   // it); the rest of the step follows.
@@ -121,7 +146,7 @@ Result<Done, Error> Document::redo() {
           for (std::uint64_t j = i + 1; j < historyCursor; ++j) history[j] = std::move(replaced[j - start]);
           historyCursor = i + 1;
           markEverythingDirty();
-          noteStepped(*this, marked);
+          noteStepped(*this, marked, leaving.bodies);
           ++revision;
           return *ran.error;
         }
@@ -140,7 +165,7 @@ Result<Done, Error> Document::redo() {
     replaced.push_back(std::exchange(history[historyCursor], PackedRecord(record)));
     ++historyCursor;
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
-  noteStepped(*this, marked);
+  noteStepped(*this, marked, leaving.bodies);
   ++revision;
   return Done{};
 }

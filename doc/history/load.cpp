@@ -71,6 +71,7 @@ Result<Done, Error> Document::load(Loaded record) {
   sketchScope = kNoId;
   dirtyFeatures.clear();
   steppedFeatures.clear();
+  steppedBodies.clear();
   markEverythingDirty();
   return Done{};
 }

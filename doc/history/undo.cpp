@@ -136,6 +136,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
     case InverseKind::RemoveDuplicate: {
       for (std::size_t i = features.size(); i-- > 0;) {
         if (features[i].part == inverse.subject) {
+          noteLeaving(features[i]);
           features.erase(features.begin() + static_cast<std::ptrdiff_t>(i));
           noteFeaturesChanged();
           reevaluate = true;
@@ -209,6 +210,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
 
   switch (inverse.kind) {
     case InverseKind::RemoveFeature:
+      noteLeaving(*f);
       features.erase(features.begin() + static_cast<std::ptrdiff_t>(f - features.data()));
       noteFeaturesChanged();
       reevaluate = true;

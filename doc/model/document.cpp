@@ -158,7 +158,10 @@ bool Document::isDirty(Id id) const {
 }
 
 bool Document::steppedSinceBuilt(Id body, std::uint64_t asOf) const {
-  if (steppedFeatures.empty() || body == kNoId) return false;
+  if (body == kNoId) return false;
+  // A body whose own feature is gone has no geometry to pick: the plain answer says so.
+  if (std::binary_search(steppedBodies.begin(), steppedBodies.end(), body) && feature(body) != nullptr) return true;
+  if (steppedFeatures.empty()) return false;
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(asOf, features.size()));
   std::vector<Id> touched;
   for (std::size_t i = 0; i < count; ++i) {
@@ -169,6 +172,10 @@ bool Document::steppedSinceBuilt(Id body, std::uint64_t asOf) const {
     if (std::find(touched.begin(), touched.end(), body) != touched.end()) return true;
   }
   return false;
+}
+
+void Document::noteLeaving(const Feature& f) {
+  if (leaving_ != nullptr) f.collectTouchedBodies(*leaving_);
 }
 
 std::string Document::mintFeatureName(FeatureKind kind) {

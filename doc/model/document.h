@@ -121,6 +121,9 @@ class Document {
   // Features an undo or redo listed for rebuilding since the last regeneration: the built
   // geometry of the bodies they touch is no longer the document's. Sorted.
   std::vector<Id> steppedFeatures;
+  // Bodies touched by features an undo or redo took out of the timeline since the last
+  // regeneration: what it built of them holds those features' results. Sorted.
+  std::vector<Id> steppedBodies;
   Id sketchScope = kNoId;         // the sketch an editing session has open
   DocumentMode mode = DocumentMode::manual;
   std::uint64_t revision = 0;
@@ -151,7 +154,11 @@ class Document {
   bool isDirty(Id id) const;
   // An undo or redo since the last regeneration reaches a feature among the first `asOf` that
   // touches `body`, so a pick on that body would read geometry the document no longer has.
+  // A body whose feature an undo or redo took out of the timeline is so at every position.
   bool steppedSinceBuilt(Id body, std::uint64_t asOf) const;
+  // To be called before `f` leaves the timeline: inside an undo or redo its bodies join
+  // steppedBodies when the step ends.
+  void noteLeaving(const Feature& f);
   std::string mintFeatureName(FeatureKind kind);
   // Settings made from outside: no history, no revision, only a re-evaluation.
   Result<Done, Error> setPartRollback(Id part, Id feature);
@@ -375,6 +382,7 @@ class Document {
   // appended to `replaced`, so that a failed undo can write that back in turn.
   void restoreSettled(const std::vector<SettledSketch>& settled, std::vector<SettledSketch>* replaced);
   std::uint64_t featuresVersion_ = 0;
+  std::vector<Id>* leaving_ = nullptr;  // while an undo or redo runs: where noteLeaving gathers
   mutable FeatureIndex featureIndex_;
   // Ids from here up were minted by the command running now (none on a replay, which takes
   // recorded ids back): nothing else can refer to them yet.

@@ -182,6 +182,93 @@ TEST_F(ScriptRunnerTest, APickOnABodyAnUndoReshapedWaitsForThePump) {
   EXPECT_NEAR(frame->origin[2], 5, 1e-9);
 }
 
+// Undoing the step that made a feature takes its result off the bodies it worked on, and a redo
+// puts it back: either way the faces and edges the last pump built are not the document's, so a
+// face picked by ordinal or by direction and an edge picked on the body are refused until the
+// next pump. After it every pick reads the body as it stands: the top is the top again.
+TEST_F(ScriptRunnerTest, APickOnABodyAStepGaveOrTookAFeatureWaitsForThePump) {
+  struct Case {
+    const char* name;
+    const char* feature;  // B and C stand for the ids of the two blocks
+  };
+  const Case cases[] = {
+      {"fillet", "fillet edge (B, 0) radius \"2\""},
+      {"extrude cut",
+       "sketch on XY -> $g\ncircle $g at (20, 10) radius \"3\"\nextrude profile ($g, 0) distance \"10\" cut B"},
+      {"combine", "combine join B C"},
+      {"shell", "shell face (B, facing (0, 0, 1)) thickness \"1\""},
+      {"mirror join", "mirror body B about face (B, facing (1, 0, 0)) join"},
+      {"move", "move B offset \"0\" \"0\" \"0\" rotate \"30\" \"0\" \"0\""},
+  };
+  const std::string refused =
+      "'Extrude1' is not built as it stands \xE2\x80\x94 an undo or redo changed it since the last pump; pump first, "
+      "then pick again";
+  std::string b, other;
+  auto bodies = [&](std::string text) {
+    for (std::size_t at; (at = text.find('B')) != std::string::npos;) text.replace(at, 1, b);
+    for (std::size_t at; (at = text.find('C')) != std::string::npos;) text.replace(at, 1, other);
+    return text;
+  };
+  // Two overlapping blocks in a fresh engine, pumped: B is 40 x 20 x 10 at the origin.
+  auto blocks = [&] {
+    dk_engine_destroy(e);
+    ASSERT_EQ(dk_engine_create(&e), DK_STATUS_OK);
+    ok("dcmd 1\n"
+       "sketch on XY -> $s\n"
+       "rect $s at (0, 0) width \"40\" height \"20\"\n"
+       "extrude profile ($s, 0) distance \"10\" -> $b\n"
+       "sketch on XY -> $o\n"
+       "rect $o at (30, 0) width \"20\" height \"20\"\n"
+       "extrude profile ($o, 0) distance \"10\" -> $c\n"
+       "!pump\n");
+    ASSERT_EQ(d().features.size(), 4u);
+    b = std::to_string(d().features[1].id);
+    other = std::to_string(d().features[3].id);
+  };
+  auto picksRefused = [&](const char* after, std::size_t features) {
+    SCOPED_TRACE(after);
+    for (const std::string pick :
+         {"sketch on face (B, 5)", "sketch on face (B, facing (0, 0, 1))", "fillet edge (B, 0) radius \"1\""}) {
+      std::int32_t line = 0;
+      EXPECT_EQ(run("dcmd 1\n" + bodies(pick) + "\n", &line), DK_STATUS_NOT_FOUND) << pick;
+      EXPECT_EQ(line, 2) << pick;
+      EXPECT_EQ(dk_engine_last_error(e), refused) << pick;
+      EXPECT_EQ(d().features.size(), features) << pick;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    blocks();
+    ok("dcmd 1\n" + bodies(c.feature) + "\n!pump\n");
+    const std::size_t withFeature = d().features.size();
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+    picksRefused("undo", 4);
+    ok("dcmd 1\n!pump\n");
+    ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+    picksRefused("redo", withFeature);
+    ok("dcmd 1\n!pump\n");
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+    ok(bodies("dcmd 1\n"
+              "!pump\n"
+              "sketch on face (B, facing (0, 0, 1)) -> $t\n"
+              "!pump\n"
+              "!assert frame $t normal ~= (0, 0, 1)\n"
+              "!assert frame $t origin ~= (0, 0, 10)\n"
+              "sketch on face (B, 5)\n"
+              "fillet edge (B, 0) radius \"1\"\n"
+              "!pump\n"));
+  }
+
+  // A redo of a deletion takes the feature off again: the same wait.
+  blocks();
+  ok(bodies("dcmd 1\nfillet edge (B, 0) radius \"2\"\n!pump\n"));
+  ok("dcmd 1\ndelete feature " + std::to_string(d().features.back().id) + "\n!pump\n");
+  ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+  ok("dcmd 1\n!pump\n");
+  ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+  picksRefused("redo of a deletion", 4);
+}
+
 TEST_F(ScriptRunnerTest, ReadingFailuresAndNullArguments) {
   std::int32_t line = -1;
   e->lastError = "kept";
