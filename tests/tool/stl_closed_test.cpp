@@ -111,6 +111,8 @@ TEST(StlIsClosed, AMicrometreCylinderAtTheFinestDeflection) {
   ASSERT_TRUE(replay->exportStl(1e-6, -1, bytes)) << replay->error;
   std::string reason;
   ASSERT_TRUE(Replay::stlIsClosed(bytes, 1e-6, reason)) << reason;
+  // Welded at 1e-4 mm, its points fall together and the closed mesh looks open.
+  EXPECT_FALSE(Replay::stlIsClosed(bytes, 0.05, reason));
   std::uint32_t facets = 0;
   for (int i = 0; i < 4; ++i) facets |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[80 + i])) << (8 * i);
   std::string open = bytes.substr(0, 84 + 50 * (facets - 1));
