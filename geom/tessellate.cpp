@@ -110,8 +110,9 @@ struct MeshLoad {
 
 // The kernel's cells against the square cells above, measured at fine deflections: 0.75 on a
 // cone, 0.95 on a torus, 1.55 on a turned torus (a surface of revolution), 2.2 on a sphere, 4.3
-// on the helical faces of a thread, 6.3 on a sphere given as a spline surface (the most). Set so
-// that no body is foreseen short.
+// on the helical faces of a thread, 6.3 to 7.5 on a sphere given as one spline face (the most;
+// its cells grow slower than 1 / deflection). Set near the largest, so that the foresight falls
+// short of no body by much.
 constexpr double kCellFill = 6.3;
 
 // Samples along each parameter: four per polynomial span, within bounds.
@@ -200,9 +201,10 @@ MeshLoad meshLoad(TopoDS_Shape const& shape) {
   return load;
 }
 
-// Triangles a body's mesh may hold at its finest deflection. The mesher's cost per triangle grows
-// with a face's triangles: a sphere given as one spline face, the costliest measured, meshes
-// 170,000 in about 10 s and 290 MB on one core.
+// Triangles a body's mesh is foreseen to hold at its finest deflection. The mesher's cost per
+// triangle grows with a face's triangles: a sphere given as one spline face, the costliest
+// measured, meshes 177,000 at its floor in 10 to 17 s and 340 MB on one core; a turned torus
+// 51,000 in 2 s and 100 MB.
 constexpr double kTriangleBudget = 150000;
 
 // The smallest deflection at which the load stays within the budget: the root of
