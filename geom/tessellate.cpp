@@ -108,11 +108,11 @@ struct MeshLoad {
   double at(double d) const { return curved / d + edges / std::sqrt(d); }
 };
 
-// The kernel's cells against the square cells above, measured at fine deflections: 0.75 on a
-// cone, 0.95 on a torus, 1.55 on a turned torus (a surface of revolution), 2.2 on a sphere, 4.3
-// on the helical faces of a thread, 6.3 to 7.5 on a sphere given as one spline face (the most;
-// its cells grow slower than 1 / deflection). Set near the largest, so that the foresight falls
-// short of no body by much.
+// The kernel's cells against the square cells above, measured at fine deflections: 1.1 on a
+// cone, 1.3 on a torus, 2.3 on a turned torus (a surface of revolution), 3.1 on a sphere, 4.5 on
+// the helical faces of a thread, 6.3 to 7.5 on a sphere given as one spline face (the most; its
+// cells grow slower than 1 / deflection). Set near the largest, so that the foresight falls short
+// of no body by much.
 constexpr double kCellFill = 6.3;
 
 // Samples along each parameter: four per polynomial span, within bounds.
