@@ -115,8 +115,9 @@ struct MeshLoad {
 // of no body by much.
 constexpr double kCellFill = 6.3;
 
-// Samples along each parameter: four per polynomial span, within bounds.
-int samplesOver(int spans) { return std::clamp(4 * spans, 8, 64); }
+// Samples along each parameter: four per polynomial span, within bounds that keep a face of
+// many spans to a thousand evaluations.
+int samplesOver(int spans) { return std::clamp(4 * spans, 8, 32); }
 
 // The integral of the greatest curvature over the face's parameter box, from an n x n grid of
 // midpoints (a trimmed face is taken at its whole box: the load is never underestimated for it).
