@@ -145,6 +145,7 @@ struct Shape {
   TopoDS_Shape shape;                     // a face, a solid or a compound of solids
   LazySlot<SolidSense> classifier;        // built by sense() on first use
   LazySlot<detail::OutwardProof> outward; // built by proof() on first use
+  LazySlot<double> meshFloor;             // finestDeflection, worked out on first use
 
   // The classifier, built on the first call (and again after a release). Classifying keeps the
   // last point inside it, so a shape is still queried (and meshed) from one thread at a time.

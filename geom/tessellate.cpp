@@ -1,7 +1,9 @@
 // Display and export meshes from the kernel's mesher, and section caps.
 #include "geom/tessellate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,14 +14,19 @@
 #include <BRepCheck_Result.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
 #include <BRepMesh_Context.hxx>
+#include <BRepMesh_DelabellaMeshAlgoFactory.hxx>
 #include <BRepMesh_Deflection.hxx>
 #include <BRepMesh_EdgeDiscret.hxx>
+#include <BRepMesh_FaceDiscret.hxx>
+#include <BRepMesh_MeshAlgoFactory.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepMesh_ShapeTool.hxx>
 #include <BRep_Builder.hxx>
@@ -32,6 +39,7 @@
 #include <IMeshData_Model.hxx>
 #include <IMeshData_PCurve.hxx>
 #include <IMeshTools_CurveTessellator.hxx>
+#include <IMeshTools_MeshAlgoFactory.hxx>
 #include <IMeshTools_ModelAlgo.hxx>
 #include <OSD_Parallel.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
@@ -83,6 +91,135 @@ double roundedUp(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%.0fe%d", mantissa, exponent);
   return std::strtod(text, nullptr);
+}
+
+// The triangles a mesh at deflection d holds, foreseen from the geometry before meshing: about
+// `curved` / d inside the faces curved both ways and `edges` / sqrt(d) along the curved edges.
+//
+// Such a face is cut into cells whose side s bulges by d from the surface where it bends most, at
+// the smaller radius of curvature r: s = sqrt(8 r d) in both directions, two triangles a cell, so
+// kCellFill x area / (4 r d). A cylinder or an extruded surface is straight along its rulings and
+// the kernel divides it across them only, at the points of the curved edges that bound it. A
+// curved edge is divided at the same step along its own radius, and each of its points fans out
+// about one triangle on every face it bounds; a flat face has only those triangles.
+struct MeshLoad {
+  double curved = 0;
+  double edges = 0;
+  double at(double d) const { return curved / d + edges / std::sqrt(d); }
+};
+
+// The kernel's cells against the square cells above, measured at fine deflections: 1.1 on a
+// cone, 1.3 on a torus, 2.3 on a turned torus (a surface of revolution), 3.1 on a sphere, 4.5 on
+// the helical faces of a thread, 6.3 to 7.5 on a sphere given as one spline face (the most; its
+// cells grow slower than 1 / deflection). Set near the largest, so that the foresight falls short
+// of no body by much.
+constexpr double kCellFill = 6.3;
+
+// Samples along each parameter: four per polynomial span, within bounds that keep a face of
+// many spans to a thousand evaluations.
+int samplesOver(int spans) { return std::clamp(4 * spans, 8, 32); }
+
+// The integral of the greatest curvature over the face's parameter box, from an n x n grid of
+// midpoints (a trimmed face is taken at its whole box: the load is never underestimated for it).
+double curvatureIntegral(TopoDS_Face const& face) {
+  BRepAdaptor_Surface const surface(face, Standard_False);
+  GeomAbs_SurfaceType const type = surface.GetType();
+  if (type == GeomAbs_Plane || type == GeomAbs_Cylinder || type == GeomAbs_SurfaceOfExtrusion) return 0;
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  if (!finite(u0) || !finite(u1) || !finite(v0) || !finite(v1) || !(u1 > u0) || !(v1 > v0)) return 0;
+  int const nu = samplesOver(surface.NbUIntervals(GeomAbs_C2));
+  int const nv = samplesOver(surface.NbVIntervals(GeomAbs_C2));
+  double const du = (u1 - u0) / nu, dv = (v1 - v0) / nv;
+  double sum = 0;
+  for (int i = 0; i < nu; ++i) {
+    for (int j = 0; j < nv; ++j) {
+      gp_Pnt p;
+      gp_Vec su, sv, suu, svv, suv;
+      surface.D2(u0 + (i + 0.5) * du, v0 + (j + 0.5) * dv, p, su, sv, suu, svv, suv);
+      gp_Vec const cross = su.Crossed(sv);
+      double const jacobian = cross.Magnitude();
+      if (!(jacobian > 1e-12)) continue;  // a pole: no area
+      gp_Vec const n = cross / jacobian;
+      double const e = su.Dot(su), f = su.Dot(sv), g = sv.Dot(sv);
+      double const l = suu.Dot(n), m = suv.Dot(n), nn = svv.Dot(n);
+      double const det = jacobian * jacobian;  // e g - f^2
+      double const mean = (e * nn - 2 * f * m + g * l) / (2 * det);
+      double const gauss = (l * nn - m * m) / det;
+      double const greatest = std::abs(mean) + std::sqrt(std::max(0.0, mean * mean - gauss));
+      if (finite(greatest)) sum += greatest * jacobian * du * dv;
+    }
+  }
+  return sum;
+}
+
+// The integral of sqrt(curvature / 8) along the edge: its points at deflection d are that over
+// sqrt(d).
+double edgeSteps(TopoDS_Edge const& edge) {
+  if (BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge)) return 0;
+  BRepAdaptor_Curve const curve(edge);
+  if (curve.GetType() == GeomAbs_Line) return 0;
+  double const t0 = curve.FirstParameter(), t1 = curve.LastParameter();
+  if (!finite(t0) || !finite(t1) || !(t1 > t0)) return 0;
+  int const n = samplesOver(curve.NbIntervals(GeomAbs_C2));
+  double const dt = (t1 - t0) / n;
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    gp_Pnt p;
+    gp_Vec c1, c2;
+    curve.D2(t0 + (i + 0.5) * dt, p, c1, c2);
+    double const speed = c1.Magnitude();
+    if (!(speed > 1e-12)) continue;
+    double const curvature = c1.Crossed(c2).Magnitude() / (speed * speed * speed);
+    if (finite(curvature)) sum += std::sqrt(curvature / 8) * speed * dt;
+  }
+  return sum;
+}
+
+MeshLoad meshLoad(TopoDS_Shape const& shape) {
+  MeshLoad load;
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  // A face or edge whose geometry cannot be evaluated adds nothing: the mesher will not make
+  // triangles of it either.
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    try {
+      OCC_CATCH_SIGNALS
+      load.curved += kCellFill / 4 * curvatureIntegral(TopoDS::Face(faces(i)));
+    } catch (Standard_Failure const&) {
+    }
+  }
+  TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+  for (int i = 1; i <= edgeFaces.Extent(); ++i) {
+    int const sides = std::max(1, edgeFaces(i).Extent());
+    try {
+      OCC_CATCH_SIGNALS
+      load.edges += sides * edgeSteps(TopoDS::Edge(edgeFaces.FindKey(i)));
+    } catch (Standard_Failure const&) {
+    }
+  }
+  return load;
+}
+
+// Triangles a body's mesh is foreseen to hold at its finest deflection. The mesher's cost per
+// triangle grows with a face's triangles: a sphere given as one spline face, the costliest
+// measured, meshes 177,000 at its floor in 10 to 17 s and 340 MB on one core; a turned torus
+// 51,000 in 2 s and 100 MB.
+constexpr double kTriangleBudget = 150000;
+
+// The smallest deflection at which the load stays within the budget: the root of
+// curved x^2 + edges x = budget in x = 1 / sqrt(d); 0 when the body has nothing curved.
+double budgetDeflection(MeshLoad const& load) {
+  double x;
+  if (load.curved > 0) {
+    x = (-load.edges + std::sqrt(load.edges * load.edges + 4 * load.curved * kTriangleBudget)) / (2 * load.curved);
+  } else if (load.edges > 0) {
+    x = kTriangleBudget / load.edges;
+  } else {
+    return 0;
+  }
+  return finite(x) && x > 0 ? 1 / (x * x) : 0;
 }
 
 // From the geometry alone: a box taken from a stored triangulation grows with that mesh's
@@ -245,6 +382,31 @@ class EdgeDivision final : public IMeshTools_ModelAlgo {
   IMeshTools_Parameters parameters_;
 };
 
+// The two-dimensional mesher of each face. A planar face gets the kernel's Delabella
+// triangulator, whose cost grows near linearly with the face's boundary points: the default one
+// keeps a cell grid that does not grow with them, so a plate with hundreds of holes costs far more
+// than its points. A flat face takes no inner points, so both give the same triangle count. Every
+// other face keeps the default mesher, named here so that no setting of the process picks another.
+class FaceMeshers final : public IMeshTools_MeshAlgoFactory {
+ public:
+  Handle(IMeshTools_MeshAlgo) GetAlgo(GeomAbs_SurfaceType type, IMeshTools_Parameters const& parameters) const override {
+    return type == GeomAbs_Plane ? planar_->GetAlgo(type, parameters) : other_->GetAlgo(type, parameters);
+  }
+
+ private:
+  Handle(IMeshTools_MeshAlgoFactory) const planar_ = new BRepMesh_DelabellaMeshAlgoFactory();
+  Handle(IMeshTools_MeshAlgoFactory) const other_ = new BRepMesh_MeshAlgoFactory();
+};
+
+// The mesher's steps: the kernel's own, with the face meshers above and, when given, another
+// division of the edges.
+Handle(BRepMesh_Context) meshContext(Handle(IMeshTools_ModelAlgo) const& edges) {
+  Handle(BRepMesh_Context) context = new BRepMesh_Context(IMeshTools_MeshAlgoType_Watson);
+  if (!edges.IsNull()) context->SetEdgeDiscret(edges);
+  context->SetFaceDiscret(new BRepMesh_FaceDiscret(new FaceMeshers()));
+  return context;
+}
+
 // Drops a triangulation made for another tolerance, with its edges' points on it: the mesher
 // would keep one finer than asked, and the mesh would then depend on what came before.
 void forget(TopoDS_Face const& face) {
@@ -297,9 +459,7 @@ void meshMissingFaces(TopoDS_Shape const& shape, double tolerance,
   parameters.Angle = kAngular;
   parameters.Relative = Standard_False;
   parameters.InParallel = Standard_True;
-  Handle(BRepMesh_Context) context = new BRepMesh_Context();
-  context->SetEdgeDiscret(new EdgeDivision());
-  mesher.Perform(context);
+  mesher.Perform(meshContext(new EdgeDivision()));
 }
 
 Result<MeshData> displayMesh(TopoDS_Shape const& shape, double tolerance) {
@@ -354,8 +514,20 @@ std::string whyUnmeshed(TopoDS_Face const& face, int flags) {
 
 double finestDeflection(ShapePtr const& shape) {
   if (!shape) return kFinestAbsolute;
-  double const d = diagonalOf(*shape);
-  return std::max(kFinestAbsolute, d > 0 ? roundedUp(kFinestRelative * d) : kFinestAbsolute);
+  return *shape->meshFloor.get([&] {
+    double const d = diagonalOf(*shape);
+    double floor = d > 0 ? roundedUp(kFinestRelative * d) : kFinestAbsolute;
+    if (!shape->shape.IsNull()) {
+      double const budget = budgetDeflection(meshLoad(shape->shape));
+      if (budget > floor) floor = roundedUp(budget);
+    }
+    return std::make_unique<double>(std::max(kFinestAbsolute, floor));
+  });
+}
+
+double foreseenTriangles(ShapePtr const& shape, double deflection) {
+  if (!shape || shape->shape.IsNull() || !usableDeflection(deflection)) return 0;
+  return meshLoad(shape->shape).at(deflection);
 }
 
 std::string tooFineMessage(double deflection, std::string const& what, double finest) {
@@ -389,7 +561,14 @@ Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
     // the body's faces are shared with other states and keep the display meshes they carry.
     BRepBuilderAPI_Copy copy(shape->shape, Standard_False, Standard_False);
     TopoDS_Shape const body = copy.Shape();
-    BRepMesh_IncrementalMesh mesher(body, deflection, Standard_False, kAngular, Standard_True);
+    BRepMesh_IncrementalMesh mesher;
+    mesher.SetShape(body);
+    IMeshTools_Parameters& parameters = mesher.ChangeParameters();
+    parameters.Deflection = deflection;
+    parameters.Angle = kAngular;
+    parameters.Relative = Standard_False;
+    parameters.InParallel = Standard_True;
+    mesher.Perform(meshContext(Handle(IMeshTools_ModelAlgo)()));
     MeshData mesh;
     TopoDS_Face unmeshed;
     for (TopExp_Explorer faces(body, TopAbs_FACE); faces.More(); faces.Next()) {

@@ -8,12 +8,20 @@
 
 namespace dulko::geom {
 
-// The finest linear deflection a body is meshed at: a hundred-thousandth of its bounding box's
-// diagonal, rounded up to two significant digits, and never below 1e-6 mm. Below it the mesher's
-// cost grows far faster than its triangles (a 20 mm washer at 1e-6 mm takes minutes and
-// gigabytes for 65,000 triangles) and near the kernel's 1e-7 mm it fails; at it a body meshes
-// in about a second and a hundred megabytes. The value prints exactly with %g.
+// The finest linear deflection a body is meshed at, rounded up to two significant digits and
+// never below 1e-6 mm: the larger of a hundred-thousandth of its bounding box's diagonal and the
+// deflection at which its mesh is foreseen to hold 150,000 triangles (foreseenTriangles). Below
+// the first the mesher's cost grows far faster than its triangles (a 20 mm washer at 1e-6 mm
+// takes minutes and gigabytes for 65,000 triangles) and near the kernel's 1e-7 mm it fails; the
+// second bounds curved bodies, whose triangles grow as 1 / deflection (a torus of radii 30 and 10
+// at 0.0012 mm: half a million triangles, over a minute and 1.4 GB). At its floor a body meshes
+// within about 20 s and 1 GB on one core. Worked out once per shape. The value prints exactly
+// with %g.
 double finestDeflection(ShapePtr const& shape);
+
+// The triangles a mesh of the body at this deflection is foreseen to hold, from the curvature and
+// extent of its faces and edges, before any meshing; it grows as 1 / deflection. 0 for no shape.
+double foreseenTriangles(ShapePtr const& shape, double deflection);
 
 // "deflection D mm is finer than <what> can be meshed at: the smallest accepted is F mm".
 std::string tooFineMessage(double deflection, std::string const& what, double finest);

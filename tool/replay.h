@@ -72,8 +72,12 @@ class Replay {
   bool exportStep(std::int64_t body, std::string& text);
 
   static std::string idList(const std::vector<std::uint64_t>& ids);
-  // Closed when every facet edge, snapped to a 1e-4 mm grid, is shared by exactly two facets.
-  static bool stlIsClosed(const std::string& bytes, std::string& reason);
+  // Closed when every facet edge, its ends welded on the grid of weldGrid(deflection), is shared
+  // by exactly two facets.
+  static bool stlIsClosed(const std::string& bytes, double deflection, std::string& reason);
+  // The weld of an STL meshed at `deflection`: a tenth of it, and no coarser than 1e-4 mm. Points
+  // of a mesh that fine may lie closer than 1e-4 mm apart and would be welded into one.
+  static double weldGrid(double deflection);
 
  private:
   // The bytes of a file operand, or the status and detail of why they could not be had.

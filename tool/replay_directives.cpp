@@ -471,7 +471,7 @@ bool Replay::assertExport(const serial::Directive& directive) {
            fail("expected " + std::to_string(directive.count) + " STL triangles, got " + std::to_string(n));
   }
   std::string reason;
-  return stlIsClosed(bytes, reason) || fail("the exported STL is not closed: " + reason);
+  return stlIsClosed(bytes, directive.value, reason) || fail("the exported STL is not closed: " + reason);
 }
 
 }  // namespace dulko::harness

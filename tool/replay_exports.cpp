@@ -73,7 +73,12 @@ bool Replay::exportStep(std::int64_t body, std::string& text) {
   return true;
 }
 
-bool Replay::stlIsClosed(const std::string& bytes, std::string& reason) {
+double Replay::weldGrid(double deflection) {
+  return deflection > 0 && deflection < 1e-3 ? deflection / 10 : 1e-4;
+}
+
+bool Replay::stlIsClosed(const std::string& bytes, double deflection, std::string& reason) {
+  const double scale = 1 / weldGrid(deflection);
   std::uint32_t facets = bytes.size() < 84 ? 0 : readU32(bytes, 80);
   if (facets == 0) {
     reason = "it has no facets";
@@ -89,7 +94,7 @@ bool Replay::stlIsClosed(const std::string& bytes, std::string& reason) {
         float value;
         std::uint32_t raw = readU32(bytes, at);
         std::memcpy(&value, &raw, sizeof value);
-        corners[c][k] = std::llround(static_cast<double>(value) * 10000.0);
+        corners[c][k] = std::llround(static_cast<double>(value) * scale);
       }
     }
     for (int c = 0; c < 3; ++c) {

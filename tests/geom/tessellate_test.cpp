@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <map>
 
 #include <BRep_Builder.hxx>
@@ -12,6 +13,7 @@
 #include "core_fixtures.h"
 #include "geom/boolean.h"
 #include "geom/tessellate.h"
+#include "geom/thread.h"
 
 namespace dulko::geom {
 namespace {
@@ -388,6 +390,51 @@ TEST(Tessellate, Refusals) {
   // Nothing to mesh at all.
   check(tessellate(detail::makeShapePtr(Shape{}), Deflection{}), ErrorCode::Kernel, "tessellation produced nothing");
   check(tessellateForExport(detail::makeShapePtr(Shape{}), 0.1), ErrorCode::Kernel, "tessellation produced nothing");
+}
+
+TEST(Tessellate, TheFloorOfACurvedBodyBoundsItsTriangles) {
+  // A torus of radii 30 and 10 turned from a circle, and an M10 stud threaded along 20 mm: their
+  // triangles grow as 1 / deflection, and the floor keeps them near 150,000, far above a
+  // hundred-thousandth of their boxes' diagonals.
+  auto torus = revolve(face(profileOf(circle(30, 0, 10))), Axis3d{{0, 0, 0}, {0, 1, 0}}, 360, 0);
+  ASSERT_TRUE(torus.ok());
+  ShapePtr stud = cylinder(5, 30);
+  std::uint32_t wall = 0;
+  while (wall < 3 && !faceCylinder(stud, wall).ok()) ++wall;
+  auto threaded = thread(stud, &wall, 1, 1.5, 20, 0.05, false, false);
+  ASSERT_TRUE(threaded.ok()) << threaded.error->message;
+  struct Case {
+    const char* what;
+    ShapePtr body;
+    double floor;
+  };
+  for (Case const& c : {Case{"torus", *torus, 0.013}, Case{"thread", *threaded, 0.0014}}) {
+    double const floor = finestDeflection(c.body);
+    EXPECT_EQ(floor, c.floor) << c.what;
+    EXPECT_LE(foreseenTriangles(c.body, floor), 150000) << c.what;
+    EXPECT_GT(foreseenTriangles(c.body, 0.9 * floor), 150000) << c.what;
+    // Finer is refused, naming the floor.
+    auto refused = tessellateForExport(c.body, 0.9 * floor);
+    ASSERT_FALSE(refused.ok()) << c.what;
+    EXPECT_EQ(refused.error->code, ErrorCode::InvalidArgument);
+    char text[128];
+    std::snprintf(text, sizeof text, "deflection %g mm is finer than this body can be meshed at: the smallest accepted is %g mm",
+                  0.9 * floor, floor);
+    EXPECT_EQ(refused.error->message, text) << c.what;
+    // The foresight is never short of what the mesher makes, nor far above it.
+    double const coarse = 10 * floor;
+    auto mesh = tessellateForExport(c.body, coarse);
+    ASSERT_TRUE(mesh.ok()) << c.what;
+    double const made = static_cast<double>(mesh->indices.size() / 3);
+    double const foreseen = foreseenTriangles(c.body, coarse);
+    EXPECT_LE(made, foreseen) << c.what;
+    EXPECT_GE(made, foreseen / 8) << c.what;
+  }
+  // A flat body keeps the floor of its box: a unit cube's as before, and nothing foreseen inside
+  // its faces.
+  EXPECT_EQ(finestDeflection(box(1, 1, 1)), 1.8e-5);
+  EXPECT_EQ(foreseenTriangles(box(1, 1, 1), 1e-6), 0);
+  EXPECT_EQ(foreseenTriangles(nullptr, 0.1), 0);
 }
 
 TEST(Tessellate, ExportRefusesAFaceItCannotMesh) {

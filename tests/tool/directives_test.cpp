@@ -255,6 +255,50 @@ TEST_F(Directives, IndicesThatDoNotFitNameNothing) {
   });
 }
 
+TEST(DirectiveEffects, TheFloorOfCurvedAndLetteredBodies) {
+  // A torus of radii 30 and 10: its floor follows its curvature (a hundred-thousandth of its
+  // box's diagonal would be 0.0012 mm, half a million triangles). A plate engraved with text: its
+  // many flat and extruded faces leave the floor of its box, and it exports closed at it.
+  const std::string torus =
+      "sketch on XZ -> $s\n"
+      "point $s at (0, 0) -> $a0\n"
+      "point $s at (0, 10) -> $a1\n"
+      "line $s from $a0 to $a1 -> $axis\n"
+      "construction $s $axis on\n"
+      "circle $s at (30, 0) radius \"10\"\n"
+      "revolve profile ($s, 0) axis $axis angle \"360\" -> $b\n"
+      "!pump\n";
+  const std::string plate =
+      "sketch on XY -> $s\n"
+      "rect $s at (0, 0) width \"70\" height \"20\"\n"
+      "extrude profile ($s, 0) distance \"4\" -> $plate\n"
+      "!pump\n"
+      "sketch on face ($plate, facing (0, 0, 1)) -> $t\n"
+      "point $t at (35, 10) -> $anchor\n"
+      "text $t \"LIFT 3\" at $anchor height \"8\" font inter bold align centre -> $label\n"
+      "extrude profile ($t, 0) profile ($t, 1) profile ($t, 2) profile ($t, 3) profile ($t, 4) distance \"-1\" "
+      "cut $plate -> $engrave\n"
+      "!pump\n";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {torus + "!deflection 0.012\n",
+       "invalid-argument: deflection 0.012 mm is finer than body 'Revolve1' can be meshed at: the smallest accepted is "
+       "0.013 mm"},
+      {torus + "!assert stl closed at 0.0012\n",
+       "invalid-argument: deflection 0.0012 mm is finer than body 'Revolve1' can be meshed at: the smallest accepted "
+       "is 0.013 mm"},
+      {torus + "!deflection 0.013\n", ""},
+      {plate + "!deflection 0.0007\n",
+       "invalid-argument: deflection 0.0007 mm is finer than body 'Extrude1' can be meshed at: the smallest accepted is "
+       "0.00073 mm"},
+      {plate + "!assert stl closed at 0.00073\n", ""},
+  };
+  for (const auto& [script, error] : cases) {
+    auto replay = makeReplay();
+    EXPECT_EQ(play(*replay, script), error.empty()) << script << " -> " << replay->error;
+    EXPECT_EQ(replay->error, error) << script;
+  }
+}
+
 TEST(DirectiveEffects, StateChangingDirectives) {
   struct Effect {
     std::string script;

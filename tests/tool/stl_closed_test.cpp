@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tool/tool_fixtures.h"
 #include "tool/replay.h"
 
 namespace dulko::harness {
@@ -58,7 +59,7 @@ TEST(StlIsClosed, JudgesFacetSets) {
   };
   for (const Case& c : cases) {
     std::string reason;
-    EXPECT_EQ(Replay::stlIsClosed(c.bytes, reason), c.closed) << c.what;
+    EXPECT_EQ(Replay::stlIsClosed(c.bytes, 0.05, reason), c.closed) << c.what;
     EXPECT_EQ(reason, c.reason) << c.what;
   }
 }
@@ -67,10 +68,57 @@ TEST(StlIsClosed, ReportsTheFirstEdgeInKeyOrder) {
   // Two copies of one triangle plus a stray facet whose edges sort before theirs.
   const Point below{-1, -1, -1};
   std::string reason;
-  EXPECT_FALSE(Replay::stlIsClosed(stl({{kA, kB, kC}, {kA, kB, kC}, {kA, kB, kC}, {below, kA, kB}}), reason));
+  EXPECT_FALSE(Replay::stlIsClosed(stl({{kA, kB, kC}, {kA, kB, kC}, {kA, kB, kC}, {below, kA, kB}}), 0.05, reason));
   EXPECT_EQ(reason, "an edge is shared by 1 facets, not 2");
-  EXPECT_FALSE(Replay::stlIsClosed(stl({{kA, kB, kC}, {kA, kB, kC}, {kA, kB, kC}}), reason));
+  EXPECT_FALSE(Replay::stlIsClosed(stl({{kA, kB, kC}, {kA, kB, kC}, {kA, kB, kC}}), 0.05, reason));
   EXPECT_EQ(reason, "an edge is shared by 3 facets, not 2");
+}
+
+TEST(StlIsClosed, WeldsAtATenthOfAFineDeflection) {
+  // A tetrahedron 3e-5 mm across: its corners all fall on one point of a 1e-4 mm grid.
+  const float s = 3e-5f;
+  const Point a{0, 0, 0}, b{s, 0, 0}, c{0, s, 0}, d{0, 0, s};
+  const Point bNear{s + 3e-8f, 0, 0};  // within half a tenth of 1e-6 mm of b
+  const Point bApart{s + 3e-7f, 0, 0};  // further than that
+  std::string reason;
+  EXPECT_EQ(Replay::weldGrid(0.05), 1e-4);
+  EXPECT_EQ(Replay::weldGrid(1e-3), 1e-4);
+  EXPECT_EQ(Replay::weldGrid(1e-6), 1e-7);
+  EXPECT_TRUE(Replay::stlIsClosed(stl({{a, c, b}, {a, b, d}, {a, d, c}, {b, c, d}}), 1e-6, reason)) << reason;
+  EXPECT_TRUE(Replay::stlIsClosed(stl({{a, c, b}, {a, bNear, d}, {a, d, c}, {bNear, c, d}}), 1e-6, reason)) << reason;
+  EXPECT_FALSE(Replay::stlIsClosed(stl({{a, c, b}, {a, bApart, d}, {a, d, c}, {bApart, c, d}}), 1e-6, reason));
+  EXPECT_EQ(reason, "an edge is shared by 1 facets, not 2");
+  // A tetrahedron without a facet stays open however fine the weld.
+  EXPECT_FALSE(Replay::stlIsClosed(stl({{a, c, b}, {a, b, d}, {a, d, c}}), 1e-6, reason));
+  // At the coarse grid the tiny tetrahedron collapses: every edge lies on one grid point.
+  EXPECT_FALSE(Replay::stlIsClosed(stl({{a, c, b}, {a, b, d}, {a, d, c}, {b, c, d}}), 0.05, reason));
+  EXPECT_EQ(reason, "an edge is shared by 12 facets, not 2");
+}
+
+TEST(StlIsClosed, AMicrometreCylinderAtTheFinestDeflection) {
+  // A cylinder 1 um across and 1 um long, exported at 1e-6 mm: its mesh points lie some 6e-5 mm
+  // apart, closer than the 1e-4 mm weld of coarser meshes.
+  auto replay = testing::makeReplay();
+  EXPECT_TRUE(testing::play(*replay,
+                            "sketch on XY -> $s\n"
+                            "circle $s at (0, 0) radius \"0.0005\"\n"
+                            "extrude profile ($s, 0) distance \"0.001\" -> $b\n"
+                            "!pump\n"
+                            "!assert stl closed at 0.000001\n"))
+      << replay->error;
+  // Without its last facet the same mesh is open.
+  std::string bytes;
+  ASSERT_TRUE(replay->exportStl(1e-6, -1, bytes)) << replay->error;
+  std::string reason;
+  ASSERT_TRUE(Replay::stlIsClosed(bytes, 1e-6, reason)) << reason;
+  // Welded at 1e-4 mm, its points fall together and the closed mesh looks open.
+  EXPECT_FALSE(Replay::stlIsClosed(bytes, 0.05, reason));
+  std::uint32_t facets = 0;
+  for (int i = 0; i < 4; ++i) facets |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[80 + i])) << (8 * i);
+  std::string open = bytes.substr(0, 84 + 50 * (facets - 1));
+  for (int i = 0; i < 4; ++i) open[80 + i] = static_cast<char>(((facets - 1) >> (8 * i)) & 0xFF);
+  EXPECT_FALSE(Replay::stlIsClosed(open, 1e-6, reason));
+  EXPECT_EQ(reason, "an edge is shared by 1 facets, not 2");
 }
 
 TEST(IdList, JoinsWithCommas) {
