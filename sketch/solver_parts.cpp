@@ -1,13 +1,15 @@
 #include "sketch/solver_parts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "sketch/id_index.h"
 
 namespace dulko::solver {
 namespace {
@@ -52,7 +54,8 @@ class Partition {
                                         spec.arcs.size(),        spec.cubics.size(),    spec.constraints.size(),
                                         spec.distances.size(),   spec.angles.size()};
     for (int k = 0; k < kKinds; k++) start_[k + 1] = start_[k] + counts[k];
-    pinned_.insert(spec.pinned.begin(), spec.pinned.end());
+    pinned_ = sketch::IdIndex(spec.pinned.size());
+    for (Id id : spec.pinned) pinned_.emplace(id, 0);
     split();
   }
 
@@ -80,11 +83,8 @@ class Partition {
       default: return kNoId;
     }
   }
-  std::size_t entity(Id id) const {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? kNone : it->second;
-  }
-  bool pinned(Id id) const { return pinned_.count(id) != 0; }
+  std::size_t entity(Id id) const { return byId_.find(id); }
+  bool pinned(Id id) const { return pinned_.contains(id); }
 
   // The description of one part: its items in input order, its pins and its dragged points.
   SystemSpec describe(const std::vector<std::size_t>& items) const {
@@ -165,9 +165,9 @@ class Partition {
     const std::size_t total = start_[kKinds];
     // An id used twice (the solver keeps the last curve of an id) makes the whole one part.
     bool unique = true;
-    byId_.reserve(start_[kConstraint]);
+    byId_ = sketch::IdIndex(start_[kConstraint]);
     for (std::size_t item = 0; item < start_[kConstraint]; item++)
-      if (!byId_.emplace(idOf(item), item).second) unique = false;
+      if (!byId_.emplace(idOf(item), item)) unique = false;
     owner_.assign(total, kNone);
     if (!unique) {
       parts_.emplace_back();
@@ -188,13 +188,16 @@ class Partition {
       });
     }
 
-    std::unordered_map<std::size_t, std::size_t> partOfRoot;
+    std::vector<std::size_t> partOfRoot(total, kNone);
     for (std::size_t item = 0; item < total; item++) {
       if (!joins[item]) continue;
-      const auto [it, fresh] = partOfRoot.emplace(sets.find(item), parts_.size());
-      if (fresh) parts_.emplace_back();
-      owner_[item] = it->second;
-      parts_[it->second].push_back(item);
+      std::size_t& part = partOfRoot[sets.find(item)];
+      if (part == kNone) {
+        part = parts_.size();
+        parts_.emplace_back();
+      }
+      owner_[item] = part;
+      parts_[part].push_back(item);
     }
 
     // Lend each part the pinned points and held curves it names, and the points of those curves.
@@ -220,8 +223,8 @@ class Partition {
 
   const SystemSpec& spec_;
   std::size_t start_[kKinds + 1] = {};
-  std::unordered_set<Id> pinned_;
-  std::unordered_map<Id, std::size_t> byId_;
+  sketch::IdIndex pinned_;
+  sketch::IdIndex byId_;
   std::vector<std::size_t> owner_;
   std::vector<std::vector<std::size_t>> parts_;
 };
@@ -256,9 +259,138 @@ SolveReport unknownsStayFree(const Partition& partition, const SystemSpec& sub) 
   return report;
 }
 
+// Hash and bitwise equality of whole part descriptions: the key of a solved part.
+class SpecHash {
+ public:
+  void id(Id x) { fold(x); }
+  void real(double x) { fold(std::bit_cast<std::uint64_t>(x)); }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  void fold(std::uint64_t x) { h_ = (h_ ^ x) * 0x100000001b3ull; }
+  std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+std::uint64_t hashOf(const SystemSpec& s) {
+  SpecHash h;
+  h.id(s.points.size());
+  for (const PointSpec& p : s.points) h.id(p.id), h.real(p.u), h.real(p.v);
+  h.id(s.lines.size());
+  for (const LineSpec& l : s.lines) h.id(l.id), h.id(l.a), h.id(l.b);
+  h.id(s.circles.size());
+  for (const CircleSpec& c : s.circles) h.id(c.id), h.id(c.centre), h.real(c.radius), h.id(c.radiusFixed);
+  h.id(s.arcs.size());
+  for (const ArcSpec& a : s.arcs) h.id(a.id), h.id(a.centre), h.id(a.start), h.id(a.end);
+  h.id(s.cubics.size());
+  for (const CubicSpec& c : s.cubics) h.id(c.id), h.id(c.start), h.id(c.control1), h.id(c.control2), h.id(c.end);
+  h.id(s.constraints.size());
+  for (const ConstraintSpec& c : s.constraints) h.id(c.id), h.id(static_cast<Id>(c.kind)), h.id(c.a), h.id(c.b), h.id(c.c);
+  h.id(s.distances.size());
+  for (const DistanceSpec& d : s.distances) h.id(d.id), h.id(d.a), h.id(d.b), h.real(d.value), h.id(d.toLine);
+  h.id(s.angles.size());
+  for (const AngleSpec& g : s.angles) h.id(g.id), h.id(g.a), h.id(g.b), h.real(g.degrees);
+  h.id(s.pinned.size());
+  for (Id id : s.pinned) h.id(id);
+  h.id(s.dragged.size());
+  for (const PointSpec& d : s.dragged) h.id(d.id), h.real(d.u), h.real(d.v);
+  h.id(s.diagnostics);
+  return h.value();
+}
+
+template <class T, class Same>
+bool sameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); i++)
+    if (!same(a[i], b[i])) return false;
+  return true;
+}
+
+bool sameSpec(const SystemSpec& a, const SystemSpec& b) {
+  auto point = [](const PointSpec& x, const PointSpec& y) {
+    return x.id == y.id && sameBits(x.u, y.u) && sameBits(x.v, y.v);
+  };
+  return a.diagnostics == b.diagnostics && sameList(a.points, b.points, point) &&
+         sameList(a.lines, b.lines,
+                  [](const LineSpec& x, const LineSpec& y) { return x.id == y.id && x.a == y.a && x.b == y.b; }) &&
+         sameList(a.circles, b.circles,
+                  [](const CircleSpec& x, const CircleSpec& y) {
+                    return x.id == y.id && x.centre == y.centre && sameBits(x.radius, y.radius) &&
+                           x.radiusFixed == y.radiusFixed;
+                  }) &&
+         sameList(a.arcs, b.arcs,
+                  [](const ArcSpec& x, const ArcSpec& y) {
+                    return x.id == y.id && x.centre == y.centre && x.start == y.start && x.end == y.end;
+                  }) &&
+         sameList(a.cubics, b.cubics,
+                  [](const CubicSpec& x, const CubicSpec& y) {
+                    return x.id == y.id && x.start == y.start && x.control1 == y.control1 &&
+                           x.control2 == y.control2 && x.end == y.end;
+                  }) &&
+         sameList(a.constraints, b.constraints,
+                  [](const ConstraintSpec& x, const ConstraintSpec& y) {
+                    return x.id == y.id && x.kind == y.kind && x.a == y.a && x.b == y.b && x.c == y.c;
+                  }) &&
+         sameList(a.distances, b.distances,
+                  [](const DistanceSpec& x, const DistanceSpec& y) {
+                    return x.id == y.id && x.a == y.a && x.b == y.b && sameBits(x.value, y.value) &&
+                           x.toLine == y.toLine;
+                  }) &&
+         sameList(a.angles, b.angles,
+                  [](const AngleSpec& x, const AngleSpec& y) {
+                    return x.id == y.id && x.a == y.a && x.b == y.b && sameBits(x.degrees, y.degrees);
+                  }) &&
+         a.pinned == b.pinned && sameList(a.dragged, b.dragged, point);
+}
+
+// The reports of parts solved lately, by their whole description. A solve is a function of the
+// description alone, so a part met again unchanged (every part a drawing command did not touch)
+// takes its report from here, and a command costs what it adds rather than what the sketch
+// holds. Only solved outcomes are kept: the search for the constraints of a conflict is bounded
+// by time. Each thread keeps its own; an entry unused for a few solves is dropped.
+class PartMemo {
+ public:
+  const SolveReport* find(const SystemSpec& sub, std::uint64_t hash) {
+    auto [first, last] = entries_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      if (!sameSpec(it->second.spec, sub)) continue;
+      it->second.used = solves_;
+      return &it->second.report;
+    }
+    return nullptr;
+  }
+  void keep(SystemSpec sub, std::uint64_t hash, const SolveReport& report) {
+    entries_.emplace(hash, Entry{std::move(sub), report, solves_});
+  }
+  // Ends one whole solve: entries left unused by the last few are dropped.
+  void close() {
+    ++solves_;
+    std::erase_if(entries_, [&](const auto& e) { return e.second.used + kKeptSolves < solves_; });
+  }
+
+ private:
+  // Enough for a solve and the freedom analysis of one sketch, and a second sketch, in turn.
+  static constexpr std::uint64_t kKeptSolves = 4;
+  struct Entry {
+    SystemSpec spec;
+    SolveReport report;
+    std::uint64_t used = 0;
+  };
+  std::unordered_multimap<std::uint64_t, Entry> entries_;
+  std::uint64_t solves_ = 0;
+};
+
+thread_local PartMemo partMemo;
+
+// Solves one part, or takes its report from the memo.
 Result<SolveReport, Error> solvePart(SystemSpec& sub, bool retryInconsistent) {
+  const std::uint64_t hash = hashOf(sub);
+  if (const SolveReport* known = partMemo.find(sub, hash)) return *known;
   auto outcome = solve(sub, /*numericFirst=*/true);
-  if (retryInconsistent && !sub.diagnostics && outcome.ok() && outcome->status == SolveStatus::Inconsistent) {
+  if (outcome.ok() && outcome->status == SolveStatus::Solved) {
+    partMemo.keep(sub, hash, *outcome);
+  } else if (retryInconsistent && !sub.diagnostics && outcome.ok() && outcome->status == SolveStatus::Inconsistent) {
     sub.diagnostics = true;
     outcome = solve(sub);
   }
@@ -277,6 +409,9 @@ int severity(SolveStatus s) {
 }  // namespace
 
 Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryInconsistent) {
+  struct CloseMemo {
+    ~CloseMemo() { partMemo.close(); }
+  } closeMemo;
   const Partition partition(spec);
   // Refusals are those of the whole description, in its order: whenever a part is refused, or
   // the pins and drags (which no part checks as a whole) look wrong, the whole is checked.
