@@ -20,7 +20,7 @@ class IdIndex {
   // Adds id -> value unless the id is there already (the first position of an id wins); says
   // whether it added.
   bool emplace(Id id, std::size_t value) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow();
     for (std::size_t i = slotOf(id);; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.value == kNone) {
@@ -51,7 +51,7 @@ class IdIndex {
 
   void reset(std::size_t n) {
     std::size_t capacity = 16;
-    while (capacity < 2 * n + 2) capacity *= 2;
+    while (3 * capacity < 4 * (n + 1)) capacity *= 2;
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
     count_ = 0;

@@ -270,6 +270,10 @@ double sweepDegrees(double cu, double cv, double su, double sv, double eu, doubl
 // it will end up, and the solver only has to close the gap.
 void seedRigid(SystemSpec& spec) {
   if (spec.pinned.empty()) return;
+  // Only a coincidence moves anything: a sketch without one is spared the indexes.
+  if (std::none_of(spec.constraints.begin(), spec.constraints.end(),
+                   [](const ConstraintSpec& c) { return c.kind == K::Coincident; }))
+    return;
   const Rides rides(spec, spec.pinned);
   double su = 0, sv = 0;
   int pairs = 0;

@@ -363,6 +363,8 @@ class PartMemo {
   void keep(SystemSpec sub, std::uint64_t hash, const SolveReport& report) {
     entries_.emplace(hash, Entry{std::move(sub), report, solves_});
   }
+  void clear() { entries_.clear(); }
+  std::uint64_t solvedParts = 0;
   // Ends one whole solve: entries left unused by the last few are dropped.
   void close() {
     ++solves_;
@@ -387,6 +389,7 @@ thread_local PartMemo partMemo;
 Result<SolveReport, Error> solvePart(SystemSpec& sub, bool retryInconsistent) {
   const std::uint64_t hash = hashOf(sub);
   if (const SolveReport* known = partMemo.find(sub, hash)) return *known;
+  ++partMemo.solvedParts;
   auto outcome = solve(sub, /*numericFirst=*/true);
   if (outcome.ok() && outcome->status == SolveStatus::Solved) {
     partMemo.keep(sub, hash, *outcome);
@@ -501,5 +504,9 @@ Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryIncons
   }
   return merged;
 }
+
+void detail::forgetSolvedParts() { partMemo.clear(); }
+
+std::uint64_t detail::partsSolved() { return partMemo.solvedParts; }
 
 }  // namespace dulko::solver
