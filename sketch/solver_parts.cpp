@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -60,8 +61,12 @@ class Partition {
   }
 
   // Parts in the order of their first item; each lists its item indices in ascending order,
-  // lent items (pinned points, held curves) included.
-  const std::vector<std::vector<std::size_t>>& parts() const { return parts_; }
+  // lent items (pinned points, held curves) included. One flat list: a sketch of many shapes
+  // has as many parts.
+  std::size_t partCount() const { return begin_.size() - 1; }
+  std::span<const std::size_t> part(std::size_t p) const {
+    return {items_.data() + begin_[p], begin_[p + 1] - begin_[p]};
+  }
   // Whether an item belongs to its part rather than being lent to it.
   bool own(std::size_t item) const { return owner_[item] != kNone; }
 
@@ -87,8 +92,18 @@ class Partition {
   bool pinned(Id id) const { return pinned_.contains(id); }
 
   // The description of one part: its items in input order, its pins and its dragged points.
-  SystemSpec describe(const std::vector<std::size_t>& items) const {
-    SystemSpec sub;
+  // Fills `sub`, whose lists are emptied first and keep their room.
+  void describe(std::span<const std::size_t> items, SystemSpec& sub) const {
+    sub.points.clear();
+    sub.lines.clear();
+    sub.circles.clear();
+    sub.arcs.clear();
+    sub.cubics.clear();
+    sub.constraints.clear();
+    sub.distances.clear();
+    sub.angles.clear();
+    sub.pinned.clear();
+    sub.dragged.clear();
     for (std::size_t item : items) {
       const std::size_t i = local(item);
       switch (kindOf(item)) {
@@ -109,7 +124,6 @@ class Partition {
       }
     }
     sub.diagnostics = spec_.diagnostics;
-    return sub;
   }
 
  private:
@@ -169,12 +183,13 @@ class Partition {
     for (std::size_t item = 0; item < start_[kConstraint]; item++)
       if (!byId_.emplace(idOf(item), item)) unique = false;
     owner_.assign(total, kNone);
+    begin_.assign(1, 0);
     if (!unique) {
-      parts_.emplace_back();
       for (std::size_t item = 0; item < total; item++) {
-        parts_.back().push_back(item);
+        items_.push_back(item);
         if (kindOf(item) >= kConstraint || carries(item)) owner_[item] = 0;
       }
+      begin_.push_back(items_.size());
       return;
     }
 
@@ -188,36 +203,46 @@ class Partition {
       });
     }
 
+    // Owned items grouped by part, parts in the order of their first item.
     std::vector<std::size_t> partOfRoot(total, kNone);
+    std::vector<std::size_t> ownedCount;
     for (std::size_t item = 0; item < total; item++) {
       if (!joins[item]) continue;
       std::size_t& part = partOfRoot[sets.find(item)];
       if (part == kNone) {
-        part = parts_.size();
-        parts_.emplace_back();
+        part = ownedCount.size();
+        ownedCount.push_back(0);
       }
       owner_[item] = part;
-      parts_[part].push_back(item);
+      ownedCount[part]++;
     }
+    std::vector<std::size_t> ownedBegin(ownedCount.size() + 1, 0);
+    for (std::size_t p = 0; p < ownedCount.size(); p++) ownedBegin[p + 1] = ownedBegin[p] + ownedCount[p];
+    std::vector<std::size_t> owned(ownedBegin.back());
+    std::vector<std::size_t> cursor(ownedBegin.begin(), ownedBegin.end() - 1);
+    for (std::size_t item = 0; item < total; item++)
+      if (owner_[item] != kNone) owned[cursor[owner_[item]]++] = item;
 
     // Lend each part the pinned points and held curves it names, and the points of those curves.
     std::vector<std::size_t> lentTo(total, kNone);
-    for (std::size_t p = 0; p < parts_.size(); p++) {
-      std::vector<std::size_t>& items = parts_[p];
-      const std::size_t owned = items.size();
+    items_.reserve(owned.size());
+    for (std::size_t p = 0; p < ownedCount.size(); p++) {
+      const std::size_t first = items_.size();
+      items_.insert(items_.end(), owned.begin() + ownedBegin[p], owned.begin() + ownedBegin[p + 1]);
       auto lend = [&](std::size_t e) {
         if (joins[e] || lentTo[e] == p) return;
         lentTo[e] = p;
-        items.push_back(e);
+        items_.push_back(e);
       };
-      for (std::size_t k = 0; k < owned; k++) {
-        named(items[k], [&](std::size_t e) {
+      for (std::size_t k = ownedBegin[p]; k < ownedBegin[p + 1]; k++) {
+        named(owned[k], [&](std::size_t e) {
           if (joins[e]) return;
           lend(e);
           named(e, lend);
         });
       }
-      if (items.size() != owned) std::sort(items.begin(), items.end());
+      if (items_.size() - first != ownedCount[p]) std::sort(items_.begin() + first, items_.end());
+      begin_.push_back(items_.size());
     }
   }
 
@@ -226,12 +251,13 @@ class Partition {
   sketch::IdIndex pinned_;
   sketch::IdIndex byId_;
   std::vector<std::size_t> owner_;
-  std::vector<std::vector<std::size_t>> parts_;
+  std::vector<std::size_t> items_;  // the parts' items, one part after another
+  std::vector<std::size_t> begin_;  // where each part starts in items_, then the end
 };
 
 // A part that holds no constraint, dimension or free arc writes no equation: every unknown it
 // has stays where it starts (a dragged point at its target) and stays free.
-bool writesNoEquation(const Partition& partition, const std::vector<std::size_t>& items) {
+bool writesNoEquation(const Partition& partition, std::span<const std::size_t> items) {
   for (std::size_t item : items) {
     const Kind k = partition.kindOf(item);
     if (k >= kConstraint || (k == kArc && partition.own(item))) return false;
@@ -385,10 +411,10 @@ class PartMemo {
 
 thread_local PartMemo partMemo;
 
-// Solves one part, or takes its report from the memo.
-Result<SolveReport, Error> solvePart(SystemSpec& sub, bool retryInconsistent) {
+// Solves one part into `fresh`, or finds its report in the memo; the report either way.
+Result<const SolveReport*, Error> solvePart(SystemSpec& sub, bool retryInconsistent, SolveReport& fresh) {
   const std::uint64_t hash = hashOf(sub);
-  if (const SolveReport* known = partMemo.find(sub, hash)) return *known;
+  if (const SolveReport* known = partMemo.find(sub, hash)) return known;
   ++partMemo.solvedParts;
   auto outcome = solve(sub, /*numericFirst=*/true);
   if (outcome.ok() && outcome->status == SolveStatus::Solved) {
@@ -397,7 +423,9 @@ Result<SolveReport, Error> solvePart(SystemSpec& sub, bool retryInconsistent) {
     sub.diagnostics = true;
     outcome = solve(sub);
   }
-  return outcome;
+  if (!outcome.ok()) return *outcome.error;
+  fresh = std::move(*outcome);
+  return &fresh;
 }
 
 int severity(SolveStatus s) {
@@ -445,25 +473,29 @@ Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryIncons
   };
   std::vector<Failure> failures;
 
-  for (const std::vector<std::size_t>& items : partition.parts()) {
-    SystemSpec sub = partition.describe(items);
+  SystemSpec sub;
+  SolveReport fresh;
+  for (std::size_t p = 0; p < partition.partCount(); p++) {
+    const std::span<const std::size_t> items = partition.part(p);
+    partition.describe(items, sub);
     // A part of one pinned point or held curve has nothing to solve; the ones that name
     // nothing else are not even parts.
-    SolveReport report;
+    const SolveReport* solved = &fresh;
     if (writesNoEquation(partition, items)) {
       if (auto valid = check(sub); !valid.ok()) return refusal(*valid.error);
-      report = unknownsStayFree(partition, sub);
+      fresh = unknownsStayFree(partition, sub);
     } else {
-      auto outcome = solvePart(sub, retryInconsistent);
+      auto outcome = solvePart(sub, retryInconsistent, fresh);
       if (!outcome.ok()) return refusal(*outcome.error);
-      report = std::move(*outcome);
+      solved = *outcome;
     }
+    const SolveReport& report = *solved;
     merged.dof += report.dof;
     if (severity(report.status) > severity(merged.status)) merged.status = report.status;
     if (report.status != SolveStatus::Solved) {
       // Parts are ordered by their first constraint or dimension, as the solver of the whole
       // would meet them.
-      Failure f{items.front(), std::move(report.failed), {}};
+      Failure f{items.front(), report.failed, {}};
       auto first = std::find_if(items.begin(), items.end(),
                                 [&](std::size_t item) { return partition.kindOf(item) >= kConstraint; });
       if (first != items.end()) f.firstItem = *first;
