@@ -8,6 +8,9 @@
 // Then sketches of N separate shapes (regular hexagons as the polygon tool draws them, and
 // dimensioned rectangles free to move), solved and analysed for free entities through the
 // sketch engine, against the adapter's solve of each shape's own system alone.
+//
+// Every sketch-engine solve here starts with the thread's kept parts dropped: these measure
+// solving, not taking back the parts an earlier iteration solved.
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "expr/symbol_table.h"
 #include "sketch/slvs_solve.h"
 #include "sketch/solve.h"
+#include "sketch/solver_parts.h"
 #include "sketch/solver_slvs.h"
 #include "bench/ratio.h"
 #include "bench/slvs_bare.h"
@@ -127,6 +131,7 @@ void BM_SketchSolve(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   RectangleSketch base = makeSketch(n);
   for (auto _ : state) {
+    solver::detail::forgetSolvedParts();
     doc::Sketch s = base.sketch;
     auto r = sketch::solve(s, base.symbols);
     if (!r.ok() || s.dof != 0) state.SkipWithError("sketch did not solve to dof 0");
@@ -171,6 +176,7 @@ void BM_SketchOverDirect(benchmark::State& state) {
   const bench::SlvsRecords records = makeRecords(n);
   double sketchSeconds = 0, directSeconds = 0;
   for (auto _ : state) {
+    solver::detail::forgetSolvedParts();
     const auto t0 = Clock::now();
     doc::Sketch s = base.sketch;
     auto r = sketch::solve(s, base.symbols);
@@ -270,6 +276,7 @@ void runShapes(benchmark::State& state, bool freedom) {
   for (auto _ : state) {
     doc::Sketch s = base.sketch;
     s.freedomSignature = 0;
+    solver::detail::forgetSolvedParts();
     const auto t0 = Clock::now();
     auto r = freedom ? sketch::solveFreedom(s, base.symbols) : sketch::solve(s, base.symbols);
     const auto t1 = Clock::now();

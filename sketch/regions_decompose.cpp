@@ -1,8 +1,8 @@
 #include "sketch/regions_decompose.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 #include <unordered_map>
 
@@ -474,76 +474,51 @@ text::TextAlign alignOf(text::TextAlign stored) {
   return byte == 1 ? text::TextAlign::Centre : byte == 2 ? text::TextAlign::Right : text::TextAlign::Left;
 }
 
-// The key lives only in this process's memory, so the machine's byte order serves.
-void putU64(std::string& key, std::uint64_t v) {
-  char bytes[8];
-  std::memcpy(bytes, &v, sizeof bytes);
-  key.append(bytes, 8);
-}
-void putDouble(std::string& key, double v) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  putU64(key, bits);
-}
-void putByte(std::string& key, std::uint8_t b) { key.push_back(static_cast<char>(b)); }
-void putText(std::string& key, std::string const& s) {
-  putU64(key, s.size());
-  key.append(s);
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+template <class T, class Same>
+bool sameList(std::vector<T> const& a, std::vector<T> const& b, Same same) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!same(a[i], b[i])) return false;
+  return true;
 }
 
-std::string memoKey(doc::Sketch const& s) {
-  std::string key;
-  key.reserve(64 + s.points.size() * 25 + (s.lines.size() + s.arcs.size() + s.cubics.size()) * 41);
-  putU64(key, s.points.size());
-  for (auto const& p : s.points) {
-    putU64(key, p.id);
-    putDouble(key, p.u);
-    putDouble(key, p.v);
-    putByte(key, p.construction);
-  }
-  putU64(key, s.lines.size());
-  for (auto const& l : s.lines) {
-    putU64(key, l.id);
-    putU64(key, l.a);
-    putU64(key, l.b);
-    putByte(key, l.construction);
-  }
-  putU64(key, s.arcs.size());
-  for (auto const& a : s.arcs) {
-    putU64(key, a.id);
-    putU64(key, a.centre);
-    putU64(key, a.start);
-    putU64(key, a.end);
-    putByte(key, a.construction);
-  }
-  putU64(key, s.circles.size());
-  for (auto const& c : s.circles) {
-    putU64(key, c.id);
-    putU64(key, c.centre);
-    putByte(key, c.construction);
-  }
-  putU64(key, s.cubics.size());
-  for (auto const& c : s.cubics) {
-    putU64(key, c.id);
-    putU64(key, c.p0);
-    putU64(key, c.c0);
-    putU64(key, c.c1);
-    putU64(key, c.p1);
-    putByte(key, c.construction);
-  }
-  putU64(key, s.texts.size());
-  for (auto const& t : s.texts) {
-    putU64(key, t.id);
-    putU64(key, t.anchor);
-    putText(key, t.text);
-    putText(key, t.font);
-    putByte(key, t.bold);
-    putByte(key, static_cast<std::uint8_t>(t.align));
-    putU64(key, t.glyphs.size());
-    for (auto g : t.glyphs) putU64(key, g);
-    putByte(key, t.construction);
-  }
-  return key;
+// Whether the sketch still has the shape the memo was made from, field by field in place: the
+// region queries ask again for every region of an unchanged sketch, and building a key for each
+// would make a report of many regions quadratic.
+bool sameShape(doc::Sketch const& s, SketchShape const& k) {
+  return sameList(s.points, k.points,
+                  [](doc::SketchPoint const& a, doc::SketchPoint const& b) {
+                    return a.id == b.id && sameBits(a.u, b.u) && sameBits(a.v, b.v) &&
+                           a.construction == b.construction;
+                  }) &&
+         sameList(s.lines, k.lines,
+                  [](doc::SketchLine const& a, doc::SketchLine const& b) {
+                    return a.id == b.id && a.a == b.a && a.b == b.b && a.construction == b.construction;
+                  }) &&
+         sameList(s.arcs, k.arcs,
+                  [](doc::SketchArc const& a, doc::SketchArc const& b) {
+                    return a.id == b.id && a.centre == b.centre && a.start == b.start && a.end == b.end &&
+                           a.construction == b.construction;
+                  }) &&
+         sameList(s.circles, k.circles,
+                  [](doc::SketchCircle const& a, doc::SketchCircle const& b) {
+                    return a.id == b.id && a.centre == b.centre && a.construction == b.construction;
+                  }) &&
+         sameList(s.cubics, k.cubics,
+                  [](doc::SketchCubic const& a, doc::SketchCubic const& b) {
+                    return a.id == b.id && a.p0 == b.p0 && a.c0 == b.c0 && a.c1 == b.c1 && a.p1 == b.p1 &&
+                           a.construction == b.construction;
+                  }) &&
+         sameList(s.texts, k.texts, [](doc::SketchText const& a, doc::SketchText const& b) {
+           return a.id == b.id && a.anchor == b.anchor && a.text == b.text && a.font == b.font && a.bold == b.bold &&
+                  a.align == b.align && a.glyphs == b.glyphs && a.construction == b.construction;
+         });
+}
+
+SketchShape shapeOf(doc::Sketch const& s) {
+  return SketchShape{s.points, s.lines, s.arcs, s.circles, s.cubics, s.texts};
 }
 
 thread_local std::shared_ptr<Decomposed const> memo;
@@ -624,10 +599,9 @@ std::vector<OrderedRegion> orderedRegions(Decomposition const& d) {
 }
 
 std::shared_ptr<Decomposed const> decomposed(doc::Sketch const& sketch) {
-  std::string key = memoKey(sketch);
-  if (memo && memo->key == key) return memo;
+  if (memo && sameShape(sketch, memo->shape)) return memo;
   auto made = std::make_shared<Decomposed>();
-  made->key = std::move(key);
+  made->shape = shapeOf(sketch);
   made->decomposition = decompose(sketch);
   made->ordered = orderedRegions(made->decomposition);
   memo = std::move(made);

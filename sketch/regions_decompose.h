@@ -65,9 +65,19 @@ struct OrderedRegion {
   std::uint64_t textRegion = 0;
 };
 
+// What the decomposition reads of a sketch: its points, curves and texts (radii excepted).
+struct SketchShape {
+  std::vector<doc::SketchPoint> points;
+  std::vector<doc::SketchLine> lines;
+  std::vector<doc::SketchArc> arcs;
+  std::vector<doc::SketchCircle> circles;
+  std::vector<doc::SketchCubic> cubics;
+  std::vector<doc::SketchText> texts;
+};
+
 // The decomposition of one sketch state; never changed after it is made.
 struct Decomposed {
-  std::string key;
+  SketchShape shape;  // the state it was made from
   Decomposition decomposition;
   std::vector<OrderedRegion> ordered;  // position = region number
 };

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/constants.h"
+#include "sketch/id_index.h"
 #include "sketch/solver_parts.h"
 
 namespace dulko::sketch {
@@ -23,34 +22,19 @@ Result<Done, Error> fail(ErrorCode code, std::string message) { return makeError
 
 bool contains(const std::vector<Id>& ids, Id id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-// Id to position in an item list; the first item of an id wins, as a front-to-back scan would.
-template <class Item>
-std::unordered_map<Id, std::size_t> indexOf(const std::vector<Item>& items) {
-  std::unordered_map<Id, std::size_t> index;
-  index.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); i++) index.emplace(items[i].id, i);
-  return index;
-}
-
-template <class Item>
-const Item* lookup(const std::vector<Item>& items, const std::unordered_map<Id, std::size_t>& index, Id id) {
-  auto it = index.find(id);
-  return it == index.end() ? nullptr : &items[it->second];
-}
-
 // Whether entities move with the pins, answered from indexes of the system description.
 class Rides {
  public:
   Rides(const SystemSpec& spec, const std::vector<Id>& pins)
       : spec_(spec),
-        pins_(pins.begin(), pins.end()),
+        pins_(pinIndex(pins)),
         points_(indexOf(spec.points)),
         lines_(indexOf(spec.lines)),
         circles_(indexOf(spec.circles)),
         arcs_(indexOf(spec.arcs)),
         cubics_(indexOf(spec.cubics)) {}
 
-  bool pinned(Id id) const { return pins_.count(id) != 0; }
+  bool pinned(Id id) const { return pins_.contains(id); }
   const solver::PointSpec* point(Id id) const { return lookup(spec_.points, points_, id); }
 
   int of(Id id) const {
@@ -77,9 +61,15 @@ class Rides {
     return first;
   }
 
+  static IdIndex pinIndex(const std::vector<Id>& pins) {
+    IdIndex index(pins.size());
+    for (Id id : pins) index.emplace(id, 0);
+    return index;
+  }
+
   const SystemSpec& spec_;
-  std::unordered_set<Id> pins_;
-  std::unordered_map<Id, std::size_t> points_, lines_, circles_, arcs_, cubics_;
+  IdIndex pins_;
+  IdIndex points_, lines_, circles_, arcs_, cubics_;
 };
 
 }  // namespace
@@ -113,7 +103,7 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
   const auto pointIndex = indexOf(sketch.points);
   auto findLine = [&](Id id) { return lookup(sketch.lines, lineIndex, id); };
   auto isLine = [&](Id id) { return findLine(id) != nullptr; };
-  auto isRound = [&](Id id) { return circleIndex.count(id) || arcIndex.count(id); };
+  auto isRound = [&](Id id) { return circleIndex.contains(id) || arcIndex.contains(id); };
   using CK = doc::ConstraintKind;
   for (const doc::SketchConstraint& c : sketch.constraints) {
     ConstraintSpec cs{c.id, K::Horizontal, c.entity, c.entity2, 0};
@@ -154,7 +144,7 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
         }
         break;
       case CK::fixed:
-        if (circleIndex.count(c.entity))
+        if (circleIndex.contains(c.entity))
           for (solver::CircleSpec& circle : spec.circles)
             if (circle.id == c.entity) circle.radiusFixed = true;
         continue;
@@ -199,9 +189,9 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
 
 std::vector<Id> anchorPins(const doc::Sketch& sketch) {
   std::vector<Id> pins;
-  std::unordered_set<Id> seen;
+  IdIndex seen;
   auto add = [&](Id id) {
-    if (seen.insert(id).second) pins.push_back(id);
+    if (seen.emplace(id, 0)) pins.push_back(id);
   };
   for (const doc::SketchPoint& p : sketch.points)
     if (p.datum) add(p.id);
@@ -280,6 +270,10 @@ double sweepDegrees(double cu, double cv, double su, double sv, double eu, doubl
 // it will end up, and the solver only has to close the gap.
 void seedRigid(SystemSpec& spec) {
   if (spec.pinned.empty()) return;
+  // Only a coincidence moves anything: a sketch without one is spared the indexes.
+  if (std::none_of(spec.constraints.begin(), spec.constraints.end(),
+                   [](const ConstraintSpec& c) { return c.kind == K::Coincident; }))
+    return;
   const Rides rides(spec, spec.pinned);
   double su = 0, sv = 0;
   int pairs = 0;
@@ -439,10 +433,11 @@ Result<Done, Error> solve(doc::Sketch& sketch, const expr::SymbolTable& symbols)
 
   if (unconstrained(spec)) {
     std::vector<Id> freeList;
-    const std::unordered_set<Id> pinned(spec.pinned.begin(), spec.pinned.end());
+    IdIndex pinned(spec.pinned.size());
+    for (Id id : spec.pinned) pinned.emplace(id, 0);
     int points = 0, circles = 0;
     for (const doc::SketchPoint& p : sketch.points) {
-      if (p.datum || pinned.count(p.id)) continue;
+      if (p.datum || pinned.contains(p.id)) continue;
       freeList.push_back(p.id);
       ++points;
     }

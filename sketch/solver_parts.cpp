@@ -1,13 +1,16 @@
 #include "sketch/solver_parts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "sketch/id_index.h"
 
 namespace dulko::solver {
 namespace {
@@ -52,13 +55,18 @@ class Partition {
                                         spec.arcs.size(),        spec.cubics.size(),    spec.constraints.size(),
                                         spec.distances.size(),   spec.angles.size()};
     for (int k = 0; k < kKinds; k++) start_[k + 1] = start_[k] + counts[k];
-    pinned_.insert(spec.pinned.begin(), spec.pinned.end());
+    pinned_ = sketch::IdIndex(spec.pinned.size());
+    for (Id id : spec.pinned) pinned_.emplace(id, 0);
     split();
   }
 
   // Parts in the order of their first item; each lists its item indices in ascending order,
-  // lent items (pinned points, held curves) included.
-  const std::vector<std::vector<std::size_t>>& parts() const { return parts_; }
+  // lent items (pinned points, held curves) included. One flat list: a sketch of many shapes
+  // has as many parts.
+  std::size_t partCount() const { return begin_.size() - 1; }
+  std::span<const std::size_t> part(std::size_t p) const {
+    return {items_.data() + begin_[p], begin_[p + 1] - begin_[p]};
+  }
   // Whether an item belongs to its part rather than being lent to it.
   bool own(std::size_t item) const { return owner_[item] != kNone; }
 
@@ -80,15 +88,22 @@ class Partition {
       default: return kNoId;
     }
   }
-  std::size_t entity(Id id) const {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? kNone : it->second;
-  }
-  bool pinned(Id id) const { return pinned_.count(id) != 0; }
+  std::size_t entity(Id id) const { return byId_.find(id); }
+  bool pinned(Id id) const { return pinned_.contains(id); }
 
   // The description of one part: its items in input order, its pins and its dragged points.
-  SystemSpec describe(const std::vector<std::size_t>& items) const {
-    SystemSpec sub;
+  // Fills `sub`, whose lists are emptied first and keep their room.
+  void describe(std::span<const std::size_t> items, SystemSpec& sub) const {
+    sub.points.clear();
+    sub.lines.clear();
+    sub.circles.clear();
+    sub.arcs.clear();
+    sub.cubics.clear();
+    sub.constraints.clear();
+    sub.distances.clear();
+    sub.angles.clear();
+    sub.pinned.clear();
+    sub.dragged.clear();
     for (std::size_t item : items) {
       const std::size_t i = local(item);
       switch (kindOf(item)) {
@@ -109,7 +124,6 @@ class Partition {
       }
     }
     sub.diagnostics = spec_.diagnostics;
-    return sub;
   }
 
  private:
@@ -165,16 +179,17 @@ class Partition {
     const std::size_t total = start_[kKinds];
     // An id used twice (the solver keeps the last curve of an id) makes the whole one part.
     bool unique = true;
-    byId_.reserve(start_[kConstraint]);
+    byId_ = sketch::IdIndex(start_[kConstraint]);
     for (std::size_t item = 0; item < start_[kConstraint]; item++)
-      if (!byId_.emplace(idOf(item), item).second) unique = false;
+      if (!byId_.emplace(idOf(item), item)) unique = false;
     owner_.assign(total, kNone);
+    begin_.assign(1, 0);
     if (!unique) {
-      parts_.emplace_back();
       for (std::size_t item = 0; item < total; item++) {
-        parts_.back().push_back(item);
+        items_.push_back(item);
         if (kindOf(item) >= kConstraint || carries(item)) owner_[item] = 0;
       }
+      begin_.push_back(items_.size());
       return;
     }
 
@@ -188,47 +203,61 @@ class Partition {
       });
     }
 
-    std::unordered_map<std::size_t, std::size_t> partOfRoot;
+    // Owned items grouped by part, parts in the order of their first item.
+    std::vector<std::size_t> partOfRoot(total, kNone);
+    std::vector<std::size_t> ownedCount;
     for (std::size_t item = 0; item < total; item++) {
       if (!joins[item]) continue;
-      const auto [it, fresh] = partOfRoot.emplace(sets.find(item), parts_.size());
-      if (fresh) parts_.emplace_back();
-      owner_[item] = it->second;
-      parts_[it->second].push_back(item);
+      std::size_t& part = partOfRoot[sets.find(item)];
+      if (part == kNone) {
+        part = ownedCount.size();
+        ownedCount.push_back(0);
+      }
+      owner_[item] = part;
+      ownedCount[part]++;
     }
+    std::vector<std::size_t> ownedBegin(ownedCount.size() + 1, 0);
+    for (std::size_t p = 0; p < ownedCount.size(); p++) ownedBegin[p + 1] = ownedBegin[p] + ownedCount[p];
+    std::vector<std::size_t> owned(ownedBegin.back());
+    std::vector<std::size_t> cursor(ownedBegin.begin(), ownedBegin.end() - 1);
+    for (std::size_t item = 0; item < total; item++)
+      if (owner_[item] != kNone) owned[cursor[owner_[item]]++] = item;
 
     // Lend each part the pinned points and held curves it names, and the points of those curves.
     std::vector<std::size_t> lentTo(total, kNone);
-    for (std::size_t p = 0; p < parts_.size(); p++) {
-      std::vector<std::size_t>& items = parts_[p];
-      const std::size_t owned = items.size();
+    items_.reserve(owned.size());
+    for (std::size_t p = 0; p < ownedCount.size(); p++) {
+      const std::size_t first = items_.size();
+      items_.insert(items_.end(), owned.begin() + ownedBegin[p], owned.begin() + ownedBegin[p + 1]);
       auto lend = [&](std::size_t e) {
         if (joins[e] || lentTo[e] == p) return;
         lentTo[e] = p;
-        items.push_back(e);
+        items_.push_back(e);
       };
-      for (std::size_t k = 0; k < owned; k++) {
-        named(items[k], [&](std::size_t e) {
+      for (std::size_t k = ownedBegin[p]; k < ownedBegin[p + 1]; k++) {
+        named(owned[k], [&](std::size_t e) {
           if (joins[e]) return;
           lend(e);
           named(e, lend);
         });
       }
-      if (items.size() != owned) std::sort(items.begin(), items.end());
+      if (items_.size() - first != ownedCount[p]) std::sort(items_.begin() + first, items_.end());
+      begin_.push_back(items_.size());
     }
   }
 
   const SystemSpec& spec_;
   std::size_t start_[kKinds + 1] = {};
-  std::unordered_set<Id> pinned_;
-  std::unordered_map<Id, std::size_t> byId_;
+  sketch::IdIndex pinned_;
+  sketch::IdIndex byId_;
   std::vector<std::size_t> owner_;
-  std::vector<std::vector<std::size_t>> parts_;
+  std::vector<std::size_t> items_;  // the parts' items, one part after another
+  std::vector<std::size_t> begin_;  // where each part starts in items_, then the end
 };
 
 // A part that holds no constraint, dimension or free arc writes no equation: every unknown it
 // has stays where it starts (a dragged point at its target) and stays free.
-bool writesNoEquation(const Partition& partition, const std::vector<std::size_t>& items) {
+bool writesNoEquation(const Partition& partition, std::span<const std::size_t> items) {
   for (std::size_t item : items) {
     const Kind k = partition.kindOf(item);
     if (k >= kConstraint || (k == kArc && partition.own(item))) return false;
@@ -256,13 +285,147 @@ SolveReport unknownsStayFree(const Partition& partition, const SystemSpec& sub) 
   return report;
 }
 
-Result<SolveReport, Error> solvePart(SystemSpec& sub, bool retryInconsistent) {
+// Hash and bitwise equality of whole part descriptions: the key of a solved part.
+class SpecHash {
+ public:
+  void id(Id x) { fold(x); }
+  void real(double x) { fold(std::bit_cast<std::uint64_t>(x)); }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  void fold(std::uint64_t x) { h_ = (h_ ^ x) * 0x100000001b3ull; }
+  std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+std::uint64_t hashOf(const SystemSpec& s) {
+  SpecHash h;
+  h.id(s.points.size());
+  for (const PointSpec& p : s.points) h.id(p.id), h.real(p.u), h.real(p.v);
+  h.id(s.lines.size());
+  for (const LineSpec& l : s.lines) h.id(l.id), h.id(l.a), h.id(l.b);
+  h.id(s.circles.size());
+  for (const CircleSpec& c : s.circles) h.id(c.id), h.id(c.centre), h.real(c.radius), h.id(c.radiusFixed);
+  h.id(s.arcs.size());
+  for (const ArcSpec& a : s.arcs) h.id(a.id), h.id(a.centre), h.id(a.start), h.id(a.end);
+  h.id(s.cubics.size());
+  for (const CubicSpec& c : s.cubics) h.id(c.id), h.id(c.start), h.id(c.control1), h.id(c.control2), h.id(c.end);
+  h.id(s.constraints.size());
+  for (const ConstraintSpec& c : s.constraints) h.id(c.id), h.id(static_cast<Id>(c.kind)), h.id(c.a), h.id(c.b), h.id(c.c);
+  h.id(s.distances.size());
+  for (const DistanceSpec& d : s.distances) h.id(d.id), h.id(d.a), h.id(d.b), h.real(d.value), h.id(d.toLine);
+  h.id(s.angles.size());
+  for (const AngleSpec& g : s.angles) h.id(g.id), h.id(g.a), h.id(g.b), h.real(g.degrees);
+  h.id(s.pinned.size());
+  for (Id id : s.pinned) h.id(id);
+  h.id(s.dragged.size());
+  for (const PointSpec& d : s.dragged) h.id(d.id), h.real(d.u), h.real(d.v);
+  h.id(s.diagnostics);
+  return h.value();
+}
+
+template <class T, class Same>
+bool sameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); i++)
+    if (!same(a[i], b[i])) return false;
+  return true;
+}
+
+bool sameSpec(const SystemSpec& a, const SystemSpec& b) {
+  auto point = [](const PointSpec& x, const PointSpec& y) {
+    return x.id == y.id && sameBits(x.u, y.u) && sameBits(x.v, y.v);
+  };
+  return a.diagnostics == b.diagnostics && sameList(a.points, b.points, point) &&
+         sameList(a.lines, b.lines,
+                  [](const LineSpec& x, const LineSpec& y) { return x.id == y.id && x.a == y.a && x.b == y.b; }) &&
+         sameList(a.circles, b.circles,
+                  [](const CircleSpec& x, const CircleSpec& y) {
+                    return x.id == y.id && x.centre == y.centre && sameBits(x.radius, y.radius) &&
+                           x.radiusFixed == y.radiusFixed;
+                  }) &&
+         sameList(a.arcs, b.arcs,
+                  [](const ArcSpec& x, const ArcSpec& y) {
+                    return x.id == y.id && x.centre == y.centre && x.start == y.start && x.end == y.end;
+                  }) &&
+         sameList(a.cubics, b.cubics,
+                  [](const CubicSpec& x, const CubicSpec& y) {
+                    return x.id == y.id && x.start == y.start && x.control1 == y.control1 &&
+                           x.control2 == y.control2 && x.end == y.end;
+                  }) &&
+         sameList(a.constraints, b.constraints,
+                  [](const ConstraintSpec& x, const ConstraintSpec& y) {
+                    return x.id == y.id && x.kind == y.kind && x.a == y.a && x.b == y.b && x.c == y.c;
+                  }) &&
+         sameList(a.distances, b.distances,
+                  [](const DistanceSpec& x, const DistanceSpec& y) {
+                    return x.id == y.id && x.a == y.a && x.b == y.b && sameBits(x.value, y.value) &&
+                           x.toLine == y.toLine;
+                  }) &&
+         sameList(a.angles, b.angles,
+                  [](const AngleSpec& x, const AngleSpec& y) {
+                    return x.id == y.id && x.a == y.a && x.b == y.b && sameBits(x.degrees, y.degrees);
+                  }) &&
+         a.pinned == b.pinned && sameList(a.dragged, b.dragged, point);
+}
+
+// The reports of parts solved lately, by their whole description. A solve is a function of the
+// description alone, so a part met again unchanged (every part a drawing command did not touch)
+// takes its report from here, and a command costs what it adds rather than what the sketch
+// holds. Only solved outcomes are kept: the search for the constraints of a conflict is bounded
+// by time. Each thread keeps its own; an entry unused for a few solves is dropped.
+class PartMemo {
+ public:
+  const SolveReport* find(const SystemSpec& sub, std::uint64_t hash) {
+    auto [first, last] = entries_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      if (!sameSpec(it->second.spec, sub)) continue;
+      it->second.used = solves_;
+      return &it->second.report;
+    }
+    return nullptr;
+  }
+  void keep(SystemSpec sub, std::uint64_t hash, const SolveReport& report) {
+    entries_.emplace(hash, Entry{std::move(sub), report, solves_});
+  }
+  void clear() { entries_.clear(); }
+  std::uint64_t solvedParts = 0;
+  // Ends one whole solve: entries left unused by the last few are dropped.
+  void close() {
+    ++solves_;
+    std::erase_if(entries_, [&](const auto& e) { return e.second.used + kKeptSolves < solves_; });
+  }
+
+ private:
+  // Enough for a solve and the freedom analysis of one sketch, and a second sketch, in turn.
+  static constexpr std::uint64_t kKeptSolves = 4;
+  struct Entry {
+    SystemSpec spec;
+    SolveReport report;
+    std::uint64_t used = 0;
+  };
+  std::unordered_multimap<std::uint64_t, Entry> entries_;
+  std::uint64_t solves_ = 0;
+};
+
+thread_local PartMemo partMemo;
+
+// Solves one part into `fresh`, or finds its report in the memo; the report either way.
+Result<const SolveReport*, Error> solvePart(SystemSpec& sub, bool retryInconsistent, SolveReport& fresh) {
+  const std::uint64_t hash = hashOf(sub);
+  if (const SolveReport* known = partMemo.find(sub, hash)) return known;
+  ++partMemo.solvedParts;
   auto outcome = solve(sub, /*numericFirst=*/true);
-  if (retryInconsistent && !sub.diagnostics && outcome.ok() && outcome->status == SolveStatus::Inconsistent) {
+  if (outcome.ok() && outcome->status == SolveStatus::Solved) {
+    partMemo.keep(sub, hash, *outcome);
+  } else if (retryInconsistent && !sub.diagnostics && outcome.ok() && outcome->status == SolveStatus::Inconsistent) {
     sub.diagnostics = true;
     outcome = solve(sub);
   }
-  return outcome;
+  if (!outcome.ok()) return *outcome.error;
+  fresh = std::move(*outcome);
+  return &fresh;
 }
 
 int severity(SolveStatus s) {
@@ -277,6 +440,9 @@ int severity(SolveStatus s) {
 }  // namespace
 
 Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryInconsistent) {
+  struct CloseMemo {
+    ~CloseMemo() { partMemo.close(); }
+  } closeMemo;
   const Partition partition(spec);
   // Refusals are those of the whole description, in its order: whenever a part is refused, or
   // the pins and drags (which no part checks as a whole) look wrong, the whole is checked.
@@ -307,25 +473,29 @@ Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryIncons
   };
   std::vector<Failure> failures;
 
-  for (const std::vector<std::size_t>& items : partition.parts()) {
-    SystemSpec sub = partition.describe(items);
+  SystemSpec sub;
+  SolveReport fresh;
+  for (std::size_t p = 0; p < partition.partCount(); p++) {
+    const std::span<const std::size_t> items = partition.part(p);
+    partition.describe(items, sub);
     // A part of one pinned point or held curve has nothing to solve; the ones that name
     // nothing else are not even parts.
-    SolveReport report;
+    const SolveReport* solved = &fresh;
     if (writesNoEquation(partition, items)) {
       if (auto valid = check(sub); !valid.ok()) return refusal(*valid.error);
-      report = unknownsStayFree(partition, sub);
+      fresh = unknownsStayFree(partition, sub);
     } else {
-      auto outcome = solvePart(sub, retryInconsistent);
+      auto outcome = solvePart(sub, retryInconsistent, fresh);
       if (!outcome.ok()) return refusal(*outcome.error);
-      report = std::move(*outcome);
+      solved = *outcome;
     }
+    const SolveReport& report = *solved;
     merged.dof += report.dof;
     if (severity(report.status) > severity(merged.status)) merged.status = report.status;
     if (report.status != SolveStatus::Solved) {
       // Parts are ordered by their first constraint or dimension, as the solver of the whole
       // would meet them.
-      Failure f{items.front(), std::move(report.failed), {}};
+      Failure f{items.front(), report.failed, {}};
       auto first = std::find_if(items.begin(), items.end(),
                                 [&](std::size_t item) { return partition.kindOf(item) >= kConstraint; });
       if (first != items.end()) f.firstItem = *first;
@@ -366,5 +536,9 @@ Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryIncons
   }
   return merged;
 }
+
+void detail::forgetSolvedParts() { partMemo.clear(); }
+
+std::uint64_t detail::partsSolved() { return partMemo.solvedParts; }
 
 }  // namespace dulko::solver

@@ -2,6 +2,8 @@
 // Solving a system description by its connected parts. Items that share no unknown cannot
 // affect one another, and the solver's rank tests grow much faster than the system, so each
 // part goes to the solver on its own and the reports are merged into the report of the whole.
+#include <cstdint>
+
 #include "core/error.h"
 #include "core/result.h"
 #include "sketch/solver_slvs.h"
@@ -23,6 +25,20 @@ namespace dulko::solver {
 //   whose list is empty.
 // With `retryInconsistent`, an inconsistent part is solved once more with diagnostics on and
 // that outcome replaces its first. Refusals are those of `solve` for the whole description.
+// A solved part is kept, by its whole description, for the calling thread's next few solves
+// by parts: a part met again unchanged takes its report from there, bit for bit what solving it
+// again would give.
 Result<SolveReport, Error> solveByParts(const SystemSpec& spec, bool retryInconsistent = false);
+
+namespace detail {
+
+// Drops the calling thread's kept parts, so that the next solve solves every part (for the
+// tests and benchmarks that measure or check the solver itself).
+void forgetSolvedParts();
+
+// How many parts the calling thread's solves by parts have handed to the solver so far.
+std::uint64_t partsSolved();
+
+}  // namespace detail
 
 }  // namespace dulko::solver

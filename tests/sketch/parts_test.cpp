@@ -1,5 +1,6 @@
 // Solving by connected parts against one solve of the whole system over a table of sketches, the
-// circle drawn as two arcs, a conflict the solver pins on no constraint, and solves that settle.
+// circle drawn as two arcs, a conflict the solver pins on no constraint, solves that settle, and
+// the parts a solve keeps for the next.
 #include "sketch/solver_parts.h"
 
 #include <cmath>
@@ -281,22 +282,60 @@ TEST(SketchParts, AConflictNoConstraintCarriesNamesTheEntitiesOfItsPart) {
   EXPECT_TRUE(k.s.conflicts.empty());
 }
 
+// The positions and radii of `got` are those of `want`, bit for bit, from item `from` on.
+void expectSameBits(const doc::Sketch& got, const doc::Sketch& want, std::size_t from = 0) {
+  ASSERT_EQ(got.points.size(), want.points.size());
+  for (std::size_t i = from; i < want.points.size(); i++) {
+    EXPECT_EQ(std::memcmp(&got.points[i].u, &want.points[i].u, sizeof(double)), 0) << want.points[i].id;
+    EXPECT_EQ(std::memcmp(&got.points[i].v, &want.points[i].v, sizeof(double)), 0) << want.points[i].id;
+  }
+  ASSERT_EQ(got.circles.size(), want.circles.size());
+  for (std::size_t i = 0; i < want.circles.size(); i++)
+    EXPECT_EQ(std::memcmp(&got.circles[i].radiusMm, &want.circles[i].radiusMm, sizeof(double)), 0);
+}
+
 // A solve that finds every constraint holding moves nothing, to the last bit: a document that
-// is loaded and solved again saves as it was.
+// is loaded and solved again saves as it was. Each round solves afresh, nothing kept.
 TEST(SketchParts, ASolvedSketchSolvesAgainToTheSameBits) {
   forEachCase([](PartsSketch& k) {
     if (!sketch::solve(k.s, k.symbols).ok()) return;
     const doc::Sketch first = k.s;
     for (int round = 0; round < 3; round++) {
+      solver::detail::forgetSolvedParts();
       ASSERT_TRUE(sketch::solve(k.s, k.symbols).ok());
-      ASSERT_EQ(k.s.points.size(), first.points.size());
-      for (std::size_t i = 0; i < first.points.size(); i++) {
-        EXPECT_EQ(std::memcmp(&k.s.points[i].u, &first.points[i].u, sizeof(double)), 0) << first.points[i].id;
-        EXPECT_EQ(std::memcmp(&k.s.points[i].v, &first.points[i].v, sizeof(double)), 0) << first.points[i].id;
-      }
-      for (std::size_t i = 0; i < first.circles.size(); i++)
-        EXPECT_EQ(std::memcmp(&k.s.circles[i].radiusMm, &first.circles[i].radiusMm, sizeof(double)), 0);
+      expectSameBits(k.s, first);
     }
+  });
+}
+
+// Drawing a shape into a solved sketch hands the solver that shape's part alone: the parts it
+// does not touch take their kept reports. What comes out (positions to the last bit, freedom,
+// free entities) is what solving the whole sketch afresh gives.
+TEST(SketchParts, AddingAShapeSolvesOnlyItsPartAndChangesNothingElse) {
+  forEachCase([](PartsSketch& k) {
+    if (!sketch::solve(k.s, k.symbols).ok()) return;
+    ASSERT_TRUE(sketch::solve(k.s, k.symbols).ok());  // every part now held where it stands
+    ASSERT_TRUE(sketch::solveFreedom(k.s, k.symbols).ok());
+    const doc::Sketch before = k.s;
+    k.rect(500, 500, "6", "4");
+    doc::Sketch afresh = k.s;
+
+    const std::uint64_t solved = solver::detail::partsSolved();
+    ASSERT_TRUE(sketch::solve(k.s, k.symbols).ok());
+    ASSERT_TRUE(sketch::solveFreedom(k.s, k.symbols).ok());
+    EXPECT_EQ(solver::detail::partsSolved() - solved, 2u);  // the rectangle's solve and freedom
+    doc::Sketch old = k.s;
+    old.points.resize(before.points.size());
+    expectSameBits(old, before);
+    EXPECT_EQ(k.s.dof, before.dof + 2);
+
+    solver::detail::forgetSolvedParts();
+    ASSERT_TRUE(sketch::solve(afresh, k.symbols).ok());
+    ASSERT_TRUE(sketch::solveFreedom(afresh, k.symbols).ok());
+    expectSameBits(k.s, afresh);
+    EXPECT_EQ(k.s.dof, afresh.dof);
+    EXPECT_EQ(k.s.freeEntities, afresh.freeEntities);
+    EXPECT_EQ(k.s.freedomSignature, afresh.freedomSignature);
   });
 }
 

@@ -302,6 +302,11 @@ TEST_F(Regions, MemoFollowsTheListedFields) {
   EXPECT_EQ(decomposed(d.s), again);
   d.s.dof = -1;
   EXPECT_EQ(decomposed(d.s), again);
+  d.s.points[0].u = std::nextafter(d.s.points[0].u, 1.0);  // a position, to its last bit
+  auto moved = decomposed(d.s);
+  EXPECT_NE(moved, again);
+  d.s.points.back().construction = true;  // the last item of a list
+  EXPECT_NE(decomposed(d.s), moved);
 }
 
 TEST_F(Regions, ConstructionLineDoesNotSplit) {
