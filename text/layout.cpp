@@ -347,8 +347,9 @@ Result<std::vector<PlacedGlyph>, Error> layoutUncached(TextSpec const& spec) {
       const Transform transform{scale, scale * r.pen + offset, -static_cast<double>(line) * lineHeight, cosine, sine,
                                 spec.x, spec.y};
       std::vector<Placed> placed;
-      std::vector<detail::Contour> contours = detail::untangle(contoursOf(stb::shape(*font, r.glyph)));
+      std::vector<detail::Contour> contours = contoursOf(stb::shape(*font, r.glyph));
       detail::snapNearContacts(contours);
+      contours = detail::untangle(contours);
       for (auto const& contour : contours) placed.push_back(place(contour, transform));
       glyphs.push_back(PlacedGlyph{r.index, classify(placed)});
     }

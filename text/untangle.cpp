@@ -26,7 +26,7 @@ constexpr double kTwoPi = 6.283185307179586;
 // Work bounds: subdivision steps for one pair of pieces and for the whole contour.
 constexpr int kPairBudget = 20000;
 constexpr long kGlyphBudget = 2000000;
-constexpr std::size_t kMostCrossings = 256;
+constexpr std::size_t kMostCrossings = 1024;
 
 // A piece as a cubic; a line's control points sit at its thirds, so its parameter is linear.
 struct Bez {
@@ -175,8 +175,9 @@ void refine(Bez const& a, Bez const& b, Hit& hit) {
   hit.point = 0.5 * (at(a, hit.s) + at(b, hit.t));
 }
 
-// Crossings of two stretches by subdivision, in their own parameters; false when they run along
-// each other or the work exceeds its bound.
+// Crossings of two stretches by subdivision, in their own parameters; two lines along each other
+// meet at both ends of the stretch they share. False when curves run along each other or the
+// work exceeds its bound.
 bool crossings(Bez const& a, Bez const& b, double tol, long& budget, std::vector<Hit>& hits) {
   struct Work {
     Bez a, b;
@@ -195,14 +196,24 @@ bool crossings(Bez const& a, Bez const& b, double tol, long& budget, std::vector
       const double la = norm(da), lb = norm(db);
       const double d = cross(da, db);
       if (std::fabs(d) <= 1e-12 * la * lb || la == 0 || lb == 0) {
-        // Parallel chords: apart, touching at a point, or along each other.
-        const P dir = la >= lb ? da : db;
+        // Parallel chords: apart, touching at a point, or along each other. Positions are taken
+        // along the longer one, from the start of the first.
         const double l = std::max(la, lb);
-        if (l == 0 || std::fabs(cross(dir, b0 - a0)) / l > tol) continue;
-        const double u0 = dot(b0 - a0, dir) / l, u1 = dot(b0 + db - a0, dir) / l;
-        const double v0 = la >= lb ? 0 : dot(a0 - b0, dir) / l, v1 = la >= lb ? la : dot(a0 + da - b0, dir) / l;
-        const double lo = std::max(std::min(u0, u1), std::min(v0, v1)), hi = std::min(std::max(u0, u1), std::max(v0, v1));
-        if (la >= lb ? hi - lo > 2 * tol : hi - lo > 2 * tol) return false;
+        const P dir = (1 / l) * (la >= lb ? da : db);
+        if (l == 0 || std::fabs(cross(dir, b0 - a0)) > tol) continue;
+        const double b0p = dot(b0 - a0, dir), b1p = dot(b0 + db - a0, dir), a1p = dot(da, dir);
+        const double lo = std::max(std::min(0.0, a1p), std::min(b0p, b1p));
+        const double hi = std::min(std::max(0.0, a1p), std::max(b0p, b1p));
+        if (hi - lo <= 2 * tol) continue;
+        // Two lines along each other meet where the stretch they share begins and ends; curves
+        // along each other are not told apart.
+        if (!a.line || !b.line) return false;
+        for (double e : {lo, hi}) {
+          const P p = a0 + e * dir;
+          const double s = std::clamp(dot(p - a0, da) / (la * la), 0.0, 1.0);
+          const double t = std::clamp(dot(p - b0, db) / (lb * lb), 0.0, 1.0);
+          hits.push_back(Hit{w.a0 + s * (w.a1 - w.a0), w.b0 + t * (w.b1 - w.b0), p});
+        }
         continue;
       }
       const double u = cross(b0 - a0, db) / d;
@@ -253,19 +264,10 @@ int winding(std::vector<Unit> const& units, P q) {
   return w;
 }
 
-// Direction leaving a piece's start (or, reversed, arriving at its end), from the first
-// control point apart from the end.
+// Direction leaving a piece's start, from the first control point apart from it.
 P leaving(Bez const& b) {
   for (int i = 1; i < 4; ++i) {
     const P d = b.p[i] - b.p[0];
-    if (norm(d) > 0) return d;
-  }
-  return {1, 0};
-}
-
-P arriving(Bez const& b) {
-  for (int i = 2; i >= 0; --i) {
-    const P d = b.p[3] - b.p[i];
     if (norm(d) > 0) return d;
   }
   return {1, 0};
@@ -311,38 +313,77 @@ double extentOf(std::vector<Bez> const& curves) {
   return std::hypot(all.x1 - all.x0, all.y1 - all.y0);
 }
 
+// A point where two pieces of a glyph's contours cross or touch: piece `a` of contour `ca` at
+// parameter s, piece `b` of contour `cb` at t.
 struct Crossing {
-  std::size_t a = 0;  // piece
-  double s = 0;       // its parameter
+  std::size_t ca = 0;
+  std::size_t a = 0;
+  double s = 0;
+  std::size_t cb = 0;
   std::size_t b = 0;
   double t = 0;
   P point;
 };
 
-// Where the closed chain of curves crosses or touches itself, other than where neighbours join.
-// False when that cannot be told within the work bounds.
-bool selfCrossings(std::vector<Bez> const& curves, double scale, long& budget, std::vector<Crossing>& out) {
-  const double tol = 1e-9 * scale;
-  const double nodeTol = 1e-6 * scale;
-  std::vector<Unit> units;
-  appendUnits(curves, units);
-  const std::size_t m = units.size();
+// Where closed chains of curves cross or touch themselves or each other, other than where
+// neighbours of one chain join. False when that cannot be told within the work bounds (more
+// crossings than a glyph has, or too much work) or, without `stuck`, where pieces run along each
+// other; with it, the two chains of such pieces are listed there and the search goes on.
+bool chainCrossings(std::vector<std::vector<Bez>> const& chains, double scale, long& budget,
+                    std::vector<Crossing>& out, std::vector<std::pair<std::size_t, std::size_t>>* stuck = nullptr) {
+  // A chain is measured against its own size where it meets itself, and against the size of all
+  // of them where it meets another.
+  std::vector<double> sizes;
+  for (std::vector<Bez> const& chain : chains) sizes.push_back(chains.size() == 1 ? scale : extentOf(chain));
+  struct Placed {
+    Unit unit;
+    std::size_t chain;
+    std::size_t index;  // within its chain's units
+    std::size_t count;  // units of its chain
+    Box box;
+  };
+  std::vector<Placed> units;
+  for (std::size_t c = 0; c < chains.size(); ++c) {
+    std::vector<Unit> own;
+    appendUnits(chains[c], own);
+    for (std::size_t k = 0; k < own.size(); ++k) units.push_back(Placed{own[k], c, k, own.size(), boxOf(own[k].curve)});
+  }
+  // Sorted by the left of their boxes, each unit is compared only with those that start before
+  // its right end.
+  std::vector<std::size_t> order(units.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return units[a].box.x0 < units[b].box.x0; });
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  const double reach = 1e-9 * scale;
+  for (std::size_t u = 0; u < order.size(); ++u) {
+    Box const& bu = units[order[u]].box;
+    for (std::size_t v = u + 1; v < order.size() && units[order[v]].box.x0 <= bu.x1 + reach; ++v) {
+      if (!overlap(bu, units[order[v]].box, reach)) continue;
+      pairs.emplace_back(std::min(order[u], order[v]), std::max(order[u], order[v]));
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());  // the order of the chains' own pieces, whatever the boxes
   std::vector<Hit> hits;
-  for (std::size_t i = 0; i < m; ++i) {
-    const Box bi = boxOf(units[i].curve);
-    for (std::size_t j = i + 1; j < m; ++j) {
-      if (!overlap(bi, boxOf(units[j].curve), tol)) continue;
-      hits.clear();
-      if (!crossings(units[i].curve, units[j].curve, tol, budget, hits)) return false;
-      const bool next = j == i + 1, wrap = i == 0 && j == m - 1;
-      for (Hit const& h : hits) {
-        if (next && h.s > 0.5 && h.t < 0.5 && norm(h.point - units[j].curve.p[0]) <= nodeTol) continue;
-        if (wrap && h.s < 0.5 && h.t > 0.5 && norm(h.point - units[i].curve.p[0]) <= nodeTol) continue;
-        if (out.size() >= kMostCrossings) return false;
-        Unit const& a = units[i];
-        Unit const& b = units[j];
-        out.push_back(Crossing{a.piece, a.t0 + h.s * (a.t1 - a.t0), b.piece, b.t0 + h.t * (b.t1 - b.t0), h.point});
-      }
+  for (auto const& [i, j] : pairs) {
+    Placed const& a = units[i];
+    Placed const& b = units[j];
+    const double size = a.chain == b.chain ? sizes[a.chain] : scale;
+    const double tol = 1e-9 * size, nodeTol = 1e-6 * size;
+    if (!overlap(a.box, b.box, tol)) continue;
+    hits.clear();
+    if (!crossings(a.unit.curve, b.unit.curve, tol, budget, hits)) {
+      if (stuck == nullptr || budget < 0) return false;
+      stuck->emplace_back(a.chain, b.chain);
+      continue;
+    }
+    const bool same = a.chain == b.chain;
+    const bool next = same && b.index == a.index + 1, wrap = same && a.index == 0 && b.index + 1 == a.count;
+    for (Hit const& h : hits) {
+      if (next && h.s > 0.5 && h.t < 0.5 && norm(h.point - b.unit.curve.p[0]) <= nodeTol) continue;
+      if (wrap && h.s < 0.5 && h.t > 0.5 && norm(h.point - a.unit.curve.p[0]) <= nodeTol) continue;
+      if (out.size() >= kMostCrossings) return false;
+      out.push_back(Crossing{a.chain, a.unit.piece, a.unit.t0 + h.s * (a.unit.t1 - a.unit.t0), b.chain, b.unit.piece,
+                             b.unit.t0 + h.t * (b.unit.t1 - b.unit.t0), h.point});
     }
   }
   return true;
@@ -362,37 +403,100 @@ double loopArea(std::vector<Bez> const& loop) {
   return twice / 2;
 }
 
+// The area a closed chain of curves bounds, counter-clockwise positive: the integrand of Green's
+// theorem is a polynomial of degree five along a cubic, which Gauss's rule of three points
+// integrates exactly.
+double exactArea(std::vector<Bez> const& loop) {
+  constexpr double kNode = 0.3872983346207417;  // sqrt(3/5) / 2
+  constexpr double kAt[3] = {0.5 - kNode, 0.5, 0.5 + kNode};
+  constexpr double kWeight[3] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
+  double twice = 0;
+  for (Bez const& b : loop) {
+    for (int i = 0; i < 3; ++i) twice += kWeight[i] * cross(at(b, kAt[i]), derivative(b, kAt[i]));
+  }
+  return twice / 2;
+}
+
 struct Edge {
   Bez curve;
   std::size_t from = 0;
   std::size_t to = 0;
+  bool boundary = false;  // between filled and unfilled area
+  bool flipped = false;   // turned against its contour, to run the glyph's way
 };
 
-// The loops of one self-crossing contour that bound the glyph's filled area, each turned the
-// way outlines or holes turn. False (and nothing added) when the contour does not cross itself
-// or cannot be resolved.
-bool untangleContour(Contour const& contour, std::vector<Unit> const& glyph, bool outlinesTurnLeft, long& budget,
-                     std::vector<Contour>& out) {
-  const std::vector<Bez> curves = curvesOf(contour);
-  const std::size_t n = curves.size();
-  if (n < 2) return false;
-  const double scale = extentOf(curves);
+// A glyph's contours as curves, every stretch of them for winding numbers, which way its
+// outlines turn and its size.
+struct Glyph {
+  std::vector<std::vector<Bez>> curves;  // per contour
+  std::vector<Unit> units;
+  bool outlinesTurnLeft = true;
+  double scale = 0;
+};
+
+// The winding numbers of the whole glyph just left and right of the middle of a curve; false
+// when something else runs too close to tell the two sides apart.
+bool sidesOf(Glyph const& glyph, Bez const& b, double eps, int& left, int& right) {
+  P d = derivative(b, 0.5);
+  if (norm(d) == 0) d = b.p[3] - b.p[0];
+  if (norm(d) == 0) return false;
+  d = (1 / norm(d)) * d;
+  const P mid = at(b, 0.5), normal{-d.y, d.x};
+  left = winding(glyph.units, mid + eps * normal);
+  right = winding(glyph.units, mid - eps * normal);
+  return std::abs(left - right) == 1;
+}
+
+Contour contourOf(std::vector<Bez> const& loop) {
+  Contour pieces;
+  for (Bez const& b : loop) pieces.push_back(pieceOf(b));
+  return pieces;
+}
+
+// The direction a curve leaves its start in, seen a little way along it: curves leaving a node
+// along one tangent are told apart by how they bend.
+double angleLeaving(Bez const& b) {
+  const P d = at(b, 1e-4) - b.p[0];
+  if (norm(d) > 0) return std::atan2(d.y, d.x);
+  const P t = leaving(b);
+  return std::atan2(t.y, t.x);
+}
+
+// The loops that bound the glyph's fill along the contours `members`, which cross themselves or
+// each other: they are cut at their crossings, the pieces with filled area on one side only are
+// kept, turned so that the fill lies on the side the glyph's outlines keep it, and joined at each
+// node to the next piece around the same filled corner, so that no two loops cross. Curls inside
+// a stroke, strokes over strokes and slivers thinner than a thousandth of the contours' size go.
+// False when that cannot be told (something runs too close, or the pieces do not join up).
+bool resolveCluster(Glyph const& glyph, std::vector<std::size_t> const& members, std::vector<Crossing> const& found,
+                    long& budget, std::vector<Contour>& out) {
+  std::vector<Bez> all;
+  for (std::size_t m : members) all.insert(all.end(), glyph.curves[m].begin(), glyph.curves[m].end());
+  const double scale = extentOf(all);
   if (!(scale > 0) || !std::isfinite(scale)) return false;
   const double nodeTol = 1e-6 * scale;  // points closer than this are one node
-  std::vector<Crossing> found;
-  if (!selfCrossings(curves, scale, budget, found) || found.empty()) return false;
+  const double eps = 1e-9 * scale;
 
-  // Nodes: the joints of the pieces, then the crossings; those closer than the tolerance are one.
+  // Nodes: the joints of each contour's pieces, then the crossings; those closer than the
+  // tolerance are one.
   struct Cut {
     double t;
     std::size_t node;
   };
-  std::vector<std::vector<Cut>> cutsOf(n);
+  std::vector<std::size_t> slot(glyph.curves.size(), members.size());  // member of each contour
+  std::vector<std::size_t> firstNode(members.size());
+  std::vector<std::vector<std::vector<Cut>>> cutsOf(members.size());
   std::vector<P> nodes;
-  for (Bez const& c : curves) nodes.push_back(c.p[0]);
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    slot[members[k]] = k;
+    firstNode[k] = nodes.size();
+    cutsOf[k].resize(glyph.curves[members[k]].size());
+    for (Bez const& c : glyph.curves[members[k]]) nodes.push_back(c.p[0]);
+  }
   for (Crossing const& c : found) {
-    cutsOf[c.a].push_back(Cut{c.s, nodes.size()});
-    cutsOf[c.b].push_back(Cut{c.t, nodes.size()});
+    if (slot[c.ca] == members.size() || slot[c.cb] == members.size()) continue;
+    cutsOf[slot[c.ca]][c.a].push_back(Cut{c.s, nodes.size()});
+    cutsOf[slot[c.cb]][c.b].push_back(Cut{c.t, nodes.size()});
     nodes.push_back(c.point);
   }
   std::vector<std::size_t> root(nodes.size());
@@ -409,38 +513,72 @@ bool untangleContour(Contour const& contour, std::vector<Unit> const& glyph, boo
     }
   }
 
-  // The pieces cut at the crossings, each end exactly on its node.
+  // The pieces cut at the crossings, each end exactly on its node, and what lies beside each.
   std::vector<Edge> edges;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::vector<Cut> cuts = cutsOf[i];
-    cuts.push_back(Cut{0, i});
-    cuts.push_back(Cut{1, (i + 1) % n});
-    std::sort(cuts.begin(), cuts.end(), [](Cut const& a, Cut const& b) { return a.t < b.t; });
-    for (Cut& c : cuts) c.node = find(c.node);
-    std::size_t k = 0;
-    while (k + 1 < cuts.size()) {
-      std::size_t next = k + 1;
-      while (next + 1 < cuts.size() && cuts[next].node == cuts[k].node) ++next;  // the same place again
-      Bez b = part(curves[i], cuts[k].t, cuts[next].t);
-      const P start = nodes[cuts[k].node], end = nodes[cuts[next].node];
-      const P ds = start - b.p[0], de = end - b.p[3];
-      b.p[0] = start;
-      b.p[3] = end;
-      if (b.line) {
-        b.p[1] = lerp(start, end, 1.0 / 3.0);
-        b.p[2] = lerp(start, end, 2.0 / 3.0);
-      } else {
-        b.p[1] = b.p[1] + ds;
-        b.p[2] = b.p[2] + de;
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    std::vector<Bez> const& curves = glyph.curves[members[k]];
+    const std::size_t n = curves.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      std::vector<Cut> cuts = cutsOf[k][i];
+      cuts.push_back(Cut{0, firstNode[k] + i});
+      cuts.push_back(Cut{1, firstNode[k] + (i + 1) % n});
+      std::sort(cuts.begin(), cuts.end(), [](Cut const& a, Cut const& b) { return a.t < b.t; });
+      for (Cut& c : cuts) c.node = find(c.node);
+      std::size_t j = 0;
+      while (j + 1 < cuts.size()) {
+        std::size_t next = j + 1;
+        while (next + 1 < cuts.size() && cuts[next].node == cuts[j].node) ++next;  // the same place again
+        Bez b = part(curves[i], cuts[j].t, cuts[next].t);
+        const P start = nodes[cuts[j].node], end = nodes[cuts[next].node];
+        const P ds = start - b.p[0], de = end - b.p[3];
+        b.p[0] = start;
+        b.p[3] = end;
+        if (b.line) {
+          b.p[1] = lerp(start, end, 1.0 / 3.0);
+          b.p[2] = lerp(start, end, 2.0 / 3.0);
+        } else {
+          b.p[1] = b.p[1] + ds;
+          b.p[2] = b.p[2] + de;
+        }
+        const double reach = norm(b.p[1] - b.p[0]) + norm(b.p[2] - b.p[1]) + norm(b.p[3] - b.p[2]);
+        if (cuts[j].node != cuts[next].node || reach > 2 * nodeTol) edges.push_back(Edge{b, cuts[j].node, cuts[next].node});
+        j = next;
       }
-      const double reach = norm(b.p[1] - b.p[0]) + norm(b.p[2] - b.p[1]) + norm(b.p[3] - b.p[2]);
-      if (cuts[k].node != cuts[next].node || reach > 2 * nodeTol) edges.push_back(Edge{b, cuts[k].node, cuts[next].node});
-      k = next;
     }
   }
 
-  // At each node the ways in and out are paired so that no two paths cross there: around the
-  // node, an arrival goes on by a neighbouring departure, innermost pairs first.
+  // What lies on either side of each piece. Pieces of two contours that run along each other
+  // between the same nodes are one bundle: it is told by the windings beside it, and only its
+  // first piece can bound the fill.
+  std::vector<std::size_t> bundle(edges.size());
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    bundle[e] = e;
+    for (std::size_t f = 0; f < e; ++f) {
+      if (bundle[f] != f) continue;
+      const bool same = edges[f].from == edges[e].from && edges[f].to == edges[e].to;
+      const bool against = edges[f].from == edges[e].to && edges[f].to == edges[e].from;
+      if ((same || against) && norm(at(edges[f].curve, 0.5) - at(edges[e].curve, 0.5)) <= nodeTol) {
+        bundle[e] = f;
+        break;
+      }
+    }
+  }
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    Edge& edge = edges[e];
+    if (bundle[e] != e) continue;
+    const bool single = std::count(bundle.begin() + static_cast<std::ptrdiff_t>(e), bundle.end(), e) == 1;
+    int left = 0, right = 0;
+    if (!sidesOf(glyph, edge.curve, eps, left, right) && single) return false;  // something else runs too close
+    edge.boundary = (left != 0) != (right != 0);
+    edge.flipped = edge.boundary && (left != 0) != glyph.outlinesTurnLeft;
+    if (edge.flipped) {
+      edge.curve = reversed(edge.curve);
+      std::swap(edge.from, edge.to);
+    }
+  }
+
+  // At each node an arrival goes on by the departure next to it around the filled corner it
+  // bounds: clockwise from it when the fill lies left of the way, counter-clockwise otherwise.
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct End {
     std::size_t edge;
@@ -449,76 +587,49 @@ bool untangleContour(Contour const& contour, std::vector<Unit> const& glyph, boo
   };
   std::vector<std::vector<End>> ends(nodes.size());
   for (std::size_t e = 0; e < edges.size(); ++e) {
-    const P out = leaving(edges[e].curve), back = -1.0 * arriving(edges[e].curve);
-    ends[edges[e].from].push_back(End{e, true, std::atan2(out.y, out.x)});
-    ends[edges[e].to].push_back(End{e, false, std::atan2(back.y, back.x)});
+    if (!edges[e].boundary) continue;
+    ends[edges[e].from].push_back(End{e, true, angleLeaving(edges[e].curve)});
+    ends[edges[e].to].push_back(End{e, false, angleLeaving(reversed(edges[e].curve))});
   }
   std::vector<std::size_t> onward(edges.size(), kNone);
+  std::vector<char> taken(edges.size(), 0);
   for (std::vector<End>& around : ends) {
     std::sort(around.begin(), around.end(), [](End const& a, End const& b) { return a.angle < b.angle; });
-    while (!around.empty()) {
-      const std::size_t k = around.size();
-      std::size_t i = 0;
-      while (i < k && around[i].leaves == around[(i + 1) % k].leaves) ++i;
-      if (i == k) return false;
-      const std::size_t j = (i + 1) % k;
-      const End arrival = around[i].leaves ? around[j] : around[i];
-      const End departure = around[i].leaves ? around[i] : around[j];
-      onward[arrival.edge] = departure.edge;
-      around.erase(around.begin() + static_cast<std::ptrdiff_t>(std::max(i, j)));
-      around.erase(around.begin() + static_cast<std::ptrdiff_t>(std::min(i, j)));
+    const std::size_t k = around.size();
+    for (std::size_t i = 0; i < k; ++i) {
+      if (around[i].leaves) continue;
+      const std::size_t j = glyph.outlinesTurnLeft ? (i + k - 1) % k : (i + 1) % k;
+      if (!around[j].leaves || taken[around[j].edge] != 0) return false;
+      taken[around[j].edge] = 1;
+      onward[around[i].edge] = around[j].edge;
     }
   }
 
-  // The loops, and what each is by the winding of the whole glyph beside it: the boundary of
-  // filled area (an outline), of an unfilled pocket (a hole), or neither (a curl inside a
-  // stroke, or an overshoot at a corner), which is left out.
-  const double eps = 1e-7 * scale;
-  std::vector<bool> seen(edges.size(), false);
+  // The loops, each from its first piece in the contours' order; a loop that runs against its
+  // contours starts where the contours' own way would have started it.
+  std::vector<char> seen(edges.size(), 0);
   std::vector<Contour> loops;
   for (std::size_t first = 0; first < edges.size(); ++first) {
-    if (seen[first]) continue;
+    if (!edges[first].boundary || seen[first] != 0) continue;
     std::vector<Bez> loop;
     std::size_t e = first;
     do {
-      if (e == kNone || seen[e]) return false;  // the pairing left a chain open
-      seen[e] = true;
+      if (e == kNone || seen[e] != 0) return false;  // the pairing left a chain open
+      seen[e] = 1;
       loop.push_back(edges[e].curve);
       e = onward[e];
     } while (e != first);
+    if (edges[first].flipped) std::rotate(loop.begin(), loop.begin() + 1, loop.end());
     // A sliver between two curves that cross twice almost along each other is no pocket or
     // stroke of the design, and too thin for a face: its mean width is below a thousandth of
-    // the contour's size.
+    // the contours' size.
     const double area = loopArea(loop);
     double perimeter = 0;
     for (Bez const& b : loop) perimeter += norm(b.p[1] - b.p[0]) + norm(b.p[2] - b.p[1]) + norm(b.p[3] - b.p[2]);
     if (!(2 * std::fabs(area) > 1e-3 * scale * perimeter)) continue;
-    const bool insideLeft = area > 0;
-    double outline = 0, hole = 0;
-    for (Bez const& b : loop) {
-      P d = derivative(b, 0.5);
-      if (norm(d) == 0) d = b.p[3] - b.p[0];
-      if (norm(d) == 0) continue;
-      d = (1 / norm(d)) * d;
-      const P mid = at(b, 0.5), left{-d.y, d.x};
-      const int wl = winding(glyph, mid + eps * left), wr = winding(glyph, mid - eps * left);
-      if (std::abs(wl - wr) != 1) return false;  // something else runs too close to tell the sides apart
-      const int inner = insideLeft ? wl : wr, outer = insideLeft ? wr : wl;
-      const double length = norm(b.p[1] - b.p[0]) + norm(b.p[2] - b.p[1]) + norm(b.p[3] - b.p[2]);
-      if (inner != 0 && outer == 0) outline += length;
-      if (inner == 0 && outer != 0) hole += length;
-    }
-    if (outline == 0 && hole == 0) continue;
-    const bool turnLeft = (outline >= hole) == outlinesTurnLeft;
-    if (turnLeft != insideLeft) {
-      std::reverse(loop.begin(), loop.end());
-      for (Bez& b : loop) b = reversed(b);
-    }
     std::vector<Crossing> again;
-    if (loop.size() >= 2 && (!selfCrossings(loop, scale, budget, again) || !again.empty())) return false;
-    Contour pieces;
-    for (Bez const& b : loop) pieces.push_back(pieceOf(b));
-    loops.push_back(std::move(pieces));
+    if (loop.size() >= 2 && (!chainCrossings({loop}, scale, budget, again) || !again.empty())) return false;
+    loops.push_back(contourOf(loop));
   }
   out.insert(out.end(), loops.begin(), loops.end());
   return true;
@@ -557,26 +668,117 @@ P nearestOn(Bez const& b, P q) {
 }  // namespace
 
 std::vector<Contour> untangle(std::vector<Contour> const& glyph) {
-  std::vector<Unit> units;
+  Glyph g;
   double largest = 0;
-  bool outlinesTurnLeft = true;
+  std::vector<Bez> all;
   for (Contour const& contour : glyph) {
-    const std::vector<Bez> curves = curvesOf(contour);
-    appendUnits(curves, units);
-    const double area = curves.empty() ? 0 : loopArea(curves);
+    g.curves.push_back(curvesOf(contour));
+    appendUnits(g.curves.back(), g.units);
+    all.insert(all.end(), g.curves.back().begin(), g.curves.back().end());
+    const double area = g.curves.back().empty() ? 0 : loopArea(g.curves.back());
     if (std::fabs(area) > largest) {
       largest = std::fabs(area);
-      outlinesTurnLeft = area > 0;
+      g.outlinesTurnLeft = area > 0;
     }
   }
+  g.scale = extentOf(all);
+  const std::size_t n = glyph.size();
+  if (!(g.scale > 0) || !std::isfinite(g.scale)) return glyph;
+
   long budget = kGlyphBudget;
+  std::vector<Crossing> found;
+  std::vector<std::pair<std::size_t, std::size_t>> stuck;
+  if (!chainCrossings(g.curves, g.scale, budget, found, &stuck)) return glyph;
+
+  // Contours that cross or touch, themselves or each other, are resolved together; a group
+  // with pieces running along each other is left as drawn.
+  std::vector<std::size_t> group(n);
+  std::iota(group.begin(), group.end(), 0);
+  auto find = [&](std::size_t k) {
+    while (group[k] != k) k = group[k] = group[group[k]];
+    return k;
+  };
+  auto join = [&](std::size_t a, std::size_t b) {
+    const std::size_t ra = find(a), rb = find(b);
+    if (ra != rb) group[std::max(ra, rb)] = std::min(ra, rb);
+  };
+  std::vector<char> meets(n, 0), crossesItself(n, 0);
+  for (Crossing const& c : found) {
+    join(c.ca, c.cb);
+    meets[c.ca] = meets[c.cb] = 1;
+    if (c.ca == c.cb) crossesItself[c.ca] = 1;
+  }
+  for (auto const& [a, b] : stuck) join(a, b);
+  std::vector<char> held(n, 0);
+  for (auto const& [a, b] : stuck) held[find(a)] = 1;
+
+  // A group whose contours overlap becomes the loops of their fill, given out where its first
+  // contour stood. Where they only touch (the fill is what each bounds alone, as where a hook
+  // is drawn against a stem) each stays as drawn, so the pieces of the design stay apart; a
+  // contour crossing itself is then resolved alone, as it is in a group that cannot be resolved.
+  const double sense = g.outlinesTurnLeft ? 1 : -1;
+  std::vector<std::vector<Contour>> merged(n), alone(n);
+  std::vector<char> isMerged(n, 0), isAlone(n, 0);
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::size_t r = find(c);
+    if (r != c || meets[c] == 0) continue;
+    std::vector<std::size_t> members;
+    for (std::size_t k = c; k < n; ++k)
+      if (find(k) == r) members.push_back(k);
+    bool apart = true;
+    double drawn = 0;
+    for (std::size_t k : members) {
+      if (crossesItself[k] == 0) {
+        drawn += sense * exactArea(g.curves[k]);
+      } else if ((isAlone[k] = resolveCluster(g, {k}, found, budget, alone[k]) ? 1 : 0) != 0) {
+        for (Contour const& loop : alone[k]) drawn += sense * exactArea(curvesOf(loop));
+      } else {
+        apart = false;
+      }
+    }
+    if (members.size() == 1 || held[r] != 0) continue;
+    std::vector<Contour> loops;
+    if (!resolveCluster(g, members, found, budget, loops)) continue;
+    double filled = 0;
+    for (Contour const& loop : loops) filled += sense * exactArea(curvesOf(loop));
+    if (apart && std::fabs(filled - drawn) <= 1e-6 * g.scale * g.scale) continue;
+    merged[r] = std::move(loops);
+    isMerged[r] = 1;
+  }
+
+  // A contour that meets nothing bounds the fill all along or nowhere: it stays as drawn, turns
+  // round when it bounds the fill the other way, and goes when there is fill on both sides.
+  const double eps = 1e-7 * g.scale;
   std::vector<Contour> out;
-  for (Contour const& contour : glyph) {
-    if (!untangleContour(contour, units, outlinesTurnLeft, budget, out)) out.push_back(contour);
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::size_t r = find(c);
+    if (isMerged[r] != 0) {
+      if (r == c) out.insert(out.end(), merged[r].begin(), merged[r].end());
+      continue;
+    }
+    if (isAlone[c] != 0) {
+      out.insert(out.end(), alone[c].begin(), alone[c].end());
+      continue;
+    }
+    if (meets[c] != 0 || held[r] != 0 || r != c) {
+      out.push_back(glyph[c]);
+      continue;
+    }
+    int left = 0, right = 0;
+    bool told = false;
+    for (Bez const& b : g.curves[c]) {
+      if ((told = sidesOf(g, b, eps, left, right))) break;
+    }
+    if (!told || ((left != 0) != (right != 0) && (left != 0) == g.outlinesTurnLeft)) {
+      out.push_back(glyph[c]);
+    } else if ((left != 0) != (right != 0)) {
+      std::vector<Bez> turned;
+      for (auto b = g.curves[c].rbegin(); b != g.curves[c].rend(); ++b) turned.push_back(reversed(*b));
+      out.push_back(contourOf(turned));
+    }
   }
   return out;
 }
-
 
 void snapNearContacts(std::vector<Contour>& glyph) {
   constexpr double kReach = 0.02;  // font units
@@ -607,12 +809,15 @@ void snapNearContacts(std::vector<Contour>& glyph) {
         }
       }
       if (!(distance > 1e-9) || distance >= kReach) continue;  // touching already, or apart
-      // The corner moves with the control points beside it, so the curves keep their directions.
-      const P shift = nearest - corner;
+      // The corner moves past the other contour's edge, as far into it as it may stand off: a
+      // corner set exactly on it would leave the curve that runs into the corner along the edge,
+      // a hair off it, where neither a crossing nor a face between the two can be told. It moves
+      // with the control points beside it, so the curves keep their directions.
+      const P shift = nearest - corner + (kReach / distance) * (nearest - corner);
       ContourPiece& before = contour[(k + n - 1) % n];
       ContourPiece& after = contour[k];
-      before.end = nearest;
-      after.start = nearest;
+      before.end = corner + shift;
+      after.start = corner + shift;
       if (before.kind != 0) before.control2 = before.control2 + shift;
       if (after.kind != 0) after.control1 = after.control1 + shift;
     }

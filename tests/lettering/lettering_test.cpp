@@ -133,5 +133,106 @@ INSTANTIATE_TEST_SUITE_P(FontsAndWeights, LetteringTest,
                                            std::pair{"crimsonpro", false}, std::pair{"crimsonpro", true},
                                            std::pair{"blackopsone", false}));
 
+// Volume enclosed by a binary STL's facets (divergence theorem).
+double enclosedVolume(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t facets = 0;
+  std::memcpy(&facets, bytes.data() + 80, 4);
+  double six = 0;
+  for (std::uint32_t f = 0; f < facets; ++f) {
+    float v[9];
+    std::memcpy(v, bytes.data() + 84 + 50 * std::size_t{f} + 12, 36);
+    six += double{v[0]} * (double{v[4]} * v[8] - double{v[5]} * v[7]) - double{v[1]} * (double{v[3]} * v[8] - double{v[5]} * v[6]) +
+           double{v[2]} * (double{v[3]} * v[7] - double{v[4]} * v[6]);
+  }
+  return six / 6;
+}
+
+// What the layout fills: outer loops less holes, cubics sampled finely.
+double filledArea(const std::vector<text::PlacedGlyph>& glyphs) {
+  auto loopArea = [](const geom::Loop2d& loop) {
+    double twice = 0;
+    for (const auto& s : loop.segments) {
+      const bool cubic = s.kind == geom::PathSegmentKind::cubic;
+      double px = s.start[0], py = s.start[1];
+      for (int k = 1; k <= (cubic ? 64 : 1); ++k) {
+        const double t = cubic ? k / 64.0 : 1, u = 1 - t;
+        const double x = cubic ? u * u * u * s.start[0] + 3 * u * u * t * s.control1[0] + 3 * u * t * t * s.control2[0] + t * t * t * s.end[0] : s.end[0];
+        const double y = cubic ? u * u * u * s.start[1] + 3 * u * u * t * s.control1[1] + 3 * u * t * t * s.control2[1] + t * t * t * s.end[1] : s.end[1];
+        twice += px * y - x * py;
+        px = x;
+        py = y;
+      }
+    }
+    return std::fabs(twice / 2);
+  };
+  double area = 0;
+  for (const auto& glyph : glyphs) {
+    for (const auto& p : glyph.profiles) {
+      area += loopArea(p.outer);
+      for (const auto& h : p.holes) area -= loopArea(h);
+    }
+  }
+  return area;
+}
+
+struct Sample {
+  const char* font;
+  bool bold;
+  const char* text;
+  double height;
+};
+
+class FormerlyWrongGlyphs : public BodyTest, public ::testing::WithParamInterface<Sample> {};
+
+// Glyphs whose contours overlap or cross in ways the letters do not (Cyrillic, Vietnamese,
+// phonetic letters, a closing brace, a tail touching a bowl), each glyph extruded from all its
+// regions: every solid exports to STEP and to a closed STL holding the volume the layout fills.
+TEST_P(FormerlyWrongGlyphs, ExtrudeAndExportWhole) {
+  const Sample sample = GetParam();
+  text::TextSpec spec;
+  spec.text = sample.text;
+  spec.font = sample.font;
+  spec.bold = sample.bold;
+  spec.height = sample.height;
+  auto glyphs = text::layout(spec);
+  ASSERT_TRUE(glyphs.ok());
+  std::size_t regions = 0;
+  for (const auto& glyph : *glyphs) regions += glyph.profiles.size();
+  std::string profiles;
+  for (std::size_t k = 0; k < regions; ++k) profiles += "profile ($t, " + std::to_string(k) + ") ";
+  char height[32];
+  std::snprintf(height, sizeof height, "%g", sample.height);
+  const std::string script = std::string("dcmd 1\n") + "sketch on XY -> $t\n" + "point $t at (0, 0) -> $a\n" +
+                             "text $t \"" + sample.text + "\" at $a height \"" + height + "\" font " + sample.font +
+                             (sample.bold ? " bold" : "") + "\n" + "extrude " + profiles + "distance \"2\"\n";
+  std::int32_t line = 0;
+  ASSERT_EQ(dk_engine_run_script(e, script.c_str(), &line), DK_STATUS_OK) << dk_engine_last_error(e) << " at line " << line;
+  pump();
+  ASSERT_EQ(e->lastPumpBodies.size(), 1u);
+  std::size_t size = 0;
+  ASSERT_EQ(dk_engine_export_stl_body(e, 0, 0.01, nullptr, 0, &size), DK_STATUS_OK) << dk_engine_last_error(e);
+  std::vector<std::uint8_t> bytes(size);
+  ASSERT_EQ(dk_engine_export_stl_body(e, 0, 0.01, bytes.data(), bytes.size(), &size), DK_STATUS_OK);
+  EXPECT_EQ(unpairedEdges(bytes), 0u);
+  const double expected = 2 * filledArea(*glyphs);
+  EXPECT_NEAR(enclosedVolume(bytes), expected, 0.01 * expected);
+  std::size_t length = 0;
+  ASSERT_EQ(dk_engine_export_step(e, nullptr, 0, nullptr, 0, &length), DK_STATUS_OK) << dk_engine_last_error(e);
+  EXPECT_GT(length, 0u);
+}
+
+constexpr const char* kInterSample = "ŋ ư ứ ừ ử ữ ự љ ђ Ɠ ɰ ɱ ɲ ɳ Ф Φ ɇ ɬ ф ʝ ˠ }";
+
+#ifdef DULKO_LETTERING_SANITIZED
+INSTANTIATE_TEST_SUITE_P(Samples, FormerlyWrongGlyphs,
+                         ::testing::Values(Sample{"inter", false, "ư Ф ʝ }", 10}, Sample{"nunito", true, "Q", 21}));
+#else
+INSTANTIATE_TEST_SUITE_P(Samples, FormerlyWrongGlyphs,
+                         ::testing::Values(Sample{"inter", false, kInterSample, 5}, Sample{"inter", false, kInterSample, 12},
+                                           Sample{"inter", true, kInterSample, 20},
+                                           Sample{"jetbrainsmono", false, "þ ◫", 10},
+                                           Sample{"nunito", true, "Q", 21}, Sample{"nunito", true, "Q", 40}));
+#endif
+
 }  // namespace
 }  // namespace dulko::capi::testing

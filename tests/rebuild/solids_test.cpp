@@ -216,19 +216,33 @@ TEST(RebuildSolids, ThroughAllCutsEveryHoleOfAGridInOneTool) {
   EXPECT_EQ(geom::solidCount(m.shape(plate)), 1u);
 }
 
-// Strokes of a glyph that overlap are overlapping regions; the fold fuses their solids.
+// Strokes of a glyph that overlap are one region. A profile kept from when they were two (its key
+// the glyph's id twice) still finds that glyph, with a warning, and the fold makes one solid of
+// the two profiles.
 TEST(RebuildSolids, OverlappingGlyphStrokesBecomeOneSolid) {
   Model m;
   Id s = m.sketch();
   Id anchor = m.point(s, 0, 0);
   m.apply(doc::testing::addText(s, anchor, "+", "inter", 0, 0, "20"));
   m.pump();
-  const auto regions = static_cast<std::uint32_t>(m.cache.outputs.at(s).shapes.size());
-  ASSERT_GE(regions, 2u);
-  Id plus = m.extrude(m.regions(s, regions), "2");
+  ASSERT_EQ(m.cache.outputs.at(s).shapes.size(), 1u);
+  Id plus = m.extrude(m.regions(s, 1), "2");
   m.pump();
   ASSERT_EQ(m.f(plus).state, FeatureState::ok) << m.f(plus).failure;
+  const double volume = m.volume(plus);
+
+  const Id glyph = m.d.feature(s)->sketch()->texts[0].glyphs[0];
+  std::vector<doc::Ref> profiles = m.regions(s, 2);
+  profiles[0].profileEntities = {glyph};
+  profiles[1].profileEntities = {glyph, glyph};
+  doc::Feature* feature = m.d.findFeature(plus);
+  ASSERT_NE(feature, nullptr);
+  std::get<doc::ExtrudePayload>(feature->payload).profiles = profiles;
+  m.dirty({plus});
+  m.pump();
+  ASSERT_EQ(m.f(plus).state, FeatureState::warned) << m.f(plus).failure;
   EXPECT_EQ(geom::solidCount(m.shape(plus)), 1u);
+  EXPECT_NEAR(m.volume(plus), volume, 1e-6 * volume);
 }
 
 // --- Meshing: once per pump, in the state the walk leaves ---

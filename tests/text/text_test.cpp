@@ -359,9 +359,9 @@ TEST(Layout, HolesStayInsideTheirOutline) {
       }
     }
   }
-  // Overlapping strokes stay separate outlines.
+  // Overlapping strokes merge into one outline.
   auto plus = lay(spec("+"));
-  EXPECT_GE(plus[0].profiles.size(), 1u);
+  EXPECT_EQ(plus[0].profiles.size(), 1u);
   for (auto const& p : plus[0].profiles) EXPECT_TRUE(p.holes.empty());
   auto h = lay(spec("H", "crimsonpro"));
   for (auto const& p : h[0].profiles) EXPECT_TRUE(p.holes.empty());
@@ -416,6 +416,33 @@ TEST(Layout, LoopsOfAProfileNeverCross) {
   EXPECT_EQ(pe[0].profiles[0].holes.size(), 1u);
   ASSERT_EQ(pe[1].profiles.size(), 1u);
   EXPECT_EQ(pe[1].profiles[0].holes.size(), 1u);
+}
+
+// Strokes laid over strokes become one region with the counters they close; pieces that only
+// touch (a hook drawn against a stem) and pieces apart (a tilde) stay regions of their own.
+TEST(Layout, OverlappingStrokesMergeTouchingPiecesStayApart) {
+  struct Case {
+    const char* text;
+    const char* font;
+    bool bold;
+    std::size_t regions;
+    std::size_t holes;
+  };
+  const Case cases[] = {
+      {"A", "inter", false, 1, 1},  {"\u0444", "inter", false, 1, 2},  // the bowls of ф close two counters
+      {"\u00D7", "inter", true, 1, 0}, {"}", "inter", false, 1, 0},    {"\u01B0", "inter", false, 1, 0},
+      {"Q", "nunito", true, 1, 1},   {"\u01A4", "inter", false, 2, 1}, {"\u00D1", "inter", false, 2, 0},
+  };
+  for (Case const& c : cases) {
+    TextSpec s = spec(c.text, c.font, 21);
+    s.bold = c.bold;
+    auto g = lay(s);
+    ASSERT_EQ(g.size(), 1u);
+    std::size_t holes = 0;
+    for (auto const& p : g[0].profiles) holes += p.holes.size();
+    EXPECT_EQ(g[0].profiles.size(), c.regions) << c.font << " " << c.text;
+    EXPECT_EQ(holes, c.holes) << c.font << " " << c.text;
+  }
 }
 
 TEST(Layout, BoldOfFamilyWithoutBoldUsesRegular) {
