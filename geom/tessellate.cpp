@@ -407,6 +407,20 @@ Handle(BRepMesh_Context) meshContext(Handle(IMeshTools_ModelAlgo) const& edges) 
   return context;
 }
 
+// Meshes the shape at the linear deflection with the steps above, over the kernel's worker pool;
+// gives the mesher's status flags.
+Standard_Integer meshAt(TopoDS_Shape const& shape, double deflection, Handle(IMeshTools_ModelAlgo) const& edges) {
+  BRepMesh_IncrementalMesh mesher;
+  mesher.SetShape(shape);
+  IMeshTools_Parameters& parameters = mesher.ChangeParameters();
+  parameters.Deflection = deflection;
+  parameters.Angle = kAngular;
+  parameters.Relative = Standard_False;
+  parameters.InParallel = Standard_True;
+  mesher.Perform(meshContext(edges));
+  return mesher.GetStatusFlags();
+}
+
 // Drops a triangulation made for another tolerance, with its edges' points on it: the mesher
 // would keep one finer than asked, and the mesh would then depend on what came before.
 void forget(TopoDS_Face const& face) {
@@ -452,14 +466,7 @@ void meshMissingFaces(TopoDS_Shape const& shape, double tolerance,
       }
     }
   }
-  BRepMesh_IncrementalMesh mesher;
-  mesher.SetShape(work);
-  IMeshTools_Parameters& parameters = mesher.ChangeParameters();
-  parameters.Deflection = tolerance;
-  parameters.Angle = kAngular;
-  parameters.Relative = Standard_False;
-  parameters.InParallel = Standard_True;
-  mesher.Perform(meshContext(new EdgeDivision()));
+  meshAt(work, tolerance, new EdgeDivision());
 }
 
 Result<MeshData> displayMesh(TopoDS_Shape const& shape, double tolerance) {
@@ -561,14 +568,7 @@ Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
     // the body's faces are shared with other states and keep the display meshes they carry.
     BRepBuilderAPI_Copy copy(shape->shape, Standard_False, Standard_False);
     TopoDS_Shape const body = copy.Shape();
-    BRepMesh_IncrementalMesh mesher;
-    mesher.SetShape(body);
-    IMeshTools_Parameters& parameters = mesher.ChangeParameters();
-    parameters.Deflection = deflection;
-    parameters.Angle = kAngular;
-    parameters.Relative = Standard_False;
-    parameters.InParallel = Standard_True;
-    mesher.Perform(meshContext(Handle(IMeshTools_ModelAlgo)()));
+    Standard_Integer const status = meshAt(body, deflection, Handle(IMeshTools_ModelAlgo)());
     MeshData mesh;
     TopoDS_Face unmeshed;
     for (TopExp_Explorer faces(body, TopAbs_FACE); faces.More(); faces.Next()) {
@@ -582,7 +582,7 @@ Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
       std::vector<TopoDS_Face> const numbered = facesOf(body);
       std::size_t number = 0;
       while (number < numbered.size() && !numbered[number].IsSame(unmeshed)) ++number;
-      std::string const why = whyUnmeshed(unmeshed, mesher.GetStatusFlags());
+      std::string const why = whyUnmeshed(unmeshed, status);
       return Error{ErrorCode::Kernel, "face " + std::to_string(number) + " could not be meshed: " + why, -1};
     }
     if (mesh.indices.empty()) return kernelError("tessellation produced nothing");
