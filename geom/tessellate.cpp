@@ -406,64 +406,60 @@ class FaceMeshers final : public IMeshTools_MeshAlgoFactory {
 };
 
 // Whether any two segments of the face's boundary, as the mesher divided it, might be taken for
-// a crossing by the kernel's check of the face: every pair of segments whose boxes meet is put to
-// the kernel's own test of a crossing at an angle, in both orders. The kernel tests fewer pairs
-// (those of wires taken in order, and within a wire not those closing a tiny loop), so "no" here
-// means the kernel finds none. One search tree over all the face's segments: near linear, where
-// the kernel searches every wire's segments in every other wire's tree.
+// a crossing by the kernel's check of the face: every pair of segments whose boxes meet (the
+// kernel's boxes, widened) is put to the kernel's own test of a crossing at an angle, in both
+// orders. The kernel tests fewer pairs (those of wires taken in order, and within a wire not those
+// closing a tiny loop), so "no" here means the kernel finds none. The pairs come from one sweep
+// across all the face's segments in order of their boxes' left sides: near linear, where the
+// kernel searches every wire's segments in the tree of every other wire.
 bool mayCrossItself(IMeshData::IFaceHandle const& face) {
   constexpr double kTangentCrossing = 5. * M_PI / 180.;  // the kernel's check's own
+  double const widening = 2 * Precision::Confusion();     // the kernel widens each box by one
   struct Segment {
     gp_XY const* start;
     gp_XY const* end;
-    Bnd_Box2d box;
+    double low[2];
+    double high[2];
   };
   std::vector<Segment> segments;
-  Handle(NCollection_IncAllocator) const allocator = new NCollection_IncAllocator();
-  IMeshData::BndBox2dTree tree(allocator);
-  {
-    IMeshData::BndBox2dTreeFiller filler(tree, allocator);
-    for (int w = 0; w < face->WiresNb(); ++w) {
-      IMeshData::IWireHandle const& wire = face->GetWire(w);
-      for (int e = 0; e < wire->EdgesNb(); ++e) {
-        IMeshData::IPCurveHandle const& curve = wire->GetEdge(e)->GetPCurve(face.get(), wire->GetEdgeOrientation(e));
-        for (int i = 1; i < curve->ParametersNb(); ++i) {
-          Segment segment{&curve->GetPoint(i - 1).XY(), &curve->GetPoint(i).XY(), Bnd_Box2d()};
-          segment.box.Add(gp_Pnt2d(*segment.start));
-          segment.box.Add(gp_Pnt2d(*segment.end));
-          segment.box.Enlarge(Precision::Confusion());
-          filler.Add(static_cast<int>(segments.size()), segment.box);
-          segments.push_back(segment);
+  for (int w = 0; w < face->WiresNb(); ++w) {
+    IMeshData::IWireHandle const& wire = face->GetWire(w);
+    for (int e = 0; e < wire->EdgesNb(); ++e) {
+      IMeshData::IPCurveHandle const& curve = wire->GetEdge(e)->GetPCurve(face.get(), wire->GetEdgeOrientation(e));
+      for (int i = 1; i < curve->ParametersNb(); ++i) {
+        Segment segment{&curve->GetPoint(i - 1).XY(), &curve->GetPoint(i).XY(), {0, 0}, {0, 0}};
+        for (int k = 0; k < 2; ++k) {
+          double const a = segment.start->Coord(k + 1), b = segment.end->Coord(k + 1);
+          segment.low[k] = std::min(a, b) - widening;
+          segment.high[k] = std::max(a, b) + widening;
         }
+        segments.push_back(segment);
       }
     }
-    filler.Fill();
   }
-  class Crossing final : public IMeshData::BndBox2dTree::Selector {
-   public:
-    explicit Crossing(std::vector<Segment> const& all) : all_(all) {}
-    void from(Segment const& segment) { segment_ = &segment; }
-    Standard_Boolean Reject(Bnd_Box2d const& box) const override { return segment_->box.IsOut(box); }
-    Standard_Boolean Accept(int const& index) override {
-      Segment const& other = all_[static_cast<std::size_t>(index)];
-      gp_Pnt2d at;
-      if (BRepMesh_GeomTool::IntSegSeg(*segment_->start, *segment_->end, *other.start, *other.end, Standard_False,
-                                       Standard_False, at) != BRepMesh_GeomTool::Cross) {
-        return Standard_False;
-      }
-      double const angle = gp_Vec2d(*segment_->start, *segment_->end).Angle(gp_Vec2d(*other.start, *other.end));
-      if (std::abs(angle) < kTangentCrossing) return Standard_False;
-      myStop = Standard_True;
-      return Standard_True;
+  std::sort(segments.begin(), segments.end(), [](Segment const& a, Segment const& b) { return a.low[0] < b.low[0]; });
+  auto same = [](gp_XY const& a, gp_XY const& b) { return a.X() == b.X() && a.Y() == b.Y(); };
+  auto crosses = [&](Segment const& one, Segment const& other) {
+    gp_Pnt2d at;
+    if (BRepMesh_GeomTool::IntSegSeg(*one.start, *one.end, *other.start, *other.end, Standard_False, Standard_False,
+                                     at) != BRepMesh_GeomTool::Cross) {
+      return false;
     }
-
-   private:
-    std::vector<Segment> const& all_;
-    Segment const* segment_ = nullptr;
-  } crossing(segments);
-  for (Segment const& segment : segments) {
-    crossing.from(segment);
-    if (tree.Select(crossing) != 0) return true;
+    double const angle = gp_Vec2d(*one.start, *one.end).Angle(gp_Vec2d(*other.start, *other.end));
+    return !(std::abs(angle) < kTangentCrossing);
+  };
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    Segment const& one = segments[i];
+    for (std::size_t j = i + 1; j < segments.size() && !(segments[j].low[0] > one.high[0]); ++j) {
+      Segment const& other = segments[j];
+      if (other.high[1] < one.low[1] || other.low[1] > one.high[1]) continue;
+      // Segments that share an end (as neighbours do) never cross in the kernel's test.
+      if (same(*one.start, *other.start) || same(*one.start, *other.end) || same(*one.end, *other.start) ||
+          same(*one.end, *other.end)) {
+        continue;
+      }
+      if (crosses(one, other) || crosses(other, one)) return true;
+    }
   }
   return false;
 }

@@ -553,6 +553,7 @@ TEST(Tessellate, AFaceWithManyHolesIsHealedAsTheKernelHealsIt) {
     const char* what;
     ShapePtr body;
     const char* refusal;  // nullptr when it meshes
+    bool closed;          // a valid solid's mesh
   };
   std::vector<std::array<double, 2>> grid;
   for (int i = -2; i <= 2; ++i) {
@@ -564,9 +565,11 @@ TEST(Tessellate, AFaceWithManyHolesIsHealedAsTheKernelHealsIt) {
     holes.push_back({32 + distance, 0});
     return holes;
   };
-  for (Case const& c : {Case{"apart", discPlate(1, grid), nullptr}, Case{"near the rim", discPlate(0.01, grid), nullptr},
-                        Case{"overlapping", discPlate(1, withTwo(1)), "face 52 could not be meshed: its boundary is not a valid closed loop"},
-                        Case{"overlapping by half", discPlate(1, withTwo(3)), nullptr}}) {
+  for (Case const& c :
+       {Case{"apart", discPlate(1, grid), nullptr, true}, Case{"near the rim", discPlate(0.01, grid), nullptr, true},
+        Case{"overlapping", discPlate(1, withTwo(1)), "face 52 could not be meshed: its boundary is not a valid closed loop",
+             false},
+        Case{"overlapping by half", discPlate(1, withTwo(3)), nullptr, false}}) {
     KernelMesh const kernel = kernelMesh(c.body, 0.1);
     auto mesh = tessellateForExport(c.body, 0.1);
     if (c.refusal != nullptr) {
@@ -577,6 +580,7 @@ TEST(Tessellate, AFaceWithManyHolesIsHealedAsTheKernelHealsIt) {
     }
     ASSERT_TRUE(mesh.ok()) << c.what << ": " << mesh.error->message;
     EXPECT_EQ(kernel.unmeshed, -1) << c.what;
+    if (c.closed) expectClosedAndOriented(*mesh);
     EXPECT_EQ(mesh->indices.size() / 3, kernel.triangles) << c.what;
     std::vector<std::array<float, 3>> nodes;
     for (std::size_t i = 0; i + 2 < mesh->positions.size(); i += 3) {
