@@ -40,13 +40,9 @@
 #include <IMeshData_Face.hxx>
 #include <IMeshData_Model.hxx>
 #include <IMeshData_PCurve.hxx>
+#include <IMeshData_Wire.hxx>
 #include <IMeshTools_CurveTessellator.hxx>
 #include <IMeshTools_MeshAlgoFactory.hxx>
-#include <IMeshData_Edge.hxx>
-#include <IMeshData_Face.hxx>
-#include <IMeshData_Model.hxx>
-#include <IMeshData_PCurve.hxx>
-#include <IMeshData_Wire.hxx>
 #include <IMeshTools_ModelAlgo.hxx>
 #include <OSD_Parallel.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
@@ -476,7 +472,10 @@ class BoundaryHealer final : public IMeshTools_ModelAlgo {
  public:
   bool deferred() const { return deferred_; }
 
-  void operator()(int index) const { crossed_[static_cast<std::size_t>(index)] = check(skipped_[static_cast<std::size_t>(index)]); }
+  void operator()(int index) const {
+    auto const i = static_cast<std::size_t>(index);
+    crossed_[i] = check(skipped_[i]);
+  }
 
  protected:
   Standard_Boolean performInternal(Handle(IMeshData_Model) const& model, IMeshTools_Parameters const& parameters,
@@ -509,7 +508,7 @@ class BoundaryHealer final : public IMeshTools_ModelAlgo {
 
   struct Skipped {
     IMeshData::IFaceHandle face;
-    double deflection;                                       // the face's before the kernel's healer
+    double deflection;                                          // the face's before the kernel's healer
     std::vector<std::pair<IMeshData::IEdgePtr, double>> edges;  // with theirs
   };
 

@@ -567,8 +567,8 @@ TEST(Tessellate, AFaceWithManyHolesIsHealedAsTheKernelHealsIt) {
   };
   for (Case const& c :
        {Case{"apart", discPlate(1, grid), nullptr, true}, Case{"near the rim", discPlate(0.01, grid), nullptr, true},
-        Case{"overlapping", discPlate(1, withTwo(1)), "face 52 could not be meshed: its boundary is not a valid closed loop",
-             false},
+        Case{"overlapping", discPlate(1, withTwo(1)),
+             "face 52 could not be meshed: its boundary is not a valid closed loop", false},
         Case{"overlapping by half", discPlate(1, withTwo(3)), nullptr, false}}) {
     KernelMesh const kernel = kernelMesh(c.body, 0.1);
     auto mesh = tessellateForExport(c.body, 0.1);
