@@ -26,7 +26,9 @@
 #include <BRepMesh_Deflection.hxx>
 #include <BRepMesh_EdgeDiscret.hxx>
 #include <BRepMesh_FaceDiscret.hxx>
+#include <BRepMesh_GeomTool.hxx>
 #include <BRepMesh_MeshAlgoFactory.hxx>
+#include <BRepMesh_ModelHealer.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepMesh_ShapeTool.hxx>
 #include <BRep_Builder.hxx>
@@ -38,6 +40,7 @@
 #include <IMeshData_Face.hxx>
 #include <IMeshData_Model.hxx>
 #include <IMeshData_PCurve.hxx>
+#include <IMeshData_Wire.hxx>
 #include <IMeshTools_CurveTessellator.hxx>
 #include <IMeshTools_MeshAlgoFactory.hxx>
 #include <IMeshTools_ModelAlgo.hxx>
@@ -398,27 +401,181 @@ class FaceMeshers final : public IMeshTools_MeshAlgoFactory {
   Handle(IMeshTools_MeshAlgoFactory) const other_ = new BRepMesh_MeshAlgoFactory();
 };
 
-// The mesher's steps: the kernel's own, with the face meshers above and, when given, another
-// division of the edges.
-Handle(BRepMesh_Context) meshContext(Handle(IMeshTools_ModelAlgo) const& edges) {
+// Whether any two segments of the face's boundary, as the mesher divided it, might be taken for
+// a crossing by the kernel's check of the face: every pair of segments whose boxes meet (the
+// kernel's boxes, widened) is put to the kernel's own test of a crossing at an angle, in both
+// orders. The kernel tests fewer pairs (those of wires taken in order, and within a wire not those
+// closing a tiny loop), so "no" here means the kernel finds none. The pairs come from one sweep
+// across all the face's segments in order of their boxes' left sides: near linear, where the
+// kernel searches every wire's segments in the tree of every other wire.
+bool mayCrossItself(IMeshData::IFaceHandle const& face) {
+  constexpr double kTangentCrossing = 5. * M_PI / 180.;  // the kernel's check's own
+  double const widening = 2 * Precision::Confusion();     // the kernel widens each box by one
+  struct Segment {
+    gp_XY const* start;
+    gp_XY const* end;
+    double low[2];
+    double high[2];
+  };
+  std::vector<Segment> segments;
+  for (int w = 0; w < face->WiresNb(); ++w) {
+    IMeshData::IWireHandle const& wire = face->GetWire(w);
+    for (int e = 0; e < wire->EdgesNb(); ++e) {
+      IMeshData::IPCurveHandle const& curve = wire->GetEdge(e)->GetPCurve(face.get(), wire->GetEdgeOrientation(e));
+      for (int i = 1; i < curve->ParametersNb(); ++i) {
+        Segment segment{&curve->GetPoint(i - 1).XY(), &curve->GetPoint(i).XY(), {0, 0}, {0, 0}};
+        for (int k = 0; k < 2; ++k) {
+          double const a = segment.start->Coord(k + 1), b = segment.end->Coord(k + 1);
+          segment.low[k] = std::min(a, b) - widening;
+          segment.high[k] = std::max(a, b) + widening;
+        }
+        segments.push_back(segment);
+      }
+    }
+  }
+  std::sort(segments.begin(), segments.end(), [](Segment const& a, Segment const& b) { return a.low[0] < b.low[0]; });
+  auto same = [](gp_XY const& a, gp_XY const& b) { return a.X() == b.X() && a.Y() == b.Y(); };
+  auto crosses = [&](Segment const& one, Segment const& other) {
+    gp_Pnt2d at;
+    if (BRepMesh_GeomTool::IntSegSeg(*one.start, *one.end, *other.start, *other.end, Standard_False, Standard_False,
+                                     at) != BRepMesh_GeomTool::Cross) {
+      return false;
+    }
+    double const angle = gp_Vec2d(*one.start, *one.end).Angle(gp_Vec2d(*other.start, *other.end));
+    return !(std::abs(angle) < kTangentCrossing);
+  };
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    Segment const& one = segments[i];
+    for (std::size_t j = i + 1; j < segments.size() && !(segments[j].low[0] > one.high[0]); ++j) {
+      Segment const& other = segments[j];
+      if (other.high[1] < one.low[1] || other.low[1] > one.high[1]) continue;
+      // Segments that share an end (as neighbours do) never cross in the kernel's test.
+      if (same(*one.start, *other.start) || same(*one.start, *other.end) || same(*one.end, *other.start) ||
+          same(*one.end, *other.end)) {
+        continue;
+      }
+      if (crosses(one, other) || crosses(other, one)) return true;
+    }
+  }
+  return false;
+}
+
+// The kernel's model healer, with its check of a face's boundary for crossings made near linear on
+// faces of many wires. The kernel checks each wire against every other, which on a plate with
+// hundreds of holes costs more than the rest of its mesh. Such a face is marked failed while the
+// kernel's healer runs, which only its check reads, so the kernel still joins the face's boundary
+// and sets its tolerances but leaves the check to `mayCrossItself` afterwards. The mesh is then
+// the kernel's as long as the kernel would have found nothing on the face, and would not have
+// checked it again after refining one of its edges for a crossing in another face; when either
+// cannot be ruled out, the run is given up (`deferred`) and made again with the kernel's healer.
+class BoundaryHealer final : public IMeshTools_ModelAlgo {
+ public:
+  bool deferred() const { return deferred_; }
+
+  void operator()(int index) const {
+    auto const i = static_cast<std::size_t>(index);
+    crossed_[i] = check(skipped_[i]);
+  }
+
+ protected:
+  Standard_Boolean performInternal(Handle(IMeshData_Model) const& model, IMeshTools_Parameters const& parameters,
+                                   Message_ProgressRange const& range) override {
+    deferred_ = false;
+    skipped_.clear();
+    for (int f = 0; f < model->FacesNb(); ++f) skip(model->GetFace(f));
+    Handle(IMeshTools_ModelAlgo) const kernel = new BRepMesh_ModelHealer();
+    if (skipped_.empty()) return kernel->Perform(model, parameters, range);
+    bool const healed = kernel->Perform(model, parameters, range);
+    crossed_.assign(skipped_.size(), 0);
+    OSD_Parallel::For(0, static_cast<int>(skipped_.size()), *this, !(parameters.InParallel && skipped_.size() > 1));
+    for (std::size_t i = 0; i < skipped_.size(); ++i) {
+      Skipped const& face = skipped_[i];
+      if (face.face->GetDeflection() < 0) {
+        // The boundary could not be joined: the kernel fails the face too, without a check.
+        face.face->SetDeflection(face.deflection);
+      } else {
+        face.face->UnsetStatus(IMeshData_Failure);
+      }
+      deferred_ = deferred_ || crossed_[i] != 0;
+    }
+    deferred_ = deferred_ || !healed;
+    skipped_.clear();
+    return !deferred_;  // a deferred run stops here
+  }
+
+ private:
+  static constexpr int kManyWires = 16;  // below, the kernel's check costs little
+
+  struct Skipped {
+    IMeshData::IFaceHandle face;
+    double deflection;                                          // the face's before the kernel's healer
+    std::vector<std::pair<IMeshData::IEdgePtr, double>> edges;  // with theirs
+  };
+
+  void skip(IMeshData::IFaceHandle const& face) {
+    if (face->WiresNb() < kManyWires || face->IsSet(IMeshData_Failure)) return;
+    Skipped skipped{face, face->GetDeflection(), {}};
+    for (int w = 0; w < face->WiresNb(); ++w) {
+      IMeshData::IWireHandle const& wire = face->GetWire(w);
+      for (int e = 0; e < wire->EdgesNb(); ++e) {
+        IMeshData::IEdgePtr const& edge = wire->GetEdge(e);
+        // The kernel refines an edge by lowering its tolerance, down to the confusion distance:
+        // an edge already there could be refined unseen.
+        if (!(edge->GetDeflection() > Precision::Confusion())) return;
+        skipped.edges.emplace_back(edge, edge->GetDeflection());
+      }
+    }
+    face->SetStatus(IMeshData_Failure);
+    face->SetDeflection(-1);  // the kernel sets it when it has joined the boundary
+    skipped_.push_back(std::move(skipped));
+  }
+
+  // True unless the kernel's check would have found the face's boundary clear, once.
+  static bool check(Skipped const& skipped) {
+    for (auto const& [edge, deflection] : skipped.edges) {
+      if (edge->GetDeflection() != deflection) return true;  // refined: the kernel checks again
+    }
+    if (skipped.face->GetDeflection() < 0) return false;
+    try {
+      OCC_CATCH_SIGNALS
+      return mayCrossItself(skipped.face);
+    } catch (Standard_Failure const&) {
+      return true;
+    }
+  }
+
+  bool deferred_ = false;
+  std::vector<Skipped> skipped_;
+  mutable std::vector<char> crossed_;
+};
+
+// The mesher's steps: the kernel's own, with the face meshers above, the healer above when asked,
+// and, when given, another division of the edges.
+Handle(BRepMesh_Context) meshContext(Handle(IMeshTools_ModelAlgo) const& edges,
+                                     Handle(IMeshTools_ModelAlgo) const& healer) {
   Handle(BRepMesh_Context) context = new BRepMesh_Context(IMeshTools_MeshAlgoType_Watson);
   if (!edges.IsNull()) context->SetEdgeDiscret(edges);
+  if (!healer.IsNull()) context->SetModelHealer(healer);
   context->SetFaceDiscret(new BRepMesh_FaceDiscret(new FaceMeshers()));
   return context;
 }
 
-// Meshes the shape at the linear deflection with the steps above, over the kernel's worker pool;
-// gives the mesher's status flags.
-Standard_Integer meshAt(TopoDS_Shape const& shape, double deflection, Handle(IMeshTools_ModelAlgo) const& edges) {
-  BRepMesh_IncrementalMesh mesher;
-  mesher.SetShape(shape);
-  IMeshTools_Parameters& parameters = mesher.ChangeParameters();
-  parameters.Deflection = deflection;
-  parameters.Angle = kAngular;
-  parameters.Relative = Standard_False;
-  parameters.InParallel = Standard_True;
-  mesher.Perform(meshContext(edges));
-  return mesher.GetStatusFlags();
+// Meshes the shape's faces that have no triangulation at the deflection; returns the mesher's
+// status flags.
+int meshShape(TopoDS_Shape const& shape, double deflection, Handle(IMeshTools_ModelAlgo) const& edges) {
+  Handle(BoundaryHealer) const healer = new BoundaryHealer();
+  for (bool const quick : {true, false}) {
+    BRepMesh_IncrementalMesh mesher;
+    mesher.SetShape(shape);
+    IMeshTools_Parameters& parameters = mesher.ChangeParameters();
+    parameters.Deflection = deflection;
+    parameters.Angle = kAngular;
+    parameters.Relative = Standard_False;
+    parameters.InParallel = Standard_True;
+    mesher.Perform(meshContext(edges, quick ? Handle(IMeshTools_ModelAlgo)(healer) : Handle(IMeshTools_ModelAlgo)()));
+    if (!quick || !healer->deferred()) return mesher.GetStatusFlags();
+  }
+  return 0;
 }
 
 // Drops a triangulation made for another tolerance, with its edges' points on it: the mesher
@@ -466,7 +623,7 @@ void meshMissingFaces(TopoDS_Shape const& shape, double tolerance,
       }
     }
   }
-  meshAt(work, tolerance, new EdgeDivision());
+  meshShape(work, tolerance, new EdgeDivision());
 }
 
 Result<MeshData> displayMesh(TopoDS_Shape const& shape, double tolerance) {
@@ -568,7 +725,7 @@ Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
     // the body's faces are shared with other states and keep the display meshes they carry.
     BRepBuilderAPI_Copy copy(shape->shape, Standard_False, Standard_False);
     TopoDS_Shape const body = copy.Shape();
-    Standard_Integer const status = meshAt(body, deflection, Handle(IMeshTools_ModelAlgo)());
+    int const flags = meshShape(body, deflection, Handle(IMeshTools_ModelAlgo)());
     MeshData mesh;
     TopoDS_Face unmeshed;
     for (TopExp_Explorer faces(body, TopAbs_FACE); faces.More(); faces.Next()) {
@@ -582,7 +739,7 @@ Result<MeshData> tessellateForExport(ShapePtr const& shape, double deflection) {
       std::vector<TopoDS_Face> const numbered = facesOf(body);
       std::size_t number = 0;
       while (number < numbered.size() && !numbered[number].IsSame(unmeshed)) ++number;
-      std::string const why = whyUnmeshed(unmeshed, status);
+      std::string const why = whyUnmeshed(unmeshed, flags);
       return Error{ErrorCode::Kernel, "face " + std::to_string(number) + " could not be meshed: " + why, -1};
     }
     if (mesh.indices.empty()) return kernelError("tessellation produced nothing");

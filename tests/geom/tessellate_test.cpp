@@ -1,14 +1,28 @@
 // Display and export meshes and section caps: invariants of the triangles, normals and lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
 
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepMesh_Context.hxx>
+#include <BRepMesh_DelabellaMeshAlgoFactory.hxx>
+#include <BRepMesh_FaceDiscret.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepMesh_MeshAlgoFactory.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <IMeshTools_MeshAlgoFactory.hxx>
 #include <TopExp.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopoDS.hxx>
+#include <gp_Circ.hxx>
 
 #include "core_fixtures.h"
 #include "geom/boolean.h"
@@ -458,6 +472,122 @@ TEST(Tessellate, ExportRefusesAFaceItCannotMesh) {
   EXPECT_EQ(exported.error->message, "face 6 could not be meshed: it has no surface");
   if (display.ok()) {
     EXPECT_NEAR(meshVolume(*display), 1, 1e-6);
+  }
+}
+
+// The kernel's mesher as it comes, with the engine's choice of two-dimensional mesher per face:
+// what an export must match face for face.
+class KernelFaceMeshers final : public IMeshTools_MeshAlgoFactory {
+ public:
+  Handle(IMeshTools_MeshAlgo) GetAlgo(GeomAbs_SurfaceType type, IMeshTools_Parameters const& parameters) const override {
+    return type == GeomAbs_Plane ? planar_->GetAlgo(type, parameters) : other_->GetAlgo(type, parameters);
+  }
+
+ private:
+  Handle(IMeshTools_MeshAlgoFactory) const planar_ = new BRepMesh_DelabellaMeshAlgoFactory();
+  Handle(IMeshTools_MeshAlgoFactory) const other_ = new BRepMesh_MeshAlgoFactory();
+};
+
+struct KernelMesh {
+  std::size_t triangles = 0;
+  std::vector<std::array<float, 3>> nodes;  // sorted
+  int unmeshed = -1;                         // the first face left without triangles
+};
+
+KernelMesh kernelMesh(ShapePtr const& body, double deflection) {
+  TopoDS_Shape const copy = BRepBuilderAPI_Copy(body->shape, Standard_False, Standard_False).Shape();
+  BRepMesh_IncrementalMesh mesher;
+  mesher.SetShape(copy);
+  IMeshTools_Parameters& parameters = mesher.ChangeParameters();
+  parameters.Deflection = deflection;
+  parameters.Angle = 0.5;
+  parameters.InParallel = Standard_True;
+  Handle(BRepMesh_Context) context = new BRepMesh_Context(IMeshTools_MeshAlgoType_Watson);
+  context->SetFaceDiscret(new BRepMesh_FaceDiscret(new KernelFaceMeshers()));
+  mesher.Perform(context);
+  KernelMesh out;
+  int number = 0;
+  for (TopExp_Explorer faces(copy, TopAbs_FACE); faces.More(); faces.Next(), ++number) {
+    TopLoc_Location location;
+    Handle(Poly_Triangulation) const tri = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (tri.IsNull() || tri->NbTriangles() == 0) {
+      if (out.unmeshed < 0) out.unmeshed = number;
+      continue;
+    }
+    out.triangles += static_cast<std::size_t>(tri->NbTriangles());
+    for (int i = 1; i <= tri->NbNodes(); ++i) {
+      gp_Pnt const p = tri->Node(i).Transformed(location.Transformation());
+      out.nodes.push_back({static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z())});
+    }
+  }
+  std::sort(out.nodes.begin(), out.nodes.end());
+  return out;
+}
+
+// A disc plate of radius 50, 5 thick, with holes of radius 3: a ring of them whose edges come
+// within `gap` of the rim, and `extra` given centres.
+ShapePtr discPlate(double gap, std::vector<std::array<double, 2>> const& extra) {
+  gp_Dir const up(0, 0, 1), down(0, 0, -1);
+  BRepBuilderAPI_MakeFace face(
+      BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), up), 50)).Edge()).Wire(),
+      Standard_True);
+  auto hole = [&](double x, double y) {
+    face.Add(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(x, y, 0), down), 3)).Edge()).Wire());
+  };
+  for (int i = 0; i < 24; ++i) {
+    double const a = 2 * M_PI * (i + 0.37) / 24, r = 50 - 3 - gap;
+    hole(r * std::cos(a), r * std::sin(a));
+  }
+  for (auto const& c : extra) hole(c[0], c[1]);
+  Shape value;
+  value.shape = BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 5)).Shape();
+  return detail::makeShapePtr(std::move(value));
+}
+
+TEST(Tessellate, AFaceWithManyHolesIsHealedAsTheKernelHealsIt) {
+  // The holes of the ring come closer to the rim than the rim's chords at this deflection, so its
+  // boundary crosses itself until the kernel refines the edges that cross. Two more holes that
+  // overlap by most of their width cross whatever the refinement, and their face cannot be
+  // meshed; two that overlap by half are not seen crossing by the kernel, which meshes them.
+  struct Case {
+    const char* what;
+    ShapePtr body;
+    const char* refusal;  // nullptr when it meshes
+    bool closed;          // a valid solid's mesh
+  };
+  std::vector<std::array<double, 2>> grid;
+  for (int i = -2; i <= 2; ++i) {
+    for (int j = -2; j <= 2; ++j) grid.push_back({10.0 * i, 10.0 * j});
+  }
+  auto withTwo = [&](double distance) {
+    std::vector<std::array<double, 2>> holes = grid;
+    holes.push_back({32, 0});
+    holes.push_back({32 + distance, 0});
+    return holes;
+  };
+  for (Case const& c :
+       {Case{"apart", discPlate(1, grid), nullptr, true}, Case{"near the rim", discPlate(0.01, grid), nullptr, true},
+        Case{"overlapping", discPlate(1, withTwo(1)),
+             "face 52 could not be meshed: its boundary is not a valid closed loop", false},
+        Case{"overlapping by half", discPlate(1, withTwo(3)), nullptr, false}}) {
+    KernelMesh const kernel = kernelMesh(c.body, 0.1);
+    auto mesh = tessellateForExport(c.body, 0.1);
+    if (c.refusal != nullptr) {
+      ASSERT_FALSE(mesh.ok()) << c.what;
+      EXPECT_EQ(mesh.error->message, c.refusal) << c.what;
+      EXPECT_GE(kernel.unmeshed, 0) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(mesh.ok()) << c.what << ": " << mesh.error->message;
+    EXPECT_EQ(kernel.unmeshed, -1) << c.what;
+    if (c.closed) expectClosedAndOriented(*mesh);
+    EXPECT_EQ(mesh->indices.size() / 3, kernel.triangles) << c.what;
+    std::vector<std::array<float, 3>> nodes;
+    for (std::size_t i = 0; i + 2 < mesh->positions.size(); i += 3) {
+      nodes.push_back({mesh->positions[i], mesh->positions[i + 1], mesh->positions[i + 2]});
+    }
+    std::sort(nodes.begin(), nodes.end());
+    EXPECT_EQ(nodes, kernel.nodes) << c.what;
   }
 }
 
