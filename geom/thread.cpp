@@ -34,11 +34,6 @@ namespace detail {
 constexpr double kTan30 = 0.5773502691896258;
 constexpr double kOnOneCylinder = 1e-6;  // radii and axes this close are one cylinder's
 
-// The faces of a list that carry one name and lie on one cylinder are the pieces of one face that
-// a split left: they are threaded once, over their joint extent, as the face was picked whole.
-std::vector<CylinderFace> joinPieces(std::vector<CylinderFace> cylinders, std::uint32_t const* faces,
-                                     std::vector<FaceIdentity> const& names);
-
 // The description of one cylindrical face; kernel failures propagate to the caller's guard.
 Result<CylinderFace> describeCylinder(ShapePtr const& body, std::uint32_t face) {
   std::vector<TopoDS_Face> const faces = facesOf(body->shape);
@@ -99,6 +94,8 @@ ThreadSizes threadSizes(bool hole, double pitch, double clearance) {
   return s;
 }
 
+// The faces of a list that carry one name and lie on one cylinder are the pieces of one face that
+// a split left: they are threaded once, over their joint extent, as the face was picked whole.
 std::vector<CylinderFace> joinPieces(std::vector<CylinderFace> cylinders, std::uint32_t const* faces,
                                      std::vector<FaceIdentity> const& names) {
   auto nameOf = [&](std::size_t i) -> FaceIdentity const* {

@@ -17,20 +17,6 @@ std::string needsPositive(const doc::Feature& feature, const char* what) {
   return "'" + feature.name + "' needs a " + what + " greater than zero";
 }
 
-// Builds with `make(n)` over the first n entries of a list whose first `matched` entries are
-// what the picks found and whose others, up to `total`, are the other pieces of those: over all,
-// and when the kernel cannot take the pieces, over the picks' own alone, with the feature warned
-// `partial`, so that a piece left as it was never passes for done.
-template <class Make>
-auto withPieces(Walk& walk, std::size_t matched, std::size_t total, const char* partial, Make&& make)
-    -> decltype(make(total)) {
-  auto made = make(total);
-  if (made || total == matched) return made;
-  auto fewer = make(matched);
-  if (fewer) walk.warn(partial);
-  return fewer;
-}
-
 }  // namespace
 
 // --- Fillet, chamfer ---
@@ -76,7 +62,7 @@ void Walk::buildBevel(doc::Feature& feature) {
   }
   const std::vector<double> sizes(edges.size(), size->value);
   const std::uint64_t* named = flats ? slots.data() : nullptr;
-  auto made = withPieces(*this, matched, edges.size(),
+  auto made = withPieces(matched, edges.size(),
                          chamfer ? "not every piece of a split edge could be bevelled; only the pieces picked were"
                                  : "not every piece of a split edge could be rounded; only the pieces picked were",
                          [&](std::size_t n) {
@@ -124,7 +110,7 @@ void Walk::buildShell(doc::Feature& feature) {
   auto faces = matchFaceList(feature, shape, shell.faces,
                              "the model changed under this shell; the closest matching faces were used", matched);
   if (!faces) return;
-  auto made = withPieces(*this, matched, faces->size(),
+  auto made = withPieces(matched, faces->size(),
                          "not every piece of a split face could be opened; only the pieces picked were",
                          [&](std::size_t n) {
                            return geom::shell(shape, faces->data(), n, thickness->value, feature.id);
@@ -154,7 +140,7 @@ void Walk::buildThread(doc::Feature& feature) {
                              "the model changed under this thread; the closest matching faces were used", matched);
   if (!faces) return;
   // The thread's offset is the clearance between its flanks and the mating part.
-  auto made = withPieces(*this, matched, faces->size(),
+  auto made = withPieces(matched, faces->size(),
                          "not every piece of a split face could be threaded; only the pieces picked were",
                          [&](std::size_t n) {
                            return geom::thread(shape, faces->data(), n, values[0], values[1], values[2],

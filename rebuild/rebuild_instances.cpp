@@ -383,19 +383,16 @@ class InstanceBuild {
       slots.push_back(pieceSlots[i]);
       steps.push_back(pieceSteps[i]);
     }
-    // When the kernel cannot take the pieces, the picks' own edges alone, said.
-    auto bevelFirst = [&](std::size_t n) {
-      return chamfer ? geom::chamfer(shape, edges.data(), sizes.data(), n, seed.id, slots.data(), steps.data())
-                     : geom::fillet(shape, edges.data(), sizes.data(), n, seed.id, slots.data(), steps.data());
-    };
-    auto made = bevelFirst(edges.size());
-    if (!made && edges.size() > matched) {
-      made = bevelFirst(matched);
-      if (made) {
-        walk_.warn(std::string("not every piece of a split edge could be ") + (chamfer ? "bevelled" : "rounded") +
-                   " on the instances of '" + seed.name + "'; only the pieces picked were");
-      }
-    }
+    auto made = walk_.withPieces(matched, edges.size(),
+                                 std::string("not every piece of a split edge could be ") +
+                                     (chamfer ? "bevelled" : "rounded") + " on the instances of '" + seed.name +
+                                     "'; only the pieces picked were",
+                                 [&](std::size_t n) {
+                                   return chamfer ? geom::chamfer(shape, edges.data(), sizes.data(), n, seed.id,
+                                                                  slots.data(), steps.data())
+                                                  : geom::fillet(shape, edges.data(), sizes.data(), n, seed.id,
+                                                                 slots.data(), steps.data());
+                                 });
     if (!made) return fail(made.error->message);
     if (onCopies) {
       copies_ = std::move(*made);

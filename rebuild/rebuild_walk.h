@@ -65,6 +65,19 @@ class Walk {
   void fail(doc::Feature& feature, std::string text);
   // The feature's warning, unless it has one already.
   void warn(std::string text);
+  // Builds with `make(n)` over the first n entries of a list whose first `matched` entries are
+  // what the picks found and whose others, up to `total`, are the other pieces of those that
+  // splits left: over all, and when the kernel cannot take the pieces, over the picks' own alone
+  // with the feature warned `partial`, so that a piece left as it was never passes for done.
+  template <class Make>
+  auto withPieces(std::size_t matched, std::size_t total, const std::string& partial, Make&& make)
+      -> decltype(make(total)) {
+    auto made = make(total);
+    if (made || total == matched) return made;
+    auto fewer = make(matched);
+    if (fewer) warn(partial);
+    return fewer;
+  }
   // A build's success: applies the output to the live bodies, caches it, and sets the feature
   // ok, or warned with its warning.
   void finish(doc::Feature& feature, FeatureOutput output);

@@ -71,6 +71,13 @@ class IdIndex {
   std::size_t count_ = 0;
 };
 
+// The ids as a set (each maps to 0).
+inline IdIndex idSet(const std::vector<Id>& ids) {
+  IdIndex set(ids.size());
+  for (Id id : ids) set.emplace(id, 0);
+  return set;
+}
+
 // Id to position in an item list; the first item of an id wins, as a front-to-back scan would.
 template <class Item>
 IdIndex indexOf(const std::vector<Item>& items) {

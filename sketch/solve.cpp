@@ -27,7 +27,7 @@ class Rides {
  public:
   Rides(const SystemSpec& spec, const std::vector<Id>& pins)
       : spec_(spec),
-        pins_(pinIndex(pins)),
+        pins_(idSet(pins)),
         points_(indexOf(spec.points)),
         lines_(indexOf(spec.lines)),
         circles_(indexOf(spec.circles)),
@@ -59,12 +59,6 @@ class Rides {
     for (int r : rides)
       if (r != first) return 2;
     return first;
-  }
-
-  static IdIndex pinIndex(const std::vector<Id>& pins) {
-    IdIndex index(pins.size());
-    for (Id id : pins) index.emplace(id, 0);
-    return index;
   }
 
   const SystemSpec& spec_;
@@ -433,8 +427,7 @@ Result<Done, Error> solve(doc::Sketch& sketch, const expr::SymbolTable& symbols)
 
   if (unconstrained(spec)) {
     std::vector<Id> freeList;
-    IdIndex pinned(spec.pinned.size());
-    for (Id id : spec.pinned) pinned.emplace(id, 0);
+    const IdIndex pinned = idSet(spec.pinned);
     int points = 0, circles = 0;
     for (const doc::SketchPoint& p : sketch.points) {
       if (p.datum || pinned.contains(p.id)) continue;

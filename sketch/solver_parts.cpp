@@ -55,8 +55,7 @@ class Partition {
                                         spec.arcs.size(),        spec.cubics.size(),    spec.constraints.size(),
                                         spec.distances.size(),   spec.angles.size()};
     for (int k = 0; k < kKinds; k++) start_[k + 1] = start_[k] + counts[k];
-    pinned_ = sketch::IdIndex(spec.pinned.size());
-    for (Id id : spec.pinned) pinned_.emplace(id, 0);
+    pinned_ = sketch::idSet(spec.pinned);
     split();
   }
 
