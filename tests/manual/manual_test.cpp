@@ -1,7 +1,10 @@
 // The manual cannot drift from the engine: its examples are taken out of the text and run.
-//   ```dcmd            a whole script (it begins with "dcmd 1"): dulko3d runs it and must exit 0;
-//                      a fragment (anything else): it must read as script statements
+//   ```dcmd            a whole script (it begins with "dcmd 1"): dulko3d runs it and must exit 0
+//                      with nothing on standard error, so every line of it was applied and every
+//                      feature built; a listing that is not a whole script fails
 //   ```dcmd exit=N     a whole script that must end with exit status N
+//   ```dcmd syntax     a listing of forms whose names stand for things made elsewhere: it must read
+//                      as script statements
 //   ```c               a whole C program: it builds against libdulko and must exit 0
 //   ```h               declarations copied from dulko.h: after the header they must compile (C
 //                      takes a repeated declaration only when it is the same)
@@ -102,11 +105,14 @@ struct Scratch {
   }
 };
 
-// Runs a shell command line in the scratch folder; its exit status, its output in `output`.
-int run(const Scratch& scratch, const std::string& command, std::string& output) {
-  std::string line = "cd '" + scratch.path + "' && " + command + " > out.txt 2>&1";
+// Runs a shell command line in the scratch folder; its exit status, its output in `output`, and
+// its standard error there too unless `errors` takes it apart.
+int run(const Scratch& scratch, const std::string& command, std::string& output, std::string* errors = nullptr) {
+  std::string line =
+      "cd '" + scratch.path + "' && " + command + (errors != nullptr ? " > out.txt 2> err.txt" : " > out.txt 2>&1");
   int status = std::system(line.c_str());
   output = readAll(scratch.path + "/out.txt");
+  if (errors != nullptr) *errors = readAll(scratch.path + "/err.txt");
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
@@ -117,22 +123,37 @@ int expectedExit(const std::string& info) {
 
 std::string language(const std::string& info) { return info.substr(0, info.find(' ')); }
 
+bool wholeScript(const Block& block) { return block.text.rfind("dcmd 1", 0) == 0; }
+
+bool syntaxOnly(const Block& block) { return block.info.find(" syntax") != std::string::npos; }
+
 TEST(Manual, HasExamplesOfEveryKind) {
-  int scripts = 0, fragments = 0, programs = 0, sessions = 0;
+  int scripts = 0, listings = 0, programs = 0, sessions = 0;
   for (const Block& block : manualBlocks()) {
-    if (language(block.info) == "dcmd") (block.text.rfind("dcmd 1", 0) == 0 ? scripts : fragments)++;
+    if (language(block.info) == "dcmd") (wholeScript(block) ? scripts : listings)++;
     if (language(block.info) == "c") ++programs;
     if (language(block.info) == "console") ++sessions;
   }
   EXPECT_GT(scripts, 10);
-  EXPECT_GT(fragments, 10);
+  EXPECT_GE(listings, 1);
   EXPECT_GE(programs, 1);
   EXPECT_GE(sessions, 2);
 }
 
-TEST(Manual, ScriptFragmentsRead) {
+// A listing either runs as written or says that it shows forms only: a reader cannot tell a
+// fragment that runs from one that does not.
+TEST(Manual, ListingsRunOrSayTheyShowSyntax) {
   for (const Block& block : manualBlocks()) {
-    if (language(block.info) != "dcmd" || block.text.rfind("dcmd 1", 0) == 0) continue;
+    if (language(block.info) != "dcmd") continue;
+    EXPECT_NE(wholeScript(block), syntaxOnly(block))
+        << where(block) << ": begin a listing with \"dcmd 1\" so that it runs, or mark it ```dcmd syntax\n"
+        << block.text;
+  }
+}
+
+TEST(Manual, SyntaxListingsRead) {
+  for (const Block& block : manualBlocks()) {
+    if (language(block.info) != "dcmd" || !syntaxOnly(block)) continue;
     auto parsed = dulko::serial::parse("dcmd 1\n" + block.text);
     EXPECT_TRUE(parsed.ok()) << where(block) << ": " << (parsed.ok() ? "" : parsed.error->message) << "\n"
                              << block.text;
@@ -141,12 +162,15 @@ TEST(Manual, ScriptFragmentsRead) {
 
 TEST(Manual, ScriptsRunAsTheTextSays) {
   for (const Block& block : manualBlocks()) {
-    if (language(block.info) != "dcmd" || block.text.rfind("dcmd 1", 0) != 0) continue;
+    if (language(block.info) != "dcmd" || !wholeScript(block)) continue;
     Scratch scratch;
     scratch.write("example.dcmd", block.text);
-    std::string output;
-    int status = run(scratch, std::string("'") + DULKO_TOOL + "' run example.dcmd", output);
-    EXPECT_EQ(status, expectedExit(block.info)) << where(block) << "\n" << output;
+    std::string output, errors;
+    int status = run(scratch, std::string("'") + DULKO_TOOL + "' run example.dcmd", output, &errors);
+    EXPECT_EQ(status, expectedExit(block.info)) << where(block) << "\n" << output << errors;
+    // A refused line stops the run; a feature that failed, was blocked or warned is named on
+    // standard error. A script that is to run cleanly does neither.
+    if (expectedExit(block.info) == 0) EXPECT_EQ(errors, "") << where(block) << "\n" << output;
   }
 }
 
