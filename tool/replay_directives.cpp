@@ -30,14 +30,16 @@ std::string number(double value) {
 // significant digit, so that a difference beyond the tolerance shows, trailing zeros dropped and
 // no more digits than a double holds. Without a usable tolerance, the shortest exact text.
 std::string decided(double value, double tolerance) {
-  std::array<char, 128> text{};
-  if (!std::isfinite(value) || !(tolerance > 0) || !std::isfinite(tolerance)) {
+  std::array<char, 512> text{};
+  const double magnitude = std::fabs(value);
+  // Digits before the decimal point (negative for the zeros after it).
+  const int whole = magnitude > 0 && std::isfinite(magnitude) ? static_cast<int>(std::floor(std::log10(magnitude))) + 1
+                                                               : 0;
+  if (!std::isfinite(value) || !(tolerance > 0) || !std::isfinite(tolerance) || whole > 17) {
     auto result = std::to_chars(text.data(), text.data() + text.size(), value);
     return std::string(text.data(), result.ptr);
   }
   int decimals = static_cast<int>(std::ceil(-std::log10(tolerance))) + 1;
-  const double magnitude = std::fabs(value);
-  const int whole = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
   decimals = std::clamp(decimals, 0, std::max(0, 17 - whole));
   auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
   std::string out(text.data(), result.ptr);
@@ -132,9 +134,11 @@ bool Replay::failMissing(const serial::Directive& directive, std::uint64_t body,
   if (status != DK_STATUS_NOT_FOUND) return fail(dk_status_name(status));
   const std::string words = bodyWords(directive.subject);
   std::uint32_t count = 0;
-  DkStatus counted = edges ? dk_engine_body_edge_count(engine, body, &count) : dk_engine_body_face_count(engine, body, &count);
+  DkStatus counted =
+      edges ? dk_engine_body_edge_count(engine, body, &count) : dk_engine_body_face_count(engine, body, &count);
   if (counted != DK_STATUS_OK || !number) {
-    return fail(words + " has no geometry as of the last `!pump` — nothing has built it yet, or another feature consumed it");
+    return fail(words +
+                " has no geometry as of the last `!pump` — nothing has built it yet, or another feature consumed it");
   }
   const std::string word = edges ? "edge" : "face";
   std::string has = count == 0   ? "it has no " + word + "s"

@@ -81,7 +81,8 @@ TEST(DcmdErrors, LineParserOperations) {
           {"delete feature XY", "'XY' is not a number", 2, 16},
           // Words that name no plane or no status are refused as such, at the word.
           {"sketch on Xy", "'Xy' is not a plane: write XY, XZ or YZ, a $name or a plane id", 2, 11},
-          {"extrude profile ($s, 0) to "xy"", "'xy' is not a plane: write XY, XZ or YZ, a $name or a plane id", 2, 28},
+          {"extrude profile ($s, 0) to \"xy\"", "'xy' is not a plane: write XY, XZ or YZ, a $name or a plane id", 2,
+           28},
           {"!expect name-in_use",
            "'name-in_use' is not a status: !expect takes one of ok, invalid-argument, not-found, out-of-memory, "
            "expr-syntax, expr-unknown-name, expr-unknown-function, expr-argument-count, expr-unit-mismatch, "

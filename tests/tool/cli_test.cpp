@@ -146,7 +146,8 @@ TEST_F(Tool, PrintModeAddsOneLocatedLineForAFailedVerdict) {
     std::string script, err;
   };
   for (const Case& c : {Case{"refused.dcmd", ":6: refused: lost-reference: no profile 3 in this sketch"},
-                        Case{"assert_failed.dcmd", ":7: assert failed: bbox axis 2: expected 31, got 30\n"},
+                        Case{"assert_failed.dcmd",
+                             ":7: assert failed: bbox axis 2: expected 31 (tol 0.0001), got 30\n"},
                         Case{"parse_error.dcmd", ":3:25: parse error: expected a quoted expression\n"}}) {
     std::string path = (kReports / c.script).string();
     Outcome o = call({"run", path});
