@@ -207,7 +207,9 @@ class Run {
       clause.byFacing = d.byFacing;
       clause.facing = d.facing;
       std::uint32_t face = 0;
-      if (!builder_.resolveFace(clause, id, face)) return builderFailure();
+      // Picked as a command picks: refused while an undo or redo has left the body unlike its last pump.
+      builder_.errorStatus = 0;
+      if (!builder_.pickFace(clause, id, face)) return builderFailure();
       builder_.offer(serial::InputKind::Face, id, face);
     } else if (d.word == "body") {
       builder_.offer(serial::InputKind::Body, id, 0);

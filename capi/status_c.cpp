@@ -5,43 +5,11 @@
 #include <cstring>
 
 #include "capi/engine.h"
+#include "core/status_names.h"
 
 namespace dulko::capi {
 
 namespace {
-
-// Indexed by status.
-constexpr std::array<const char*, 29> kStatusNames = {
-    "ok",
-    "invalid-argument",
-    "not-found",
-    "out-of-memory",
-    "expr-syntax",
-    "expr-unknown-name",
-    "expr-unknown-function",
-    "expr-argument-count",
-    "expr-unit-mismatch",
-    "expr-divide-by-zero",
-    "expr-domain",
-    "expr-cycle",
-    "name-in-use",
-    "name-invalid",
-    "still-referenced",
-    "lost-reference",
-    "invalid-plane",
-    "wrong-feature-kind",
-    "document-invalid",
-    "document-version",
-    "solver-unsupported",
-    "solver-degenerate",
-    "solver-inconsistent",
-    "solver-failed",
-    "nothing-to-undo",
-    "nothing-to-redo",
-    "internal",
-    "document-locked",
-    "rolled-back",
-};
 
 // Indexed by ErrorCode; the public order of the expression statuses differs from the internal one.
 constexpr std::array<int, 24> kStatusOfCode = {
@@ -111,7 +79,7 @@ void copyId(std::string_view id, char* out) noexcept {
 
 extern "C" {
 
-const char* dk_status_name(int status) { return dulko::capi::nameAt(dulko::capi::kStatusNames, status); }
+const char* dk_status_name(int status) { return dulko::capi::nameAt(dulko::kStatusNames, status); }
 
 const char* dk_feature_state_name(int state) {
   return dulko::capi::nameAt(dulko::capi::kFeatureStateNames, state);

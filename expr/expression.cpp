@@ -36,7 +36,16 @@ Result<Quantity, Error> applyBinary(const Node& node, Quantity l, Quantity r) {
     case BinaryOp::Power: unit = combinePower(l.unit, r.unit); break;
     default: return malformed(node);
   }
-  if (!unit) return unitMismatch("cannot combine", l.unit, r.unit, at(node));
+  if (!unit) {
+    Error error = unitMismatch("cannot combine", l.unit, r.unit, at(node));
+    if (node.op == BinaryOp::Multiply) {
+      // Only lengths and angles refuse to multiply: there is no unit for areas and the like.
+      error.message += l.unit == r.unit ? std::string(" — a product of two ") + unitName(l.unit) + "s"
+                                        : std::string(" — a product of a length and an angle");
+      error.message += " has no unit here; write one factor as a plain number (w * 2, not w * 2 mm)";
+    }
+    return error;
+  }
   double v = 0.0;
   switch (node.op) {
     case BinaryOp::Add: v = l.value + r.value; break;

@@ -25,6 +25,13 @@ class Parser {
     Index root = parseExpr();
     if (!root.ok()) return *root.error;
     if (current().kind != TokenKind::End) {
+      // A word right after a number was most likely meant as its unit.
+      const bool afterNumber = index_ > 0 && tokens_[index_ - 1].kind == TokenKind::Number;
+      if (afterNumber && current().kind == TokenKind::Identifier) {
+        return syntaxError("unexpected trailing input: '" + current().text +
+                               "' is not a unit — the units are mm and deg, and a product is written with *",
+                           current().position);
+      }
       return syntaxError("unexpected trailing input", current().position);
     }
     ast_.root = *root;

@@ -250,12 +250,34 @@ Error steppedSinceBuilt(const doc::Document& document, Id body) {
                                             "pump; pump first, then pick again");
 }
 
+namespace {
+
+// A face or edge number past the body's last: the body and how many it has are named, so that
+// the number can be put right. Other failures pass as they are.
+Error numberedPast(const doc::Document& document, Id body, const geom::ShapePtr& shape, bool edges,
+                   std::uint32_t number, Error error) {
+  if (error.code != ErrorCode::NotFound) return error;
+  auto count = edges ? geom::edgeCount(shape) : geom::faceCount(shape);
+  if (!count || number < *count) return error;
+  const doc::Feature* maker = document.feature(body);
+  const std::string name = maker != nullptr ? "'" + maker->name + "'" : std::string("that body");
+  const std::string word = edges ? "edge" : "face";
+  std::string has = *count == 0   ? "it has no " + word + "s"
+                    : *count == 1 ? "it has 1 " + word + ", numbered 0"
+                                  : "it has " + std::to_string(*count) + " " + word + "s, numbered 0 to " +
+                                        std::to_string(*count - 1);
+  error.message = name + " has no " + word + " " + std::to_string(number) + " — " + has;
+  return error;
+}
+
+}  // namespace
+
 Result<doc::OracleFace, Error> CacheFaceOracle::face(Id body, std::uint64_t asOf, std::uint32_t face) const {
   if (document_->steppedSinceBuilt(body, asOf)) return steppedSinceBuilt(*document_, body);
   geom::ShapePtr shape = bodyShapeAt(*document_, *cache_, asOf, body);
   if (!shape) return noShapeHere(*document_, body);
   auto info = geom::faceAt(shape, face);
-  if (!info) return *info.error;
+  if (!info) return numberedPast(*document_, body, shape, false, face, *info.error);
   doc::OracleFace out;
   out.planar = info->planar;
   out.identity = std::move(info->identity);
@@ -274,7 +296,7 @@ Result<doc::OracleEdge, Error> CacheFaceOracle::edge(Id body, std::uint64_t asOf
   geom::ShapePtr shape = bodyShapeAt(*document_, *cache_, asOf, body);
   if (!shape) return noShapeHere(*document_, body);
   auto info = geom::edgeAt(shape, edge);
-  if (!info) return *info.error;
+  if (!info) return numberedPast(*document_, body, shape, true, edge, *info.error);
   doc::OracleEdge out;
   out.identity = std::move(info->identity);
   std::copy_n(info->midpoint, 3, out.point);
@@ -294,7 +316,7 @@ Result<doc::OracleOutline, Error> CacheFaceOracle::outline(Id body, std::uint64_
   geom::ShapePtr shape = bodyShapeAt(*document_, *cache_, asOf, body);
   if (!shape) return noShapeHere(*document_, body);
   auto read = geom::faceOutline(shape, face);
-  if (!read) return *read.error;
+  if (!read) return numberedPast(*document_, body, shape, false, face, *read.error);
   doc::OracleOutline out;
   out.loops.reserve(read->loops.size());
   for (const auto& loop : read->loops) {

@@ -191,17 +191,17 @@ bool parseBody(const std::string& text, std::int32_t& value) {
 
 // Puts the assets the loaded document names, from the files of the project's assets folder whose
 // name up to its last '.' is one of their ids: regular files (links not followed) of a bounded
-// size. Other files there are never opened, whatever their size.
-void putAssets(DkEngine* engine, const std::string& folder) {
+// size. Other files there are never opened, whatever their size. Gives the ids no file held.
+std::set<std::string> putAssets(DkEngine* engine, const std::string& folder) {
   std::set<std::string> wanted;
   std::uint32_t count = dk_engine_asset_count(engine);
   for (std::uint32_t i = 0; i < count; ++i) {
     char id[65] = {};
-    if (dk_engine_asset_at(engine, i, nullptr, id) == DK_STATUS_OK) wanted.insert(id);
+    if (dk_engine_asset_at(engine, i, nullptr, id) == DK_STATUS_OK && id[0] != '\0') wanted.insert(id);
   }
-  if (wanted.empty()) return;
+  if (wanted.empty()) return wanted;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) return wanted;
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
   ::closedir(dir);
@@ -228,6 +228,7 @@ void putAssets(DkEngine* engine, const std::string& folder) {
     ::close(fd);
     if (ok && dk_engine_put_asset(engine, id.c_str(), bytes.data(), bytes.size()) == DK_STATUS_OK) wanted.erase(id);
   }
+  return wanted;
 }
 
 // Told as soon as the verdict is known: it then comes before anything the save or the exports
@@ -399,8 +400,14 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
     } else if (!replay.loadDocument(text)) {
       verdict.status = "error";
       verdict.message = replay.error;
-    } else if (folder) {
-      putAssets(replay.engine, input + "/assets");
+    } else {
+      // A project's assets lie beside its document, whether the folder or the document was named.
+      const std::string assets = (slash == std::string::npos ? std::string(".") : documentPath.substr(0, slash)) +
+                                 "/assets";
+      for (const std::string& id : putAssets(replay.engine, assets)) {
+        err += shown(input) + ": the document names asset " + id + ", but no file " + shown(assets) + "/" + id +
+               ".* holds it — keep the project's assets folder beside the document\n";
+      }
     }
     tellVerdict(input, verdict, err, flush);
     replay.settle();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,7 +100,12 @@ class Replay {
   // Directives and assertions (replay_directives.cpp), each failing with its own message.
   bool runDirective(const serial::Directive& directive);
   bool resolveSymbol(const serial::SymbolRef& symbol, std::uint64_t& id);
-  bool faceIndex(const serial::Directive& directive, std::uint64_t body, std::uint32_t& face);
+  // `pick`: for a "!select", refused as a command's pick is.
+  bool faceIndex(const serial::Directive& directive, std::uint64_t body, std::uint32_t& face, bool pick = false);
+  // Why face or edge `number` of the subject (or, without one, its count) could not be read: the
+  // body has fewer, or no geometry at all.
+  bool failMissing(const serial::Directive& directive, std::uint64_t body, bool edges,
+                   std::optional<std::uint64_t> number, DkStatus status);
   bool meshView(std::uint64_t id, DkMeshView& view);
   bool assertFrame(const serial::Directive& directive, std::uint64_t id);
   bool assertEdge(const serial::Directive& directive, std::uint64_t body);

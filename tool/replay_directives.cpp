@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,46 @@ std::string number(double value) {
   return std::string(text.data(), result.ptr);
 }
 
-std::string vector3(double x, double y, double z) {
-  return "(" + number(x) + ", " + number(y) + ", " + number(z) + ")";
+// A compared value written to the decimal that decides: one past the tolerance's first
+// significant digit, so that a difference beyond the tolerance shows, trailing zeros dropped and
+// no more digits than a double holds. Without a usable tolerance, the shortest exact text.
+std::string decided(double value, double tolerance) {
+  std::array<char, 512> text{};
+  const double magnitude = std::fabs(value);
+  // Digits before the decimal point (negative for the zeros after it).
+  const int whole = magnitude > 0 && std::isfinite(magnitude) ? static_cast<int>(std::floor(std::log10(magnitude))) + 1
+                                                               : 0;
+  if (!std::isfinite(value) || !(tolerance > 0) || !std::isfinite(tolerance) || whole > 17) {
+    auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), result.ptr);
+  }
+  int decimals = static_cast<int>(std::ceil(-std::log10(tolerance))) + 1;
+  decimals = std::clamp(decimals, 0, std::max(0, 17 - whole));
+  auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+  std::string out(text.data(), result.ptr);
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  return out == "-0" ? "0" : out;
+}
+
+// What a "~=" or "==" with a tolerance expected: the value and the tolerance it was given.
+std::string wanted(double value, double tolerance) {
+  return decided(value, tolerance) + " (tol " + number(tolerance) + ")";
+}
+
+std::string vector3(double x, double y, double z, double tolerance) {
+  return "(" + decided(x, tolerance) + ", " + decided(y, tolerance) + ", " + decided(z, tolerance) + ")";
+}
+
+std::string wanted3(double x, double y, double z, double tolerance) {
+  return vector3(x, y, z, tolerance) + " (tol " + number(tolerance) + ")";
+}
+
+// How a directive names its body: as the script wrote it.
+std::string bodyWords(const serial::SymbolRef& subject) {
+  return subject.name.empty() ? "body " + std::to_string(subject.id) : "body $" + subject.name;
 }
 
 bool near(double got, double expected, double tolerance) { return !(std::fabs(got - expected) > tolerance); }
@@ -73,7 +112,7 @@ bool Replay::resolveSymbol(const serial::SymbolRef& symbol, std::uint64_t& id) {
   return builder.resolve(symbol, id) || fail(builder.error);
 }
 
-bool Replay::faceIndex(const serial::Directive& directive, std::uint64_t body, std::uint32_t& face) {
+bool Replay::faceIndex(const serial::Directive& directive, std::uint64_t body, std::uint32_t& face, bool pick) {
   if (!directive.byFacing) {
     face = index32(directive.count);
     return true;
@@ -82,7 +121,31 @@ bool Replay::faceIndex(const serial::Directive& directive, std::uint64_t body, s
   clause.symbol = directive.subject;
   clause.byFacing = true;
   clause.facing = directive.facing;
-  return builder.resolveFace(clause, body, face) || fail(builder.error);
+  // A pick is refused, as a command's is, while an undo or redo has left the body unlike its last
+  // pump; an assertion reads the last pump as it is.
+  builder.errorStatus = 0;
+  if (pick ? builder.pickFace(clause, body, face) : builder.resolveFace(clause, body, face)) return true;
+  if (builder.errorStatus != 0) return fail(std::string(dk_status_name(builder.errorStatus)) + ": " + builder.error);
+  return fail(builder.error);
+}
+
+bool Replay::failMissing(const serial::Directive& directive, std::uint64_t body, bool edges,
+                         std::optional<std::uint64_t> number, DkStatus status) {
+  if (status != DK_STATUS_NOT_FOUND) return fail(dk_status_name(status));
+  const std::string words = bodyWords(directive.subject);
+  std::uint32_t count = 0;
+  DkStatus counted =
+      edges ? dk_engine_body_edge_count(engine, body, &count) : dk_engine_body_face_count(engine, body, &count);
+  if (counted != DK_STATUS_OK || !number) {
+    return fail(words +
+                " has no geometry as of the last `!pump` — nothing has built it yet, or another feature consumed it");
+  }
+  const std::string word = edges ? "edge" : "face";
+  std::string has = count == 0   ? "it has no " + word + "s"
+                    : count == 1 ? "it has 1 " + word + ", numbered 0"
+                                 : "it has " + std::to_string(count) + " " + word + "s, numbered 0 to " +
+                                       std::to_string(count - 1);
+  return fail(words + " has no " + word + " " + std::to_string(*number) + " — " + has);
 }
 
 bool Replay::meshView(std::uint64_t id, DkMeshView& view) {
@@ -106,15 +169,30 @@ bool Replay::runDirective(const serial::Directive& directive) {
     case Kind::Undo:
     case Kind::Redo: {
       DkStatus status = directive.kind == Kind::Undo ? dk_engine_undo(engine) : dk_engine_redo(engine);
-      return status == DK_STATUS_OK || fail(dk_status_name(status));
+      if (status == DK_STATUS_OK) return true;
+      // An empty history is told by its status alone.
+      if (status == DK_STATUS_NOTHING_TO_UNDO || status == DK_STATUS_NOTHING_TO_REDO) {
+        const char* last = dk_engine_last_error(engine);
+        if (last == nullptr || *last == '\0') {
+          return fail(std::string(dk_status_name(status)) + ": the history holds no step to " +
+                      (directive.kind == Kind::Undo ? "undo" : "redo"));
+        }
+      }
+      return fail(statusWithLastError(status));
     }
     case Kind::Deflection: {
       DkStatus status = dk_engine_set_deflection(engine, directive.value);
       if (status == DK_STATUS_OK) return true;
       // A positive value is refused only as finer than the bodies can be meshed at, with the
-      // smallest value accepted in the engine's message.
+      // smallest value accepted in the engine's message; the engine leaves any other refusal
+      // unexplained.
       const bool tooFine = directive.value > 0 && std::isfinite(directive.value);
-      return fail(tooFine ? statusWithLastError(status) : std::string(dk_status_name(status)));
+      if (tooFine) return fail(statusWithLastError(status));
+      std::array<char, 32> text{};
+      auto written = std::to_chars(text.data(), text.data() + text.size(), directive.value);
+      return fail(std::string(dk_status_name(status)) + ": a deflection must be finite and above 0 mm, not " +
+                  std::string(text.data(), written.ptr) +
+                  " — it is the farthest a mesh may stray from the surface, such as 0.1");
     }
     case Kind::Expect:
       expectation = directive.word;
@@ -126,11 +204,11 @@ bool Replay::runDirective(const serial::Directive& directive) {
       std::uint64_t marker = 0;
       if (!resolveSymbol(directive.object, marker)) return false;
       DkStatus status = dk_engine_set_part_rollback(engine, id, marker);
-      return status == DK_STATUS_OK || fail(dk_status_name(status));
+      return status == DK_STATUS_OK || fail(statusWithLastError(status));
     }
     case Kind::SketchScope: {
       DkStatus status = dk_engine_set_sketch_scope(engine, id);
-      return status == DK_STATUS_OK || fail(dk_status_name(status));
+      return status == DK_STATUS_OK || fail(statusWithLastError(status));
     }
     case Kind::AssertBbox: {
       DkMeshView view{};
@@ -139,8 +217,9 @@ bool Replay::runDirective(const serial::Directive& directive) {
       for (int a = 0; a < 3; ++a) {
         double extent = static_cast<double>(view.bounds[3 + a] - view.bounds[a]);
         if (!near(extent, expected[a], directive.tolerance)) {
-          return fail("bbox axis " + std::to_string(a) + ": expected " + number(expected[a]) + ", got " +
-                      number(extent));
+          return fail("bbox axis " + std::to_string(a) + ": expected " +
+                      wanted(expected[a], directive.tolerance) + ", got " +
+                      decided(extent, directive.tolerance));
         }
       }
       return true;
@@ -164,7 +243,8 @@ bool Replay::runDirective(const serial::Directive& directive) {
       DkStatus status = dk_engine_value(engine, id, &value, &unit);
       if (status != DK_STATUS_OK) return fail(dk_status_name(status));
       return near(value, directive.value, directive.tolerance) ||
-             fail("expected " + number(directive.value) + ", got " + number(value));
+             fail("expected " + wanted(directive.value, directive.tolerance) + ", got " +
+                  decided(value, directive.tolerance));
     }
     case Kind::AssertFeatures: {
       std::uint32_t n = dk_engine_feature_count(engine);
@@ -226,7 +306,7 @@ bool Replay::runDirective(const serial::Directive& directive) {
       std::uint32_t n = 0;
       bool edges = directive.kind == Kind::AssertEdges;
       DkStatus status = edges ? dk_engine_body_edge_count(engine, id, &n) : dk_engine_body_face_count(engine, id, &n);
-      if (status != DK_STATUS_OK) return fail(dk_status_name(status));
+      if (status != DK_STATUS_OK) return failMissing(directive, id, edges, std::nullopt, status);
       return n == directive.count ||
              fail("expected " + count(directive.count) + (edges ? " edges, got " : " faces, got ") + count(n));
     }
@@ -247,7 +327,7 @@ bool Replay::runDirective(const serial::Directive& directive) {
     case Kind::Select: {
       if (directive.word == "face") {
         std::uint32_t face = 0;
-        if (!faceIndex(directive, id, face)) return false;
+        if (!faceIndex(directive, id, face, true)) return false;
         builder.offer(serial::InputKind::Face, id, face);
       } else {
         serial::InputKind kind = directive.word == "body"     ? serial::InputKind::Body
@@ -279,8 +359,10 @@ bool Replay::assertSketch(const serial::Directive& directive, std::uint64_t sket
         }
         if (pointId != point) continue;
         if (near(u, directive.value, directive.tolerance) && near(v, directive.value2, directive.tolerance)) return true;
-        return fail("expected (" + number(directive.value) + ", " + number(directive.value2) + "), got (" + number(u) +
-                    ", " + number(v) + ")");
+        const double tolerance = directive.tolerance;
+        return fail("expected (" + decided(directive.value, tolerance) + ", " + decided(directive.value2, tolerance) +
+                    ") (tol " + number(tolerance) + "), got (" + decided(u, tolerance) + ", " +
+                    decided(v, tolerance) + ")");
       }
       return fail("that point is not in the sketch");
     }
@@ -377,8 +459,8 @@ bool Replay::assertFrame(const serial::Directive& directive, std::uint64_t id) {
   }
   std::string thing = directive.kind == Kind::AssertPart ? "part" : "plane";
   return fail("expected " + thing + " " + directive.word + " " +
-              vector3(directive.value, directive.value2, directive.value3) + ", got " +
-              vector3(got[0], got[1], got[2]));
+              wanted3(directive.value, directive.value2, directive.value3, directive.tolerance) + ", got " +
+              vector3(got[0], got[1], got[2], directive.tolerance));
 }
 
 bool Replay::assertEdge(const serial::Directive& directive, std::uint64_t body) {
@@ -389,14 +471,15 @@ bool Replay::assertEdge(const serial::Directive& directive, std::uint64_t body) 
   double length = 0.0;
   std::uint32_t points = 0;
   DkStatus status = dk_engine_body_edge_at(engine, body, edge, &straight, &length, nullptr, &points, &named);
-  if (status != DK_STATUS_OK) return fail(dk_status_name(status));
+  if (status != DK_STATUS_OK) return failMissing(directive, body, true, directive.count, status);
   const std::string& word = directive.word;
   if (word == "named" || word == "unnamed") {
     return (named != 0) == (word == "named") || fail("edge " + index + " is not " + word);
   }
   if (word == "length") {
     return near(length, directive.value, directive.tolerance) ||
-           fail("expected edge " + index + " length " + number(directive.value) + ", got " + number(length));
+           fail("expected edge " + index + " length " + wanted(directive.value, directive.tolerance) + ", got " +
+                decided(length, directive.tolerance));
   }
   std::vector<double> xyz(std::size_t{points} * 3);
   std::uint32_t capacity = points;
@@ -413,8 +496,9 @@ bool Replay::assertEdge(const serial::Directive& directive, std::uint64_t body) 
       near(mid[2], directive.value3, directive.tolerance)) {
     return true;
   }
-  return fail("expected edge " + index + " midpoint " + vector3(directive.value, directive.value2, directive.value3) +
-              ", got " + vector3(mid[0], mid[1], mid[2]));
+  return fail("expected edge " + index + " midpoint " +
+              wanted3(directive.value, directive.value2, directive.value3, directive.tolerance) + ", got " +
+              vector3(mid[0], mid[1], mid[2], directive.tolerance));
 }
 
 bool Replay::assertFace(const serial::Directive& directive, std::uint64_t body) {
@@ -428,11 +512,14 @@ bool Replay::assertFace(const serial::Directive& directive, std::uint64_t body) 
   double centroid[3] = {};
   double area = 0.0;
   DkStatus status = dk_engine_body_face_at(engine, body, face, &planar, origin, normal, centroid, &area, &named);
-  if (status != DK_STATUS_OK) return fail(dk_status_name(status));
+  if (status != DK_STATUS_OK) {
+    return failMissing(directive, body, false, directive.byFacing ? face : directive.count, status);
+  }
   const std::string& word = directive.word;
   if (word == "area") {
     return near(area, directive.value, directive.tolerance) ||
-           fail("expected face " + index + " area " + number(directive.value) + ", got " + number(area));
+           fail("expected face " + index + " area " + wanted(directive.value, directive.tolerance) + ", got " +
+                decided(area, directive.tolerance));
   }
   if (word == "origin" || word == "normal") {
     if (planar == 0) return fail("face " + index + " is curved and has no plane");
@@ -442,8 +529,8 @@ bool Replay::assertFace(const serial::Directive& directive, std::uint64_t body) 
       return true;
     }
     return fail("expected face " + index + " " + word + " " +
-                vector3(directive.value, directive.value2, directive.value3) + ", got " +
-                vector3(got[0], got[1], got[2]));
+                wanted3(directive.value, directive.value2, directive.value3, directive.tolerance) + ", got " +
+                vector3(got[0], got[1], got[2], directive.tolerance));
   }
   bool holds = word == "planar"    ? planar != 0
                : word == "curved"  ? planar == 0

@@ -100,7 +100,7 @@ Result<Done, Error> createSketch(Document& d, const Command& c, const CommandRec
   const Feature* planeFeature = d.feature(c.plane);
   const bool datum = c.plane != kNoId && (d.partOwningPlane(c.plane) != nullptr ||
                                           (planeFeature != nullptr && planeFeature->kind == FeatureKind::plane));
-  if (!datum) return refuse(ErrorCode::InvalidPlane, "a sketch attaches to a datum plane");
+  if (!datum) return d.notADatumPlane(c.plane);
   if (auto inPart = d.checkPlaneInActivePart(c.plane, "that plane"); !inPart) return inPart;
   return d.mintSketch(replay, c.plane, Ref{}, out);
 }

@@ -37,9 +37,7 @@ Result<Done, Error> setSketchPlane(Document& d, const Command& c, Out& out) {
   // Origin planes stand before every feature; a datum plane must come before the sketch.
   if (plane == kNoId || d.partOwningPlane(plane) == nullptr) {
     const Feature* datum = plane != kNoId ? d.feature(plane) : nullptr;
-    if (datum == nullptr || datum->kind != FeatureKind::plane) {
-      return makeError(ErrorCode::InvalidPlane, "a sketch attaches to a datum plane");
-    }
+    if (datum == nullptr || datum->kind != FeatureKind::plane) return d.notADatumPlane(plane);
     if (auto precedes = d.checkHostPrecedes(*datum, sketchFeature); !precedes) return precedes;
   }
   if (auto inPart = d.checkPlaneInActivePart(plane, "that plane"); !inPart) return inPart;

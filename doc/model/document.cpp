@@ -227,4 +227,13 @@ Error Document::notFound(const char* what) {
 
 Result<Done, Error> Document::notFoundStatus() { return notFound("feature"); }
 
+Error Document::notADatumPlane(Id plane) const {
+  if (plane == kNoId || feature(plane) != nullptr) {
+    return makeError(ErrorCode::InvalidPlane, "a sketch attaches to a datum plane");
+  }
+  return makeError(ErrorCode::InvalidPlane, "there is no datum plane " + std::to_string(plane) +
+                                                " — a sketch attaches to a part's origin plane (XY, XZ or YZ) or to "
+                                                "a plane feature");
+}
+
 }  // namespace dulko::doc

@@ -164,6 +164,9 @@ class Document {
   Result<Done, Error> setPartRollback(Id part, Id feature);
   Result<Done, Error> setSketchScope(Id sketch);
   static Error notFound(const char* what);  // "no such " + what
+  // Why a sketch cannot sit on `plane`: an id that names nothing is named, so that a mistyped
+  // id reads apart from a feature of another kind.
+  Error notADatumPlane(Id plane) const;
   static Result<Done, Error> notFoundStatus();  // "no such feature"
 
   // Reference resolution and validators

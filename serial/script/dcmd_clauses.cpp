@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/number_text.h"
 #include "serial/script/dcmd_detail.h"
 
 namespace dulko::serial {
 
+using detail::cat;
 using detail::isZero;
 using detail::kZeroDirection;
 using detail::ordinal;
@@ -72,6 +74,14 @@ bool parsePlaneTerm(LineParser& p, SymbolRef& out) {
       out.name.clear();
       out.id = i + 1;
       return true;
+    }
+  }
+  // A word that is neither a $name nor a number was meant as a plane, not as an id.
+  if (!p.atEnd() && !startsWith(p.peek().spelling, "$")) {
+    const std::string& s = p.peek().spelling;
+    double value = 0.0;
+    if (readNumber(s.data(), s.data() + s.size(), value) != s.size()) {
+      return p.fail(cat("'", s, "' is not a plane: write XY, XZ or YZ, a $name or a plane id"));
     }
   }
   return p.symbol(out);

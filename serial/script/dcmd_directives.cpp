@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/status_names.h"
 #include "serial/script/dcmd_detail.h"
 
 namespace dulko::serial {
@@ -34,6 +35,20 @@ bool approxTriple(LineParser& p, Directive& d) {
 // "==" N into count, then the end.
 bool equalsCount(LineParser& p, Directive& d) {
   return p.word("==") && p.integer(d.count) && p.expectEnd();
+}
+
+bool isStatusWord(const std::string& w) {
+  return std::any_of(kStatusNames.begin(), kStatusNames.end(), [&](const char* name) { return w == name; });
+}
+
+// "ok, invalid-argument, ..., rolled-back".
+std::string statusWords() {
+  std::string list;
+  for (const char* name : kStatusNames) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list;
 }
 
 bool isOneOf(const std::string& w, std::initializer_list<std::string_view> words) {
@@ -193,7 +208,14 @@ bool detail::parseDirective(LineParser& p, Directive& d) {
   }
   if (w == "!expect") {
     d.kind = K::Expect;
-    return p.text(d.word) && p.expectEnd();
+    if (!p.text(d.word)) return false;
+    if (!isStatusWord(d.word)) {
+      // Refused where it is written: a misspelt status would otherwise show only when the command
+      // it waits for is refused.
+      --p.position;
+      return p.fail(cat("'", d.word, "' is not a status: !expect takes one of ", statusWords()));
+    }
+    return p.expectEnd();
   }
   if (w == "!rollback") {
     d.kind = K::Rollback;

@@ -138,6 +138,19 @@ TEST_F(SubmitTest, DocumentRefusalKeepsItsMessageAndQueuesNothing) {
   EXPECT_EQ(d().revision, 0u);
 }
 
+// An id that names nothing reads apart from a feature that is not a plane.
+TEST_F(SubmitTest, ASketchOnAPlaneThatIsNotThereNamesIt) {
+  EXPECT_EQ(dk_engine_submit(e, dk_cmd_create_sketch(999), nullptr), DK_STATUS_INVALID_PLANE);
+  EXPECT_STREQ(dk_engine_last_error(e),
+               "there is no datum plane 999 — a sketch attaches to a part's origin plane (XY, XZ or YZ) or to a "
+               "plane feature");
+  ASSERT_EQ(dk_engine_submit(e, dk_cmd_create_sketch(kOriginPlaneXY), nullptr), DK_STATUS_OK);
+  const Id sketch = d().features.back().id;
+  EXPECT_EQ(dk_engine_submit(e, dk_cmd_create_sketch(sketch), nullptr), DK_STATUS_INVALID_PLANE);
+  EXPECT_STREQ(dk_engine_last_error(e), "a sketch attaches to a datum plane");
+  EXPECT_EQ(d().features.size(), 1u);
+}
+
 // One command of each event kind: the applied event, the kind's event, and the history event
 // outside a group; inside a group the history event waits for the end of the group.
 TEST_F(SubmitTest, EventsByCommandKind) {

@@ -246,7 +246,7 @@ TEST(SetSketchPlane, RefusalsInOrder) {
        invalid("'Sketch4' belongs to part 'Part 2' — activate that part first")},
       {onPlane(t.sketch, kNoId), datum},
       {onPlane(t.sketch, t.box), datum},
-      {onPlane(t.sketch, 999999), datum},
+      {onPlane(t.sketch, 999999), t.d.notADatumPlane(999999)},
       {onPlane(t.sketch, later),
        invalid("'Plane1' comes after 'Sketch1' in the timeline — a sketch can only sit on something built before it")},
       {onPlane(t.sketch, t.d.parts.back().planeXZ),

@@ -45,10 +45,13 @@ TEST(SketchCreate, AttachesOnlyToDatumPlanesOfTheActivePart) {
   SketchDoc t;
   DocBuilder b{t.d};
   const Id extrude = b.extrude({DocBuilder::profile(t.sk, 0)});
-  for (Id plane : {kNoId, extrude, Id{999999}, t.sk}) {
+  for (Id plane : {kNoId, extrude, t.sk}) {
     EXPECT_TRUE(refused(t.d, sketchOn(plane), ErrorCode::InvalidPlane, "a sketch attaches to a datum plane"))
         << plane;
   }
+  EXPECT_TRUE(refused(t.d, sketchOn(999999), ErrorCode::InvalidPlane,
+                      "there is no datum plane 999999 — a sketch attaches to a part's origin plane (XY, XZ or YZ) or "
+                      "to a plane feature"));
   PlanePayload p;
   p.parent = kOriginPlaneXY;
   const Id plane = b.feature(FeatureKind::plane, p);

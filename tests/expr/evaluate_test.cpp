@@ -131,7 +131,14 @@ struct FailCase {
 TEST(Evaluate, FailuresWithCodesMessagesAndPositions) {
   const FailCase cases[] = {
       {"10 mm + 5 deg", ErrorCode::ExprUnitMismatch, "cannot combine length and angle", 6},
-      {"2 mm * 3 mm", ErrorCode::ExprUnitMismatch, "cannot combine length and length", 5},
+      {"2 mm * 3 mm", ErrorCode::ExprUnitMismatch,
+       "cannot combine length and length — a product of two lengths has no unit here; write one factor as a plain "
+       "number (w * 2, not w * 2 mm)",
+       5},
+      {"2 deg * 3 mm", ErrorCode::ExprUnitMismatch,
+       "cannot combine angle and length — a product of a length and an angle has no unit here; write one factor as a "
+       "plain number (w * 2, not w * 2 mm)",
+       6},
       {"(3 mm) ^ 2", ErrorCode::ExprUnitMismatch, "cannot combine length and number", 7},
       {"10 / 2 mm", ErrorCode::ExprUnitMismatch, "cannot combine number and length", 3},
       {"1 mm - 1 deg", ErrorCode::ExprUnitMismatch, "cannot combine length and angle", 5},

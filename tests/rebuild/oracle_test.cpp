@@ -66,8 +66,13 @@ TEST(CacheFaceOracle, BodiesWithoutShapeAreRefusedByName) {
   EXPECT_EQ(w.oracle.matchEdge(body, 0, rim, 0, nullptr).error->message, "an edge this fillet rounds is gone");
   EXPECT_TRUE(w.oracle.match(body, 1, top, 0, nullptr).value->exact);
   EXPECT_TRUE(w.oracle.matchEdge(body, 1, rim, 0, nullptr).value->exact);
-  // The geometry layer's own refusals pass unchanged.
-  EXPECT_EQ(*w.oracle.face(body, 1, 600).error, makeError(ErrorCode::NotFound, "no such face"));
+  // A number past the last says how many the body has.
+  EXPECT_EQ(*w.oracle.face(body, 1, 600).error,
+            makeError(ErrorCode::NotFound, "'Import1' has no face 600 — it has 6 faces, numbered 0 to 5"));
+  EXPECT_EQ(*w.oracle.edge(body, 1, 12).error,
+            makeError(ErrorCode::NotFound, "'Import1' has no edge 12 — it has 12 edges, numbered 0 to 11"));
+  EXPECT_EQ(*w.oracle.outline(body, 1, 6).error,
+            makeError(ErrorCode::NotFound, "'Import1' has no face 6 — it has 6 faces, numbered 0 to 5"));
 }
 
 TEST(CacheFaceOracle, DescribesFacesEdgesAndOutlines) {

@@ -79,6 +79,18 @@ TEST(DcmdErrors, LineParserOperations) {
           {"!deflection \"2 \"", "'2 ' is not a number", 2, 13},
           {"!rollback $p before", "expected $name or an id", 2, 1},
           {"delete feature XY", "'XY' is not a number", 2, 16},
+          // Words that name no plane or no status are refused as such, at the word.
+          {"sketch on Xy", "'Xy' is not a plane: write XY, XZ or YZ, a $name or a plane id", 2, 11},
+          {"extrude profile ($s, 0) to \"xy\"", "'xy' is not a plane: write XY, XZ or YZ, a $name or a plane id", 2,
+           28},
+          {"!expect name-in_use",
+           "'name-in_use' is not a status: !expect takes one of ok, invalid-argument, not-found, out-of-memory, "
+           "expr-syntax, expr-unknown-name, expr-unknown-function, expr-argument-count, expr-unit-mismatch, "
+           "expr-divide-by-zero, expr-domain, expr-cycle, name-in-use, name-invalid, still-referenced, "
+           "lost-reference, invalid-plane, wrong-feature-kind, document-invalid, document-version, "
+           "solver-unsupported, solver-degenerate, solver-inconsistent, solver-failed, nothing-to-undo, "
+           "nothing-to-redo, internal, document-locked, rolled-back",
+           2, 9},
           {"set param $p = \"1\" -> $x", "unexpected '->'", 2, 20},
           {"delete param $p -> $x", "unexpected '->'", 2, 17},
           // Ids, indices and counts.

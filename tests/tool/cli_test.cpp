@@ -146,7 +146,8 @@ TEST_F(Tool, PrintModeAddsOneLocatedLineForAFailedVerdict) {
     std::string script, err;
   };
   for (const Case& c : {Case{"refused.dcmd", ":6: refused: lost-reference: no profile 3 in this sketch"},
-                        Case{"assert_failed.dcmd", ":7: assert failed: bbox axis 2: expected 31, got 30\n"},
+                        Case{"assert_failed.dcmd",
+                             ":7: assert failed: bbox axis 2: expected 31 (tol 0.0001), got 30\n"},
                         Case{"parse_error.dcmd", ":3:25: parse error: expected a quoted expression\n"}}) {
     std::string path = (kReports / c.script).string();
     Outcome o = call({"run", path});
@@ -242,6 +243,11 @@ TEST_F(Tool, SavedProjectWithAnImportDescribesItselfAgain) {
   EXPECT_NE(described.out.find("    source: "), std::string::npos);
   EXPECT_NE(described.out.find("\nbodies 1:\n"), std::string::npos) << described.out;
   EXPECT_EQ(described.out.find("minted:"), std::string::npos);
+  // Named by its document, the project reads the same assets, beside it.
+  Outcome direct = call({"describe", at("p.dulko/document.json")});
+  EXPECT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(direct.err, "");
+  EXPECT_EQ(direct.out.substr(direct.out.find('\n')), described.out.substr(described.out.find('\n')));
 
   // Without its assets the document still loads, but the import has nothing to build from.
   fs::remove_all(root / "p.dulko" / "assets");
@@ -255,6 +261,9 @@ TEST_F(Tool, SavedProjectWithAnImportDescribesItselfAgain) {
   EXPECT_TRUE(fs::is_empty(root / "again"));
   Outcome bare = call({"describe", at("p.dulko"), "--update", at("bare.report")});
   EXPECT_EQ(bare.status, 0);
+  // Each missing asset is told with the place it was looked for.
+  EXPECT_EQ(bare.err.substr(0, at("p.dulko").size() + 27), at("p.dulko") + ": the document names asset ") << bare.err;
+  EXPECT_NE(bare.err.find(", but no file " + at("p.dulko/assets") + "/"), std::string::npos) << bare.err;
   EXPECT_EQ(slurp(root / "bare.report").find("\nbodies 1:\n"), std::string::npos);
 
   // A trailing separator keeps the path as typed: the header names no file.

@@ -36,6 +36,11 @@ const std::string kModel =
     "line $t from $d to $a -> $l3\n"
     "!pump\n";
 
+const std::string kNoGeometry =
+    "body 999 has no geometry as of the last `!pump` — nothing has built it yet, or another feature consumed it";
+const std::string kNotADeflection = "invalid-argument: a deflection must be finite and above 0 mm, not ";
+const std::string kDeflectionHint = " — it is the farthest a mesh may stray from the surface, such as 0.1";
+
 struct Case {
   std::string lines;  // {name} stands for the id bound to $name, {part} for the first part
   std::string error;  // empty: passes; same placeholders
@@ -100,10 +105,10 @@ Replay* Directives::replay_ = nullptr;
 TEST_F(Directives, Meshes) {
   check({
       {"!assert bbox $b ~= (10, 20, 30)", ""},
-      {"!assert bbox $b ~= (10, 21, 30)", "bbox axis 1: expected 21, got 20"},
+      {"!assert bbox $b ~= (10, 21, 30)", "bbox axis 1: expected 21 (tol 0.0001), got 20"},
       {"!assert bbox $b ~= (10, 20, 30.5) tol 0.5", ""},
-      {"!assert bbox $b ~= (10, 20, 30.5) tol 0.4999", "bbox axis 2: expected 30.5, got 30"},
-      {"!assert bbox $b ~= (9.5, 20, 30) tol 0.25", "bbox axis 0: expected 9.5, got 10"},
+      {"!assert bbox $b ~= (10, 20, 30.5) tol 0.4999", "bbox axis 2: expected 30.5 (tol 0.4999), got 30"},
+      {"!assert bbox $b ~= (9.5, 20, 30) tol 0.25", "bbox axis 0: expected 9.5 (tol 0.25), got 10"},
       {"!assert triangles $b == 12", ""},
       {"!assert triangles $b == 13", "expected 13, got 12"},
       {"!assert vertices $b == 24", ""},
@@ -120,8 +125,9 @@ TEST_F(Directives, FeaturesValuesAndCounts) {
       {"!assert feature 999 == ok", "no such feature"},
       {"!assert value $w == 10", ""},
       {"!assert value $w == 10.5 tol 0.5", ""},
-      {"!assert value $w == 11", "expected 11, got 10"},
-      {"!assert value $w == 0.1234567", "expected 0.123457, got 10"},
+      {"!assert value $w == 11", "expected 11 (tol 0.0001), got 10"},
+      {"!assert value $w == 0.1234567", "expected 0.12346 (tol 0.0001), got 10"},
+      {"!assert value $w == 10.0002 tol 0.0001", "expected 10.0002 (tol 0.0001), got 10"},
       {"!assert value 999 == 1", "expr-unknown-name"},
       {"!assert features == 4", ""},
       {"!assert features == 9", "expected 9 features, found 4"},
@@ -136,7 +142,7 @@ TEST_F(Directives, FeaturesValuesAndCounts) {
 TEST_F(Directives, Sketches) {
   check({
       {"!assert point $s2 $p ~= (1.5, -2)", ""},
-      {"!assert point $s2 $p ~= (1.5, -2.5)", "expected (1.5, -2.5), got (1.5, -2)"},
+      {"!assert point $s2 $p ~= (1.5, -2.5)", "expected (1.5, -2.5) (tol 0.0001), got (1.5, -2)"},
       {"!assert point $s2 $a ~= (0, 0)", "that point is not in the sketch"},
       {"!assert point 999 $p ~= (0, 0)", "no such sketch"},
       {"!assert point $s2 $zz ~= (0, 0)", "$zz is not bound"},
@@ -184,13 +190,13 @@ TEST_F(Directives, Frames) {
       {"!assert plane 1 normal ~= (0, 0, 1)", ""},
       {"!assert plane 1 u ~= (1, 0, 0)", ""},
       {"!assert plane 1 origin ~= (0, 0, 0)", ""},
-      {"!assert plane 1 v ~= (0, 1, 0.5) tol 0.1", "expected plane v (0, 1, 0.5), got (0, 1, 0)"},
+      {"!assert plane 1 v ~= (0, 1, 0.5) tol 0.1", "expected plane v (0, 1, 0.5) (tol 0.1), got (0, 1, 0)"},
       {"!assert plane 999 origin ~= (0, 0, 0)", "not-found"},
       {"!assert frame $s normal ~= (0, 0, 1)", ""},
-      {"!assert frame $s normal ~= (0, 0, -1)", "expected plane normal (0, 0, -1), got (0, 0, 1)"},
-      {"!assert frame $s2 normal ~= (0, 0, 1)", "expected plane normal (0, 0, 1), got (0, -1, 0)"},
+      {"!assert frame $s normal ~= (0, 0, -1)", "expected plane normal (0, 0, -1) (tol 0.0001), got (0, 0, 1)"},
+      {"!assert frame $s2 normal ~= (0, 0, 1)", "expected plane normal (0, 0, 1) (tol 0.0001), got (0, -1, 0)"},
       {"!assert part {part} origin ~= (0, 0, 0)", ""},
-      {"!assert part {part} u ~= (2, 0, 0)", "expected part u (2, 0, 0), got (1, 0, 0)"},
+      {"!assert part {part} u ~= (2, 0, 0)", "expected part u (2, 0, 0) (tol 0.0001), got (1, 0, 0)"},
       {"!expect not-found\n!assert part 999 origin ~= (9, 9, 9)", ""},
       {"!expect ok\n!assert part {part} origin ~= (9, 9, 9)", ""},
       {"!expect not-found\n!assert frame $s origin ~= (0, 0, 0)", "expected not-found, got ok"},
@@ -201,24 +207,25 @@ TEST_F(Directives, EdgesAndFaces) {
   check({
       {"!assert edges $b == 12", ""},
       {"!assert edges $b == 11", "expected 11 edges, got 12"},
-      {"!assert edges 999 == 0", "not-found"},
+      {"!assert edges 999 == 0", kNoGeometry},
       {"!assert faces $b == 6", ""},
       {"!assert faces $b == 7", "expected 7 faces, got 6"},
-      {"!assert faces 999 == 0", "not-found"},
+      {"!assert faces 999 == 0", kNoGeometry},
       {"!assert edge $b 0 named", ""},
       {"!assert edge $b 0 unnamed", "edge 0 is not unnamed"},
-      {"!assert edge $b 99 named", "not-found"},
-      {"!assert edge $b 4294967296 named", "not-found"},
+      {"!assert edge $b 99 named", "body $b has no edge 99 — it has 12 edges, numbered 0 to 11"},
+      {"!assert edge $b 4294967296 named", "body $b has no edge 4294967296 — it has 12 edges, numbered 0 to 11"},
       {"!assert face $b facing (0, 0, 1) planar", ""},
       {"!assert face $b facing (0, 0, 1) curved", "face {top} is not curved"},
       {"!assert face $b facing (0, 0, 1) named", ""},
       {"!assert face $b facing (0, 0, 1) area ~= 200", ""},
-      {"!assert face $b facing (0, 0, 1) area ~= 201", "expected face {top} area 201, got 200"},
+      {"!assert face $b facing (0, 0, 1) area ~= 201", "expected face {top} area 201 (tol 0.0001), got 200"},
       {"!assert face $b facing (0, 0, 1) normal ~= (0, 0, 1)", ""},
       {"!assert face $b facing (0, 0, 1) origin ~= (0, 0, 31) tol 100", ""},
       {"!assert face $b facing (1, 1, 1) planar", "body $b has no face facing (1, 1, 1)"},
-      {"!assert face $b 99 planar", "not-found"},
-      {"!assert face $b 4294967296 planar", "not-found"},
+      {"!assert face $b 99 planar", "body $b has no face 99 — it has 6 faces, numbered 0 to 5"},
+      {"!assert face $b 4294967296 planar", "body $b has no face 4294967296 — it has 6 faces, numbered 0 to 5"},
+      {"!assert face 999 0 planar", kNoGeometry},
   });
 }
 
@@ -307,10 +314,10 @@ TEST(DirectiveEffects, StateChangingDirectives) {
   };
   const std::vector<Effect> cases{
       {"param a = \"1\" -> $a\n!undo\n!assert features == 0\n!redo\n!assert value $a == 1\n", "", 0},
-      {"!redo\n", "nothing-to-redo", 2},
+      {"!redo\n", "nothing-to-redo: the history holds no step to redo", 2},
       {"!deflection 0.01\n!deflection 1\n", "", 0},
-      {"!deflection -1\n", "invalid-argument", 2},
-      {"!deflection 0\n", "invalid-argument", 2},
+      {"!deflection -1\n", kNotADeflection + "-1" + kDeflectionHint, 2},
+      {"!deflection 0\n", kNotADeflection + "0" + kDeflectionHint, 2},
       // The floor: finer than any body, or than the bodies on show (the 10 x 20 x 30 box), is
       // refused with the smallest value accepted; at it a sound extrude stays sound.
       {"!deflection 0.0000001\n",
@@ -326,9 +333,9 @@ TEST(DirectiveEffects, StateChangingDirectives) {
        7},
       {"!deflection 0.000001\n" + testing::kBox + "!pump\n!assert feature $b == ok\n", "", 0},
       {testing::kBox + "!sketch_scope $s\n!sketch_scope off\n", "", 0},
-      {"!sketch_scope 999\n", "not-found", 2},
+      {"!sketch_scope 999\n", "not-found: no such feature", 2},
       {"!sketch_scope $none\n", "$none is not bound", 2},
-      {"!rollback 999 off\n", "not-found", 2},
+      {"!rollback 999 off\n", "not-found: no such part", 2},
       {"part -> $q\n!rollback $q before $zz\n", "$zz is not bound", 3},
   };
   for (const Effect& c : cases) {
@@ -397,7 +404,7 @@ TEST(DirectiveMessages, NumbersIgnoreTheProcessLocale) {
   bool ok = play(*replay, "param w = \"2.5\" -> $w\n!assert value $w == 10.25\n");
   std::setlocale(LC_ALL, before.c_str());
   EXPECT_FALSE(ok);
-  EXPECT_EQ(replay->error, "expected 10.25, got 2.5");
+  EXPECT_EQ(replay->error, "expected 10.25 (tol 0.0001), got 2.5");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(EdgeAssertions, LengthsAndMidpoints) {
   EXPECT_TRUE(play(*replay, "!assert edge $b 0 length ~= 10\n!assert edge $b 1 length ~= 31.4159 tol 0.001\n"))
       << replay->error;
   EXPECT_FALSE(play(*replay, "!assert edge $b 0 length ~= 11\n"));
-  EXPECT_EQ(replay->error, "expected edge 0 length 11, got 10");
+  EXPECT_EQ(replay->error, "expected edge 0 length 11 (tol 0.0001), got 10");
 
   const std::vector<double> circle = polyline(replay->engine, body, 1);
   const std::size_t n = circle.size() / 3;
@@ -68,7 +68,7 @@ TEST(EdgeAssertions, LengthsAndMidpoints) {
   EXPECT_EQ(replay->error.rfind("expected edge 1 midpoint (", 0), 0u) << replay->error;
 
   EXPECT_FALSE(play(*replay, "!assert edge $b 0 midpoint ~= (1, 2, 3)\n"));
-  EXPECT_EQ(replay->error, "expected edge 0 midpoint (1, 2, 3), got (5, 0, 5)");
+  EXPECT_EQ(replay->error, "expected edge 0 midpoint (1, 2, 3) (tol 0.0001), got (5, 0, 5)");
 }
 
 }  // namespace
