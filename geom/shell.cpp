@@ -124,11 +124,12 @@ TopoDS_Shape imageIn(BRepTools_History const& history, TopoDS_Shape const& shape
   return in.Contains(shape) ? shape : TopoDS_Shape();
 }
 
-// The lump's copy `worked` (faces `pieces`, numbered as the lump) with its flat faces whole.
-// `picked` are positions in `pieces`; `numbers` gives each position's number in the body, for the
-// words of a refusal. A flat face opens whole, so its pieces are opened all or none.
+// The lump's copy `worked` (faces `pieces`, numbered as the lump's `faces`) with its flat faces
+// whole. `picked` are positions in `pieces`; `all` are the body's faces, whose numbers a refusal
+// gives. A flat face opens whole, so its pieces are opened all or none.
 Result<Whole> wholeFaces(TopoDS_Shape const& worked, std::vector<TopoDS_Face> const& pieces,
-                         std::vector<std::uint32_t> const& picked, std::vector<std::uint32_t> const& numbers) {
+                         std::vector<std::uint32_t> const& picked, std::vector<TopoDS_Face> const& faces,
+                         std::vector<TopoDS_Face> const& all) {
   Whole whole;
   TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
   TopExp::MapShapesAndAncestors(worked, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
@@ -174,7 +175,7 @@ Result<Whole> wholeFaces(TopoDS_Shape const& worked, std::vector<TopoDS_Face> co
     if (opened[r] == 0 || opened[r] == size[r]) continue;
     std::vector<std::uint32_t> group;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (find(i) == r) group.push_back(numbers[i]);
+      if (find(i) == r) group.push_back(static_cast<std::uint32_t>(positionIn(all, faces[i])));
     }
     return makeError(ErrorCode::InvalidArgument,
                      faceList(group) + " are pieces of one flat face, and only some of them were picked: a shell "
@@ -192,15 +193,15 @@ Result<Whole> wholeFaces(TopoDS_Shape const& worked, std::vector<TopoDS_Face> co
   if (whole.solid.IsNull() || history.IsNull()) return detail::kernelError(kShellMerge);
 
   // Each flat face must now be one face, and nothing else may have merged.
-  TopTools_IndexedMapOfShape faces, edges, vertices;
-  TopExp::MapShapes(whole.solid, TopAbs_FACE, faces);
+  TopTools_IndexedMapOfShape merged, edges, vertices;
+  TopExp::MapShapes(whole.solid, TopAbs_FACE, merged);
   TopExp::MapShapes(whole.solid, TopAbs_EDGE, edges);
   TopExp::MapShapes(whole.solid, TopAbs_VERTEX, vertices);
   std::vector<int> faceOfRoot(pieces.size(), 0);
   TopTools_IndexedMapOfShape listed;
   whole.of.resize(pieces.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    TopoDS_Shape const image = imageIn(*history, pieces[i], faces);
+    TopoDS_Shape const image = imageIn(*history, pieces[i], merged);
     if (image.IsNull()) return detail::kernelError(kShellMerge);
     int const at = listed.Add(image);
     int& mine = faceOfRoot[find(i)];
@@ -208,7 +209,11 @@ Result<Whole> wholeFaces(TopoDS_Shape const& worked, std::vector<TopoDS_Face> co
     if (mine != at) return detail::kernelError(kShellMerge);
     whole.of[i] = TopoDS::Face(image);
   }
-  if (listed.Extent() != faces.Extent()) return detail::kernelError(kShellMerge);
+  std::size_t roots = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) roots += find(i) == i ? 1 : 0;
+  if (static_cast<std::size_t>(listed.Extent()) != roots || listed.Extent() != merged.Extent()) {
+    return detail::kernelError(kShellMerge);
+  }
   for (int i = 1; i <= listed.Extent(); ++i) whole.faces.push_back(TopoDS::Face(listed(i)));
 
   // Edges and vertices in the order of what they came from, so that the hollowed solid's order
@@ -417,11 +422,7 @@ Result<ShapePtr> shell(ShapePtr const& body, std::uint32_t const* faces, std::si
       TopoDS_Shape const worked = copy.Shape();
       std::vector<TopoDS_Face> const pieces = detail::facesOf(worked);
       if (pieces.size() != lump.faces.size()) return detail::kernelError(kShellKernel);
-      std::vector<std::uint32_t> numbers(lump.faces.size());
-      for (std::size_t k = 0; k < numbers.size(); ++k) {
-        numbers[k] = static_cast<std::uint32_t>(positionIn(all, lump.faces[k]));
-      }
-      auto made = wholeFaces(worked, pieces, lump.picked, numbers);
+      auto made = wholeFaces(worked, pieces, lump.picked, lump.faces, all);
       if (!made) return *made.error;
       Whole& whole = wholes[i] = std::move(*made);
       TopTools_ListOfShape closing;
