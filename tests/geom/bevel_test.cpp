@@ -207,10 +207,10 @@ TEST(BevelSeam, ASeamBetweenPiecesOfAFlatFaceIsRefused) {
   std::string const way = " there; pick an edge where two faces meet at an angle";
   auto f = fillet(*t, &seam, &size, 1, 40, nullptr, nullptr);
   ASSERT_FALSE(f.ok());
-  EXPECT_EQ(*f.error, makeError(ErrorCode::InvalidArgument, said + "round" + way));
+  EXPECT_EQ(*f.error, makeError(ErrorCode::InvalidArgument, said + "round" + way)) << f.error->message;
   auto h = chamfer(*t, &seam, &size, 1, 40, nullptr, nullptr);
   ASSERT_FALSE(h.ok());
-  EXPECT_EQ(*h.error, makeError(ErrorCode::InvalidArgument, said + "bevel" + way));
+  EXPECT_EQ(*h.error, makeError(ErrorCode::InvalidArgument, said + "bevel" + way)) << h.error->message;
   // The T's outer top edges are real edges and round as before.
   auto const rim = static_cast<std::uint32_t>(edgeAtPoint(*t, 25, 15, 5));
   EXPECT_TRUE(fillet(*t, &rim, &size, 1, 40, nullptr, nullptr).ok());

@@ -289,7 +289,8 @@ TEST(ShellPieces, OpeningOnlySomePiecesOfAFlatFaceIsRefused) {
   }
   EXPECT_EQ(*out.error, makeError(ErrorCode::InvalidArgument,
                                   pieces + " are pieces of one flat face, and only some of them were picked: a shell "
-                                           "opens a flat face whole, so pick all of them or none"));
+                                           "opens a flat face whole, so pick all of them or none"))
+      << out.error->message;
 }
 
 TEST_F(ShellTest, Refusals) {
