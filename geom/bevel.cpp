@@ -4,9 +4,11 @@
 #include <BRepFilletAPI_MakeChamfer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <ChFi3d_FilletShape.hxx>
+#include <TopExp.hxx>
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "geom/occt_shape.h"
@@ -21,25 +23,36 @@ struct BevelWords {
   char const* badSize;
   char const* kernel;
   char const* nothingLeft;
+  char const* verb;
 };
 
 constexpr BevelWords kFilletWords{"nothing to round", "no edges to round", "a fillet radius is a positive length",
                                   "the kernel could not round those edges at that radius",
-                                  "that radius leaves nothing of the body"};
+                                  "that radius leaves nothing of the body", "round"};
 constexpr BevelWords kChamferWords{"nothing to bevel", "no edges to bevel", "a chamfer distance is a positive length",
                                    "the kernel could not bevel those edges at that distance",
-                                   "that distance leaves nothing of the body"};
+                                   "that distance leaves nothing of the body", "bevel"};
 
 // Adds the listed edges to the algorithm; an edge already taken into a contour keeps the size
 // given first for that contour.
 template <class Algo>
-std::optional<Error> addEdges(Algo& algo, std::vector<TopoDS_Edge> const& all, std::uint32_t const* edges,
-                              double const* sizes, std::size_t count, BevelWords const& words) {
+std::optional<Error> addEdges(Algo& algo, TopoDS_Shape const& body, std::vector<TopoDS_Edge> const& all,
+                              std::uint32_t const* edges, double const* sizes, std::size_t count,
+                              BevelWords const& words) {
+  TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+  TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
   for (std::size_t i = 0; i < count; ++i) {
     if (edges[i] >= all.size()) return makeError(ErrorCode::NotFound, "no such edge");
     // Infinite sizes are as unusable as non-positive ones; neither reaches the kernel.
     if (!(sizes[i] > 0) || !std::isfinite(sizes[i])) return makeError(ErrorCode::InvalidArgument, words.badSize);
     TopoDS_Edge const& edge = all[edges[i]];
+    // A join leaves coplanar pieces of a flat face with the line between them: no corner to blend.
+    if (detail::flatSeam(edgeFaces, edge)) {
+      return makeError(ErrorCode::InvalidArgument,
+                       "edge " + std::to_string(edges[i]) +
+                           " is a seam between two pieces of one flat face, not an edge of the solid: there is "
+                           "nothing to " + words.verb + " there; pick an edge where two faces meet at an angle");
+    }
     if (algo.Contour(edge) != 0) continue;
     algo.Add(sizes[i], edge);
   }
@@ -66,7 +79,7 @@ Result<ShapePtr> fillet(ShapePtr const& shape, std::uint32_t const* edges, doubl
   return detail::kernelGuard(words.kernel, [&]() -> Result<ShapePtr> {
     std::vector<TopoDS_Edge> const all = detail::edgesOf(shape->shape);
     BRepFilletAPI_MakeFillet algo(shape->shape, ChFi3d_Rational);
-    if (auto refused = addEdges(algo, all, edges, radii, count, words)) return *refused;
+    if (auto refused = addEdges(algo, shape->shape, all, edges, radii, count, words)) return *refused;
     algo.Build(Message_ProgressRange());
     if (!algo.IsDone() || algo.NbFaultyContours() != 0) return detail::kernelError(words.kernel);
     TopoDS_Shape const result = algo.Shape();
@@ -86,7 +99,7 @@ Result<ShapePtr> chamfer(ShapePtr const& shape, std::uint32_t const* edges, doub
   return detail::kernelGuard(words.kernel, [&]() -> Result<ShapePtr> {
     std::vector<TopoDS_Edge> const all = detail::edgesOf(shape->shape);
     BRepFilletAPI_MakeChamfer algo(shape->shape);
-    if (auto refused = addEdges(algo, all, edges, distances, count, words)) return *refused;
+    if (auto refused = addEdges(algo, shape->shape, all, edges, distances, count, words)) return *refused;
     algo.Build(Message_ProgressRange());
     if (!algo.IsDone()) return detail::kernelError(words.kernel);
     TopoDS_Shape const result = algo.Shape();

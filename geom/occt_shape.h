@@ -231,6 +231,15 @@ TopoDS_Shape solidsOutward(TopoDS_Shape const& shape, int* solids = nullptr);
 // True when the shape holds at least one solid.
 bool hasSolid(TopoDS_Shape const& shape);
 
+// True when `edge` only divides one flat face into pieces: in `edgeFaces` (edges to their faces,
+// as TopExp::MapShapesAndAncestors gives them) it joins exactly two faces, both planar, on one
+// plane and facing the same way. Such an edge is no edge of the solid: nothing turns there.
+bool flatSeam(TopTools_IndexedDataMapOfShapeListOfShape const& edgeFaces, TopoDS_Shape const& edge);
+
+// How far apart two planes may lie, in angle and in distance, and still count as one.
+inline constexpr double kSeamAngle = 1e-9;
+inline constexpr double kSeamGap = 1e-7;
+
 // Gives a Boolean its two operands and leaves them as they were: by default the kernel raises
 // tolerances and adds parameter curves in its inputs where the result needs it, and those inputs
 // are bodies other states share. Non-destructive, it copies what it has to change.

@@ -1,6 +1,7 @@
 // The solid value and the naming of faces that every operation of the layer shares.
 #include "geom/occt_shape.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
@@ -14,6 +15,7 @@
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
+#include <gp_Pln.hxx>
 
 namespace dulko::geom {
 
@@ -87,6 +89,33 @@ bool finiteFrame(Frame const& frame) {
 bool hasSolid(TopoDS_Shape const& shape) {
   if (shape.IsNull()) return false;
   return TopExp_Explorer(shape, TopAbs_SOLID).More();
+}
+
+namespace {
+
+// The plane of a planar face and the way the face looks from it; false for a curved face.
+bool facePlane(TopoDS_Shape const& shape, gp_Pln& plane, gp_Dir& looks) {
+  if (shape.ShapeType() != TopAbs_FACE) return false;
+  BRepAdaptor_Surface surface(TopoDS::Face(shape), Standard_False);
+  if (surface.GetType() != GeomAbs_Plane) return false;
+  plane = surface.Plane();
+  looks = plane.Axis().Direction();
+  if (shape.Orientation() == TopAbs_REVERSED) looks.Reverse();
+  return true;
+}
+
+}  // namespace
+
+bool flatSeam(TopTools_IndexedDataMapOfShapeListOfShape const& edgeFaces, TopoDS_Shape const& edge) {
+  int const at = edgeFaces.FindIndex(edge);
+  if (at == 0) return false;
+  TopTools_ListOfShape const& faces = edgeFaces(at);
+  if (faces.Extent() != 2 || faces.First().IsSame(faces.Last())) return false;
+  gp_Pln a, b;
+  gp_Dir aLooks, bLooks;
+  if (!facePlane(faces.First(), a, aLooks) || !facePlane(faces.Last(), b, bLooks)) return false;
+  if (aLooks.Angle(bLooks) > kSeamAngle) return false;
+  return a.Distance(b.Location()) <= kSeamGap && b.Distance(a.Location()) <= kSeamGap;
 }
 
 void storePlaneCurves(TopoDS_Shape const& made, std::initializer_list<TopoDS_Shape const*> inputs) {

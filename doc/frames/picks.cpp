@@ -65,6 +65,12 @@ Result<Ref> Document::stampEdge(Id body, std::uint64_t asOf, std::uint32_t edge)
   if (!picked) return *picked.error;
   const FaceIdentity& a = picked->identity.a;
   const FaceIdentity& b = picked->identity.b;
+  // Two pieces of one face, split by a join, meet flat along a seam that no blend can take.
+  if (stable(a) && a == b && picked->hasNormals && dot(vec(picked->normalA), vec(picked->normalB)) > 1 - 1e-9) {
+    return invalidArgument(
+        "that edge is a seam between two pieces of one flat face, not an edge of the solid: there is nothing to "
+        "round or bevel there; pick an edge where two faces meet at an angle");
+  }
   if (!stable(a) || !stable(b) || a == b) return invalidArgument("that edge has no stable identity to round");
   Ref ref;
   ref.anchorKind = AnchorKind::feature;

@@ -157,6 +157,15 @@ TEST(Picks, EdgeStamps) {
   auto blind = t.doc.stampEdge(t.box, t.all(), 7);
   ASSERT_TRUE(blind);
   EXPECT_EQ(blind->edgeWitness, EdgeWitnessSide::none);
+  // Two equally named pieces of one flat face: the seam between them is said to be one; where
+  // the two faces of one name meet at an angle the edge only has no identity.
+  t.oracle.bodies[t.box].edges.push_back(oracleEdge(t.top, t.top, {5, 5, 10}, true, {0, 0, 1}, {0, 0, 1}));
+  t.oracle.bodies[t.box].edges.push_back(oracleEdge(t.top, t.top, {5, 5, 10}, true, {0, 0, 1}, {1, 0, 0}));
+  EXPECT_TRUE(test::failsWith(t.doc.stampEdge(t.box, t.all(), 8), ErrorCode::InvalidArgument,
+                              "that edge is a seam between two pieces of one flat face, not an edge of the solid: "
+                              "there is nothing to round or bevel there; pick an edge where two faces meet at an angle"));
+  EXPECT_TRUE(test::failsWith(t.doc.stampEdge(t.box, t.all(), 9), ErrorCode::InvalidArgument,
+                              "that edge has no stable identity to round"));
 }
 
 TEST(Picks, ProfileStamps) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "geom/boolean.h"
 #include "tests/geom/ops_fixtures.h"
 
 namespace dulko::geom {
@@ -187,6 +188,32 @@ TEST_F(BevelTest, RefusalsComeBeforeAnyKernelWork) {
     ASSERT_FALSE(h.ok());
     EXPECT_EQ(*h.error, makeError(c.code, c.chamferText));
   }
+}
+
+// A T joined from two blocks keeps its top in coplanar pieces; the line between two of them is
+// no edge of the solid, and neither operation takes it.
+TEST(BevelSeam, ASeamBetweenPiecesOfAFlatFaceIsRefused) {
+  auto wing = extrude(planar(rectangle(10, 5, 20, 10, 21)), Frame{}, 0, 5, 8);
+  ASSERT_TRUE(wing.ok());
+  auto t = fuse(box(20, 20, 5), *wing);
+  ASSERT_TRUE(t.ok()) << t.error->message;
+  int const at = edgeAtPoint(*t, 20, 10, 5);
+  ASSERT_GE(at, 0);
+  auto const seam = static_cast<std::uint32_t>(at);
+  double const size = 1;
+  std::string const said = "edge " + std::to_string(seam) +
+                           " is a seam between two pieces of one flat face, not an edge of the solid: there is "
+                           "nothing to ";
+  std::string const way = " there; pick an edge where two faces meet at an angle";
+  auto f = fillet(*t, &seam, &size, 1, 40, nullptr, nullptr);
+  ASSERT_FALSE(f.ok());
+  EXPECT_EQ(*f.error, makeError(ErrorCode::InvalidArgument, said + "round" + way)) << f.error->message;
+  auto h = chamfer(*t, &seam, &size, 1, 40, nullptr, nullptr);
+  ASSERT_FALSE(h.ok());
+  EXPECT_EQ(*h.error, makeError(ErrorCode::InvalidArgument, said + "bevel" + way)) << h.error->message;
+  // The T's outer top edges are real edges and round as before.
+  auto const rim = static_cast<std::uint32_t>(edgeAtPoint(*t, 25, 15, 5));
+  EXPECT_TRUE(fillet(*t, &rim, &size, 1, 40, nullptr, nullptr).ok());
 }
 
 TEST_F(BevelTest, ASizeTheBodyCannotTakeIsAKernelFailure) {

@@ -6,8 +6,10 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "geom/boolean.h"
@@ -74,47 +76,103 @@ TEST_F(ShellTest, FacesFollowTheInputsNumbering) {
   EXPECT_GT(firstInner, lastOuter);
 }
 
-// A 40 x 20 x 10 block with a 10 x 10 x 5 boss joined on its top, hollowed with the boss's top
-// opened: the arc join rounds the walls around the boss with faces the kernel makes from edges.
-// The kernel keys its working maps by the addresses of its records, so the numbers it would give
-// those faces and their edges change with what the heap held before; they must not. Blocks of
-// different sizes left allocated between the runs move the records to other addresses.
+// Two 5 high blocks joined, whose shared top and bottom the join leaves in coplanar pieces, and
+// the same outline drawn as one profile.
+struct JoinedBlocks {
+  char const* name;
+  Loop2d first, second, outline;
+};
+
+Loop2d polygon(std::vector<double> points) {
+  Loop2d loop;
+  loop.kind = LoopKind::polygon;
+  loop.points = std::move(points);
+  return loop;
+}
+
+ShapePtr block(Loop2d loop, std::uint64_t maker) {
+  auto out = extrude(planar(std::move(loop)), Frame{}, 0, 5, maker);
+  return out.ok() ? *out : nullptr;
+}
+
+ShapePtr joined(JoinedBlocks const& c) {
+  ShapePtr const a = block(c.first, 7), b = block(c.second, 8);
+  if (!a || !b) return nullptr;
+  auto out = fuse(a, b);
+  return out.ok() ? *out : nullptr;
+}
+
+// The faces facing +Z at height z.
+std::vector<std::uint32_t> flatAt(ShapePtr const& body, double z) {
+  std::vector<std::uint32_t> out;
+  auto list = faceList(body);
+  if (!list.ok()) return out;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    FaceInfo const& f = (*list)[i];
+    if (f.planar && std::abs(f.normal[2] - 1) < 1e-9 && std::abs(f.centroid[2] - z) < 1e-9) {
+      out.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  return out;
+}
+
+JoinedBlocks const kJoined[] = {
+    {"T", rectangle(0, 0, 20, 20, 11), rectangle(10, 5, 20, 10, 21),
+     polygon({0, 0, 20, 0, 20, 5, 30, 5, 30, 15, 20, 15, 20, 20, 0, 20})},
+    {"L", rectangle(0, 0, 20, 10, 11), rectangle(0, 0, 10, 30, 21), polygon({0, 0, 20, 0, 20, 10, 10, 10, 10, 30, 0, 30})},
+};
+
+// Hollowed with the arc join, a 40 x 20 x 10 block with a 10 x 10 x 5 boss joined on its top and
+// the boss's top opened has walls rounded around the boss by faces the kernel makes from edges;
+// the joined T with its top pieces opened is made whole first. The kernel keys its working maps
+// by the addresses of its records, so the numbers it would give the faces and their edges change
+// with what the heap held before; they must not. Blocks of different sizes left allocated between
+// the runs move the records to other addresses.
 TEST(ShellOrder, TheSameBodyHollowedAgainNumbersItsFacesAndEdgesAlike) {
   auto base = box(40, 20, 10);
   auto raised = extrude(planar(rectangle(25, 5, 10, 10, 41), {}, {400}), Frame{}, 10, 5, 8);
   ASSERT_TRUE(base && raised.ok());
-  auto joined = fuse(base, *raised);
-  ASSERT_TRUE(joined.ok()) << joined.error->message;
-  int const top = faceNamed(*joined, named(8, FaceRole::endCap, {400}));
+  auto boss = fuse(base, *raised);
+  ASSERT_TRUE(boss.ok()) << boss.error->message;
+  int const top = faceNamed(*boss, named(8, FaceRole::endCap, {400}));
   ASSERT_GE(top, 0);
-  auto const face = static_cast<std::uint32_t>(top);
-  std::vector<std::unique_ptr<char[]>> held;
-  std::vector<FaceInfo> firstFaces;
-  std::vector<EdgeInfo> firstEdges;
-  for (int run = 0; run < 8; ++run) {
-    for (int k = 0; k < 40 * run; ++k) {
-      held.push_back(std::make_unique<char[]>(static_cast<std::size_t>(24 + 56 * (k % 7))));
-    }
-    auto out = shell(*joined, &face, 1, 1, 50);
-    ASSERT_TRUE(out.ok()) << out.error->message;
-    auto faces = faceList(*out);
-    auto edges = edgeList(*out);
-    ASSERT_TRUE(faces.ok() && edges.ok());
-    if (run == 0) {
-      std::size_t curved = 0;
-      for (FaceInfo const& f : *faces) curved += f.planar ? 0 : 1;
-      EXPECT_EQ(curved, 4u);  // the rounds around the boss
-      firstFaces = *faces;
-      firstEdges = *edges;
-      continue;
-    }
-    ASSERT_EQ(faces->size(), firstFaces.size());
-    for (std::size_t i = 0; i < faces->size(); ++i) {
-      EXPECT_EQ((*faces)[i], firstFaces[i]) << "run " << run << " face " << i;
-    }
-    ASSERT_EQ(edges->size(), firstEdges.size());
-    for (std::size_t i = 0; i < edges->size(); ++i) {
-      EXPECT_EQ((*edges)[i], firstEdges[i]) << "run " << run << " edge " << i;
+  ShapePtr const t = joined(kJoined[0]);
+  ASSERT_TRUE(t);
+  struct Case {
+    ShapePtr body;
+    std::vector<std::uint32_t> faces;
+    std::size_t curved;
+    int runs;  // the T's faces are slow to describe: fewer runs
+  } const cases[] = {{*boss, {static_cast<std::uint32_t>(top)}, 4, 8}, {t, flatAt(t, 5), 2, 3}};
+  for (Case const& c : cases) {
+    std::vector<std::unique_ptr<char[]>> held;
+    std::vector<FaceInfo> firstFaces;
+    std::vector<EdgeInfo> firstEdges;
+    for (int run = 0; run < c.runs; ++run) {
+      for (int k = 0; k < 40 * run; ++k) {
+        held.push_back(std::make_unique<char[]>(static_cast<std::size_t>(24 + 56 * (k % 7))));
+      }
+      auto out = shell(c.body, c.faces.data(), c.faces.size(), 1, 50);
+      ASSERT_TRUE(out.ok()) << out.error->message;
+      auto faces = faceList(*out);
+      auto edges = edgeList(*out);
+      ASSERT_TRUE(faces.ok() && edges.ok());
+      if (run == 0) {
+        std::size_t curved = 0;
+        for (FaceInfo const& f : *faces) curved += f.planar ? 0 : 1;
+        EXPECT_EQ(curved, c.curved);  // the rounds around the boss, or in the T's inner corners
+        firstFaces = *faces;
+        firstEdges = *edges;
+        continue;
+      }
+      ASSERT_EQ(faces->size(), firstFaces.size());
+      for (std::size_t i = 0; i < faces->size(); ++i) {
+        EXPECT_EQ((*faces)[i], firstFaces[i]) << "run " << run << " face " << i;
+      }
+      ASSERT_EQ(edges->size(), firstEdges.size());
+      for (std::size_t i = 0; i < edges->size(); ++i) {
+        EXPECT_EQ((*edges)[i], firstEdges[i]) << "run " << run << " edge " << i;
+      }
     }
   }
 }
@@ -185,6 +243,54 @@ TEST(ShellLumps, OnlyTheLumpWithAnOpenedFaceIsHollowed) {
   EXPECT_EQ(countName(list, named(8, FaceRole::endCap, {100})), 1u);
   EXPECT_EQ(countName(list, named(7, FaceRole::wall, {11}, {shellStep(50)})), 1u);
   EXPECT_EQ(countName(list, named(8, FaceRole::wall, {11}, {shellStep(50)})), 0u);
+}
+
+// Opening every top piece hollows the joined body as its one-piece twin: the same volume, a
+// valid solid, the kept faces' names carried and the inner walls named.
+TEST(ShellPieces, AJoinedBodyOpensItsFlatFaceWholeAsItsOnePieceTwin) {
+  for (JoinedBlocks const& c : kJoined) {
+    SCOPED_TRACE(c.name);
+    ShapePtr const body = joined(c), twin = block(c.outline, 9);
+    ASSERT_TRUE(body && twin);
+    std::vector<std::uint32_t> const top = flatAt(body, 5), twinTop = flatAt(twin, 5);
+    ASSERT_GE(top.size(), 2u);
+    ASSERT_EQ(twinTop.size(), 1u);
+    auto out = shell(body, top.data(), top.size(), 1, 50);
+    auto expected = shell(twin, twinTop.data(), 1, 1, 50);
+    ASSERT_TRUE(out.ok()) << out.error->message;
+    ASSERT_TRUE(expected.ok()) << expected.error->message;
+    EXPECT_TRUE(valid(*out));
+    EXPECT_NEAR(volume(*out), volume(*expected), 1e-6);
+    EXPECT_EQ(*faceCount(*out), *faceCount(*expected));
+    if (std::string(c.name) == "T") {
+      EXPECT_NEAR(volume(*out), 882.2832, 1e-4);
+    }
+    auto list = names(*out);
+    EXPECT_EQ(countName(list, named(7, FaceRole::endCap, {100})), 0u);
+    EXPECT_EQ(countName(list, named(8, FaceRole::endCap, {100})), 0u);
+    // The bottom is one face now, named after its first piece, with one inner wall.
+    EXPECT_EQ(countName(list, named(7, FaceRole::startCap, {100})), 1u);
+    EXPECT_EQ(countName(list, named(7, FaceRole::startCap, {100}, {shellStep(50)})), 1u);
+    EXPECT_EQ(countName(list, named(8, FaceRole::wall, {23}, {shellStep(50)})), 1u);
+  }
+}
+
+// Some pieces of a flat face opened and others not is no face the twin has: refused, naming them.
+TEST(ShellPieces, OpeningOnlySomePiecesOfAFlatFaceIsRefused) {
+  ShapePtr const body = joined(kJoined[0]);
+  ASSERT_TRUE(body);
+  std::vector<std::uint32_t> const top = flatAt(body, 5);
+  ASSERT_GE(top.size(), 2u);
+  auto out = shell(body, top.data(), top.size() - 1, 1, 50);
+  ASSERT_FALSE(out.ok());
+  std::string pieces = "faces ";
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    pieces += (i == 0 ? "" : i + 1 == top.size() ? " and " : ", ") + std::to_string(top[i]);
+  }
+  EXPECT_EQ(*out.error, makeError(ErrorCode::InvalidArgument,
+                                  pieces + " are pieces of one flat face, and only some of them were picked: a shell "
+                                           "opens a flat face whole, so pick all of them or none"))
+      << out.error->message;
 }
 
 TEST_F(ShellTest, Refusals) {
