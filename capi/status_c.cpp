@@ -131,7 +131,7 @@ int told(DkEngine& engine, std::uint64_t writes, int status, const char* call) n
 }
 
 std::string noSuch(const char* what, std::uint64_t id, const char* wayOut) {
-  return std::string("there is no ") + what + " " + std::to_string(id) + "; " + wayOut;
+  return std::to_string(id) + " names no " + what + "; " + wayOut;
 }
 
 std::string noBodyAfterPump(const DkEngine& engine, std::uint64_t body) {
