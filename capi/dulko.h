@@ -155,7 +155,8 @@ DK_API const char* dk_status_name(int status);
 DK_API const char* dk_feature_state_name(int state);
 DK_API const char* dk_relation_state_name(int state);
 
-/* The message of the last failure; "" for NULL. Valid until the next call that sets or clears it. */
+/* The message of the last failure; "" for NULL. Every call given an engine that refuses stores its
+ * own message here. Valid until the next call that sets or clears it. */
 DK_API const char* dk_engine_last_error(DkEngine* engine);
 
 /* Tessellation tolerance in mm for the next regeneration; must be finite and above 0. */

@@ -76,8 +76,6 @@ int copyPolylines(const geom::Polylines& polylines, std::uint32_t* polylineCount
   return DK_STATUS_OK;
 }
 
-// Runs a query on the body's shape: not found without one, the mapped status of a refusal, and
-// "internal" for anything thrown.
 // The refusals the array rules give without a message of their own: a capacity too small (or the
 // count it travels in missing), or a result too large to count in 32 bits.
 int toldArrays(DkEngine& engine, std::uint64_t writes, int status, const char* call) noexcept {
@@ -96,6 +94,8 @@ int toldArrays(DkEngine& engine, std::uint64_t writes, int status, const char* c
   return told(engine, writes, status, call);
 }
 
+// Runs a query on the body's shape: not found without one, the mapped status of a refusal, and
+// "internal" for anything thrown; each with its message.
 template <class Query>
 int onBody(DkEngine* engine, std::uint64_t body, Query&& query, const char* call = __builtin_FUNCTION()) noexcept {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;

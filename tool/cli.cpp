@@ -358,9 +358,11 @@ std::string bodyLabel(DkEngine* engine, std::uint32_t index) {
 // being exported. `notes` gets one line for each body meshed coarser than asked.
 bool stlAtFloors(harness::Replay& replay, std::int32_t body, std::string& bytes, std::string& notes) {
   std::vector<std::uint32_t> indices;
-  if (body >= 0) indices.push_back(static_cast<std::uint32_t>(body));
-  else
+  if (body >= 0) {
+    indices.push_back(static_cast<std::uint32_t>(body));
+  } else {
     for (std::uint32_t i = 0, n = dk_engine_body_count(replay.engine); i < n; ++i) indices.push_back(i);
+  }
   std::vector<double> deflections;
   bool coarser = false;
   for (std::uint32_t index : indices) {
