@@ -195,7 +195,8 @@ DkStatus dk_engine_export_stl_body(DkEngine* engine, uint32_t body, double defle
 
 DkStatus dk_engine_export_stl_floor(DkEngine* engine, uint32_t body, double* deflection) {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
-  return capi::guarded(*engine, "dk_engine_export_stl_floor", [&] { return capi::stlFloor(*engine, body, deflection); });
+  return capi::guarded(*engine, "dk_engine_export_stl_floor",
+                       [&] { return capi::stlFloor(*engine, body, deflection); });
 }
 
 DkStatus dk_engine_export_step(DkEngine* engine, const uint32_t* indices, uint32_t count, char* buffer,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,19 @@ int onSection(DkEngine* engine, std::uint64_t body, const double* point, const d
 
 int refusedSection(DkEngine& engine, const Error& error) { return refuse(engine, error); }
 
+// A face or edge number past the body's last: the geometry layer's message, then the numbers the
+// body has and where to learn them.
+int refusePart(DkEngine& engine, const Error& error, const geom::ShapePtr& shape, std::uint64_t body, bool face) {
+  if (error.code != ErrorCode::NotFound) return refuse(engine, error);
+  auto count = face ? geom::faceCount(shape) : geom::edgeCount(shape);
+  if (!count) return refuse(engine, error);
+  const char* what = face ? "faces" : "edges";
+  std::string message = error.message + ": " + bodyName(engine, body) + " has " + std::to_string(*count) + " " + what;
+  if (*count > 0) message += ", numbered 0 to " + std::to_string(*count - 1);
+  message += std::string("; ask ") + (face ? "dk_engine_body_face_count" : "dk_engine_body_edge_count") + " first";
+  return refuse(engine, statusFor(error), std::move(message));
+}
+
 }  // namespace
 
 int bodyFacesAlong(DkEngine* engine, std::uint64_t body, const double* direction, double cosine,
@@ -197,7 +211,7 @@ DkStatus dk_engine_body_face_at(DkEngine* engine, uint64_t body, uint32_t face, 
                                 double* normal, double* centroid, double* area, int32_t* named) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto info = geom::faceAt(shape, face);
-    if (!info) return capi::refuse(*engine, *info.error);
+    if (!info) return capi::refusePart(*engine, *info.error, shape, body, true);
     if (planar != nullptr) *planar = info->planar ? 1 : 0;
     capi::put3(origin, info->origin);
     capi::put3(normal, info->normal);
@@ -244,7 +258,7 @@ DkStatus dk_engine_body_face_cylinder(DkEngine* engine, uint64_t body, uint32_t 
                                       double* radius, double* length, int32_t* inner) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto cylinder = geom::faceCylinder(shape, face);
-    if (!cylinder) return capi::refuse(*engine, *cylinder.error);
+    if (!cylinder) return capi::refusePart(*engine, *cylinder.error, shape, body, true);
     capi::put3(origin, cylinder->origin);
     capi::put3(axis, cylinder->axis);
     if (radius != nullptr) *radius = cylinder->radius;
@@ -258,7 +272,7 @@ DkStatus dk_engine_body_edge_at(DkEngine* engine, uint64_t body, uint32_t edge, 
                                 double* points, uint32_t* pointCount, int32_t* named) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto info = geom::edgeAt(shape, edge);
-    if (!info) return capi::refuse(*engine, *info.error);
+    if (!info) return capi::refusePart(*engine, *info.error, shape, body, false);
     if (straight != nullptr) *straight = info->straight ? 1 : 0;
     if (length != nullptr) *length = info->length;
     if (named != nullptr) *named = capi::named(info->identity) ? 1 : 0;
@@ -328,7 +342,7 @@ DkStatus dk_engine_body_face_outline(DkEngine* engine, uint64_t body, uint32_t f
                                      uint32_t* pointCounts, uint32_t* totalPoints, double* points) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto polylines = geom::faceOutlinePolylines(shape, face);
-    if (!polylines) return capi::refuse(*engine, *polylines.error);
+    if (!polylines) return capi::refusePart(*engine, *polylines.error, shape, body, true);
     return capi::copyPolylines(*polylines, polylineCount, pointCounts, totalPoints, points);
   });
 }

@@ -52,7 +52,8 @@ std::vector<Id> seedList(const std::uint64_t* seeds, std::uint32_t count) {
 int patternAt(DkEngine& engine, const std::vector<Id>& seeds, bool bodies, Result<std::vector<Frame>, Error> placed,
               DkMesh** out) {
   if (!placed) return refuse(engine, *placed.error);
-  return handOut(engine, rebuild::patternPreview(engine.document, engine.cache, seeds, bodies, *placed, engine.deflection),
+  return handOut(engine,
+                 rebuild::patternPreview(engine.document, engine.cache, seeds, bodies, *placed, engine.deflection),
                  out);
 }
 

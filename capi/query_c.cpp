@@ -321,7 +321,9 @@ DkStatus dk_engine_relation_info(DkEngine* engine, uint64_t relation, uint64_t* 
                                  int32_t* flipped, uint64_t* offset) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Relation* r = e.document.relation(relation);
-    if (r == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("relation", relation, capi::kRelationIds));
+    if (r == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("relation", relation, capi::kRelationIds));
+    }
     const uint64_t moved = e.document.partOfAnchor(r->moved);
     const uint64_t fixed = e.document.partOfAnchor(r->fixed);
     put(movedBody, r->moved.anchor);
@@ -339,7 +341,9 @@ DkStatus dk_engine_relation_info(DkEngine* engine, uint64_t relation, uint64_t* 
 DkStatus dk_engine_relation_state(DkEngine* engine, uint64_t relation, int32_t* state) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Relation* r = e.document.relation(relation);
-    if (r == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("relation", relation, capi::kRelationIds));
+    if (r == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("relation", relation, capi::kRelationIds));
+    }
     put(state, r->suppressed ? DK_RELATION_STATE_SUPPRESSED
                               : (r->failed ? DK_RELATION_STATE_FAILED : DK_RELATION_STATE_OK));
     return static_cast<int>(DK_STATUS_OK);
@@ -350,7 +354,9 @@ DkStatus dk_engine_relation_failure(DkEngine* engine, uint64_t relation, char* b
                                     size_t* length) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Relation* r = e.document.relation(relation);
-    if (r == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("relation", relation, capi::kRelationIds));
+    if (r == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("relation", relation, capi::kRelationIds));
+    }
     return capi::copyOut(e, r->failure, buffer, capacity, length);
   });
 }

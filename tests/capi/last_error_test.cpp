@@ -52,7 +52,12 @@ TEST_F(LastErrorTest, EachRefusalTellsItsOwnFailure) {
        DK_STATUS_NOT_FOUND, "no face of that body under the point"},
       {"a face past the last",
        [&] { return dk_engine_body_face_at(e, box, 99, &flag, nullptr, nullptr, nullptr, nullptr, nullptr); },
-       DK_STATUS_NOT_FOUND, "no such face"},
+       DK_STATUS_NOT_FOUND,
+       "no such face: body 0 (" + std::to_string(box) +
+           ") has 6 faces, numbered 0 to 5; ask dk_engine_body_face_count"},
+      {"an edge past the last",
+       [&] { return dk_engine_body_edge_at(e, box, 12, &flag, nullptr, nullptr, nullptr, nullptr); },
+       DK_STATUS_NOT_FOUND, "no such edge: body 0 (" + std::to_string(box) + ") has 12 edges, numbered 0 to 11"},
       {"a face list that does not fit",
        [&] {
          int32_t planar[1];
