@@ -119,32 +119,40 @@ extern "C" {
 namespace capi = dulko::capi;
 
 DkStatus dk_engine_put_asset(DkEngine* engine, const char* id, const void* bytes, size_t size) {
-  if (engine == nullptr || id == nullptr || (bytes == nullptr && size > 0)) return DK_STATUS_INVALID_ARGUMENT;
+  if (id == nullptr) return capi::refuseNull(engine, "dk_engine_put_asset", "the asset id (its 64-digit digest)");
+  if (bytes == nullptr && size > 0) return capi::refuseNull(engine, "dk_engine_put_asset", "the bytes it was told of");
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     return capi::putAsset(*engine, id, bytes, size);
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_put_asset");
   }
 }
 
 DkStatus dk_engine_put_image(DkEngine* engine, const void* bytes, size_t size, char* id) {
-  if (engine == nullptr || bytes == nullptr || id == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  if (bytes == nullptr) return capi::refuseNull(engine, "dk_engine_put_image", "the image's bytes");
+  if (id == nullptr) return capi::refuseNull(engine, "dk_engine_put_image", "65 bytes for the asset id");
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     return capi::putImage(*engine, bytes, size, id);
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_put_image");
   }
 }
 
 DkStatus dk_engine_import_step(DkEngine* engine, const void* bytes, size_t size, char* ids, uint32_t capacity,
                                uint32_t* count, char* sourceId) {
-  if (engine == nullptr || bytes == nullptr || size == 0 || ids == nullptr || count == nullptr) {
-    return DK_STATUS_INVALID_ARGUMENT;
-  }
+  if (bytes == nullptr || size == 0) return capi::refuseNull(engine, "dk_engine_import_step", "the STEP file's bytes");
+  if (ids == nullptr) return capi::refuseNull(engine, "dk_engine_import_step", "room for the solids' asset ids");
+  if (count == nullptr) return capi::refuseNull(engine, "dk_engine_import_step", "a count for the solids");
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     return capi::importStep(*engine, bytes, size, ids, capacity, count, sourceId);
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_import_step");
   }
 }
 
@@ -159,30 +167,45 @@ uint32_t dk_engine_asset_count(DkEngine* engine) {
 
 DkStatus dk_engine_asset_at(DkEngine* engine, uint32_t index, int32_t* kind, char* id) {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     const std::vector<capi::AssetEntry> list = capi::referencedAssets(*engine);
-    if (index >= list.size()) return DK_STATUS_NOT_FOUND;
+    if (index >= list.size()) {
+      return capi::refuse(*engine, DK_STATUS_NOT_FOUND,
+                          "there is no asset at index " + std::to_string(index) + "; the document refers to " +
+                              std::to_string(list.size()) + ", as dk_engine_asset_count tells");
+    }
     if (kind != nullptr) *kind = list[index].kind;
     if (id != nullptr) capi::copyId(list[index].id, id);
     return DK_STATUS_OK;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_asset_at");
   }
 }
 
 DkStatus dk_engine_asset_bytes(DkEngine* engine, const char* id, void* buffer, size_t capacity, size_t* length) {
-  if (engine == nullptr || id == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  if (id == nullptr) return capi::refuseNull(engine, "dk_engine_asset_bytes", "the asset id");
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     const std::string* bytes = engine->assets.bytes(id);
-    if (bytes == nullptr) return DK_STATUS_NOT_FOUND;
+    if (bytes == nullptr) {
+      return capi::refuse(*engine, DK_STATUS_NOT_FOUND,
+                          "the engine holds no asset '" + std::string(id).substr(0, 64) +
+                              "'; put its bytes with dk_engine_put_asset, or take ids from dk_engine_asset_at");
+    }
     if (length != nullptr) *length = bytes->size();
     if (buffer == nullptr) return DK_STATUS_OK;
     // Unlike the exports, a capacity of 0 with a buffer is no size query: it is too small.
-    if (capacity < bytes->size()) return DK_STATUS_INVALID_ARGUMENT;
+    if (capacity < bytes->size()) {
+      return capi::refuse(*engine, DK_STATUS_INVALID_ARGUMENT,
+                          "the buffer of " + std::to_string(capacity) + " bytes is too small for the asset's " +
+                              std::to_string(bytes->size()) + " bytes; ask for the length with a NULL buffer first");
+    }
     if (!bytes->empty()) std::memcpy(buffer, bytes->data(), bytes->size());
     return DK_STATUS_OK;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_asset_bytes");
   }
 }
 

@@ -61,8 +61,14 @@ void restoreRadii(const DragState& drag, doc::Sketch& sketch) {
   }
 }
 
+constexpr const char* kNoDrag = "no drag is in progress; begin one with dk_engine_drag_begin";
+constexpr const char* kSketchGone = "the dragged sketch is gone; begin a new drag";
+
 int begin(DkEngine& engine, Id sketchId, Id pointId) {
-  if (engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
+  if (engine.drag.active) {
+    return refuse(engine, DK_STATUS_INVALID_ARGUMENT,
+                  "a drag is already in progress; end or cancel it before beginning another");
+  }
   engine.lastError.clear();
   if (engine.document.mode == doc::DocumentMode::ai && !engine.scriptSession) {
     engine.lastError = kAgentLock;
@@ -71,10 +77,17 @@ int begin(DkEngine& engine, Id sketchId, Id pointId) {
   if (refusedAsRolledBack(engine, nullptr)) return DK_STATUS_ROLLED_BACK;
   const doc::Feature* feature = engine.document.feature(sketchId);
   const doc::Sketch* sketch = feature != nullptr ? feature->sketch() : nullptr;
-  if (sketch == nullptr) return DK_STATUS_NOT_FOUND;
+  if (sketch == nullptr) {
+    return refuse(engine, DK_STATUS_NOT_FOUND,
+                  noSuch("sketch", sketchId, "take sketch ids from dk_engine_feature_at or a submit's events"));
+  }
   bool found = false;
   for (const doc::SketchPoint& point : sketch->points) found = found || point.id == pointId;
-  if (!found) return DK_STATUS_NOT_FOUND;
+  if (!found) {
+    return refuse(engine, DK_STATUS_NOT_FOUND,
+                  "sketch " + std::to_string(sketchId) + " has no point " + std::to_string(pointId) +
+                      "; take point ids from dk_engine_sketch_point_at");
+  }
 
   // The snapshot is built aside so that running out of memory leaves no half-begun drag.
   DragState drag;
@@ -99,20 +112,17 @@ int begin(DkEngine& engine, Id sketchId, Id pointId) {
 }
 
 int move(DkEngine& engine, double u, double v) {
-  if (!engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
+  if (!engine.drag.active) return refuse(engine, DK_STATUS_INVALID_ARGUMENT, kNoDrag);
   doc::Sketch* sketch = draggedSketch(engine);
-  if (sketch == nullptr) return DK_STATUS_NOT_FOUND;
+  if (sketch == nullptr) return refuse(engine, DK_STATUS_NOT_FOUND, kSketchGone);
   engine.lastError.clear();
   auto dragged = sketch::dragSolve(*sketch, engine.document.symbols, engine.drag.point, u, v);
-  if (!dragged) {
-    engine.lastError = dragged.error->message;
-    return statusFor(*dragged.error);
-  }
+  if (!dragged) return refuse(engine, *dragged.error);
   return DK_STATUS_OK;
 }
 
 int cancel(DkEngine& engine) {
-  if (!engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
+  if (!engine.drag.active) return refuse(engine, DK_STATUS_INVALID_ARGUMENT, kNoDrag);
   engine.drag.active = false;
   if (doc::Sketch* sketch = draggedSketch(engine)) {
     restorePoints(engine.drag, *sketch);
@@ -122,10 +132,10 @@ int cancel(DkEngine& engine) {
 }
 
 int end(DkEngine& engine) {
-  if (!engine.drag.active) return DK_STATUS_INVALID_ARGUMENT;
+  if (!engine.drag.active) return refuse(engine, DK_STATUS_INVALID_ARGUMENT, kNoDrag);
   engine.drag.active = false;
   doc::Sketch* sketch = draggedSketch(engine);
-  if (sketch == nullptr) return DK_STATUS_NOT_FOUND;
+  if (sketch == nullptr) return refuse(engine, DK_STATUS_NOT_FOUND, kSketchGone);
   std::vector<Id> ids;
   std::vector<double> coordinates;
   ids.reserve(sketch->points.size());
@@ -142,13 +152,17 @@ int end(DkEngine& engine) {
   }
   restorePoints(engine.drag, *sketch);
   // Only another command can have emptied the sketch; there is nothing left to position.
-  if (ids.empty()) return DK_STATUS_NOT_FOUND;
+  if (ids.empty()) {
+    return refuse(engine, DK_STATUS_NOT_FOUND, "the dragged sketch has no points left to place; begin a new drag");
+  }
   // The command carries the points; the radii the drag settled stay, and its undo record is
   // given their old values, so that an undo puts them back too.
   doc::SettledSketch radii = changedRadii(engine.drag, *sketch);
   DkCommand* command = dk_cmd_sketch_set_positions(engine.drag.sketch, ids.data(), coordinates.data(),
                                                    static_cast<std::uint32_t>(ids.size()));
-  if (command == nullptr) return DK_STATUS_OUT_OF_MEMORY;
+  if (command == nullptr) {
+    return refuse(engine, DK_STATUS_OUT_OF_MEMORY, "memory ran out placing the dragged points; the drag is undone");
+  }
   const int status = dk_engine_submit(&engine, command, nullptr);
   if (status == DK_STATUS_OK) {
     engine.document.keepSettled({radii});
@@ -159,13 +173,16 @@ int end(DkEngine& engine) {
 }
 
 template <class Step>
-int guarded(DkEngine* engine, Step&& step) noexcept {
+int guarded(DkEngine* engine, Step&& step, const char* call = __builtin_FUNCTION()) noexcept {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
+  int status = DK_STATUS_INTERNAL;
   try {
-    return step(*engine);
+    status = step(*engine);
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    status = DK_STATUS_INTERNAL;
   }
+  return told(*engine, writes, status, call);
 }
 
 }  // namespace

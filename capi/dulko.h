@@ -155,7 +155,8 @@ DK_API const char* dk_status_name(int status);
 DK_API const char* dk_feature_state_name(int state);
 DK_API const char* dk_relation_state_name(int state);
 
-/* The message of the last failure; "" for NULL. Valid until the next call that sets or clears it. */
+/* The message of the last failure; "" for NULL. Every call given an engine that refuses stores its
+ * own message here. Valid until the next call that sets or clears it. */
 DK_API const char* dk_engine_last_error(DkEngine* engine);
 
 /* Tessellation tolerance in mm for the next regeneration; must be finite and above 0. */
@@ -516,6 +517,9 @@ DK_API DkStatus dk_engine_export_stl(DkEngine* engine, double deflection, uint8_
                                      size_t* size);
 DK_API DkStatus dk_engine_export_stl_body(DkEngine* engine, uint32_t body, double deflection, uint8_t* buffer,
                                           size_t capacity, size_t* size);
+/* The finest deflection in mm the body at that index is exported at; a finer one is refused, as
+ * the mesh's cost grows far faster than its detail below it. */
+DK_API DkStatus dk_engine_export_stl_floor(DkEngine* engine, uint32_t body, double* deflection);
 /* STEP text of the bodies at the indices in that order, or of every body for NULL indices. A
  * NULL buffer asks for the length; a short buffer gets a cut text and DK_STATUS_INVALID_ARGUMENT. */
 DK_API DkStatus dk_engine_export_step(DkEngine* engine, const uint32_t* indices, uint32_t count, char* buffer,

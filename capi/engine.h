@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "capi/dulko.h"
@@ -105,6 +106,29 @@ struct ParameterList {
   std::uint64_t nextId = 0;
 };
 
+// The message of the engine's last failure, with a count of its writes: a call that refuses tells
+// by the count whether it stored a message of its own.
+class LastError {
+ public:
+  LastError& operator=(std::string text) {
+    text_ = std::move(text);
+    ++writes_;
+    return *this;
+  }
+  void clear() {
+    text_.clear();
+    ++writes_;
+  }
+  const std::string& text() const noexcept { return text_; }
+  const char* c_str() const noexcept { return text_.c_str(); }
+  bool empty() const noexcept { return text_.empty(); }
+  std::uint64_t writes() const noexcept { return writes_; }
+
+ private:
+  std::string text_;
+  std::uint64_t writes_ = 0;
+};
+
 }  // namespace dulko::capi
 
 struct DkEngine {
@@ -114,7 +138,7 @@ struct DkEngine {
   dulko::capi::EngineAssets assets;
   dulko::geom::Deflection deflection{0.1, true};
   std::deque<DkEvent*> events;  // owned, oldest first
-  std::string lastError;
+  dulko::capi::LastError lastError;
   std::vector<dulko::Id> lastPumpBodies;
   std::int64_t lastPumpMicros = 0;
   dulko::capi::StlCache stlCache;
@@ -146,8 +170,26 @@ namespace dulko::capi {
 int statusFor(ErrorCode code) noexcept;
 inline int statusFor(const Error& error) noexcept { return statusFor(error.code); }
 
-// "body 'Extrude 1'": a body by the name of the feature that made it (export_c.cpp).
+// A body as the tool's report lists it: "body 0 (1046)", with the name a rename gave in quotes
+// (`body 0 (1046 "beam")`); "body (1046)" when the last pump did not leave it (export_c.cpp).
 std::string bodyName(const DkEngine& engine, Id body);
+
+// Every refusal of a call that has an engine stores its own message, saying what is wrong and
+// the way out, and returns its status.
+int refuse(DkEngine& engine, int status, std::string message);
+// The error's message (without a byte position) and its mapped status.
+int refuse(DkEngine& engine, const Error& error);
+// The refusal of a call whose engine is `engine` and which failed with `status`: when the call
+// stored no message since `writes` (the count when it began), a message naming the call and
+// what its status means; an exception caught at the boundary ends here as "internal".
+int told(DkEngine& engine, std::uint64_t writes, int status, const char* call) noexcept;
+
+// The messages of the common refusals. `what` names the kind of object ("feature", "sketch").
+std::string noSuch(const char* what, std::uint64_t id, const char* wayOut);
+std::string noBodyAfterPump(const DkEngine& engine, std::uint64_t body);
+std::string missing(const char* call, const char* argument);
+// "invalid-argument" for a NULL argument the call needs, told on the engine when there is one.
+int refuseNull(DkEngine* engine, const char* call, const char* argument) noexcept;
 
 // The message, with " (at byte <position>)" when the error has a place in a text.
 std::string errorDetail(const Error& error);
@@ -158,6 +200,9 @@ int copyOut(std::string_view text, char* buffer, std::size_t capacity, std::size
 // Bytes out: the full count always; a NULL buffer or a capacity of 0 asks for it alone; a buffer
 // too small gives DK_STATUS_INVALID_ARGUMENT and receives nothing.
 int copyBytesOut(std::string_view bytes, void* buffer, std::size_t capacity, std::size_t* length) noexcept;
+// The same, with the message of a buffer too small stored on the engine.
+int copyOut(DkEngine& engine, std::string_view text, char* buffer, std::size_t capacity, std::size_t* length);
+int copyBytesOut(DkEngine& engine, std::string_view bytes, void* buffer, std::size_t capacity, std::size_t* length);
 // An asset id with its NUL into 65 bytes; anything but a digest is written as the empty text.
 void copyId(std::string_view id, char* out) noexcept;
 

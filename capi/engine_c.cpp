@@ -1,6 +1,7 @@
 // The engine handle: creation and destruction, the settings an engine keeps, the last error.
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "capi/engine.h"
 #include "geom/tessellate.h"
@@ -38,8 +39,13 @@ const char* dk_engine_last_error(DkEngine* engine) { return engine != nullptr ? 
 
 DkStatus dk_engine_set_deflection(DkEngine* engine, double linear) {
   // A non-finite tolerance would fail every later tessellation.
-  if (engine == nullptr || !(linear > 0) || !std::isfinite(linear)) return DK_STATUS_INVALID_ARGUMENT;
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
+    if (!(linear > 0) || !std::isfinite(linear)) {
+      return dulko::capi::refuse(*engine, DK_STATUS_INVALID_ARGUMENT,
+                                 "a deflection is a finite number of millimetres above 0, such as 0.1");
+    }
     // Finer than the bodies on show can be meshed at is refused, naming the body that bounds it;
     // bodies built later are meshed at their own floor when the value is finer.
     double finest = dulko::geom::finestDeflection(nullptr);
@@ -57,7 +63,7 @@ DkStatus dk_engine_set_deflection(DkEngine* engine, double linear) {
       return DK_STATUS_INVALID_ARGUMENT;
     }
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return dulko::capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_set_deflection");
   }
   engine->deflection = dulko::geom::Deflection{linear, false};
   return DK_STATUS_OK;
@@ -66,7 +72,16 @@ DkStatus dk_engine_set_deflection(DkEngine* engine, double linear) {
 int64_t dk_engine_last_pump_micros(DkEngine* engine) { return engine != nullptr ? engine->lastPumpMicros : 0; }
 
 DkStatus dk_engine_set_document_mode(DkEngine* engine, uint32_t mode) {
-  if (engine == nullptr || mode > DK_DOCUMENT_MODE_AGENT) return DK_STATUS_INVALID_ARGUMENT;
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  if (mode > DK_DOCUMENT_MODE_AGENT) {
+    try {
+      engine->lastError = "document mode " + std::to_string(mode) +
+                          " is none; pass DK_DOCUMENT_MODE_MANUAL (0) or DK_DOCUMENT_MODE_AGENT (1)";
+    } catch (...) {
+      engine->lastError.clear();
+    }
+    return DK_STATUS_INVALID_ARGUMENT;
+  }
   engine->lastError.clear();
   const auto wanted = static_cast<dulko::doc::DocumentMode>(mode);
   if (engine->document.mode != wanted) {

@@ -2,6 +2,7 @@
 // exists so that a client can offer the right operation and targets. Reads only.
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,10 +26,13 @@ struct Answer {
   T value{};
 };
 
-bool spanArgumentsOk(const DkRef* profiles, std::uint32_t profileCount, std::int32_t direction,
-                     const DkExtrudeSide* side1, const DkExtrudeSide* side2) {
-  return side1 != nullptr && profiles != nullptr && profileCount != 0 &&
-         (direction != DK_DIRECTION_TWO_SIDES || side2 != nullptr);
+// The argument a span query misses, or null when it has them all.
+const char* spanArgumentMissing(const DkRef* profiles, std::uint32_t profileCount, std::int32_t direction,
+                                const DkExtrudeSide* side1, const DkExtrudeSide* side2) {
+  if (profiles == nullptr || profileCount == 0) return "at least one profile";
+  if (side1 == nullptr) return "its first side";
+  if (direction == DK_DIRECTION_TWO_SIDES && side2 == nullptr) return "a second side for an extrude to two sides";
+  return nullptr;
 }
 
 doc::ExtrudeDirection directionOf(std::int32_t direction) {
@@ -41,7 +45,7 @@ doc::ExtrudeDirection directionOf(std::int32_t direction) {
 // needs them.
 class SpanQuery {
  public:
-  SpanQuery(const DkEngine& engine, doc::ExtrudePayload scratch)
+  SpanQuery(DkEngine& engine, doc::ExtrudePayload scratch)
       : engine_(engine), scratch_(std::move(scratch)), asOf_(engine.document.features.size()) {}
 
   Answer<Span> span(const DkExtrudeSide& side1, const DkExtrudeSide* side2) {
@@ -72,45 +76,51 @@ class SpanQuery {
   Answer<double> distance(const DkExtrudeSide& side, bool along) {
     const doc::Document& document = engine_.document;
     auto extent = extentOf(side.extent);
-    if (!extent) return {statusFor(*extent.error)};
+    if (!extent) return {refuse(engine_, *extent.error)};
     switch (*extent) {
       case doc::ExtrudeExtent::distance: {
-        if (side.distance == nullptr) return {DK_STATUS_INVALID_ARGUMENT};
+        if (side.distance == nullptr) {
+          return {refuse(engine_, DK_STATUS_INVALID_ARGUMENT,
+                         "a side that runs a distance needs its distance expression, and it was NULL")};
+        }
         auto value = document.symbols.evaluateText(side.distance, expr::Unit::Length);
-        if (!value) return {statusFor(*value.error)};
+        if (!value) return {refuse(engine_, *value.error)};
         return {DK_STATUS_OK, value->value};
       }
       case doc::ExtrudeExtent::toObject: {
         auto object = document.checkExtrudeObject(refFor(side.target));
-        if (!object) return {statusFor(*object.error)};
+        if (!object) return {refuse(engine_, *object.error)};
         if (!frame_) frame_.emplace(document.sketchFrame(scratch_.profiles.front().anchor));
-        if (!*frame_) return {statusFor(*frame_->error)};
+        if (!*frame_) return {refuse(engine_, *(*frame_).error)};
         auto d = document.extentToObject(**frame_, *object, asOf_);
-        if (!d) return {statusFor(*d.error)};
+        if (!d) return {refuse(engine_, *d.error)};
         return {DK_STATUS_OK, along ? *d : -*d};
       }
       case doc::ExtrudeExtent::all: {
         const Reach* r = reach();
         if (r == nullptr) return {reachStatus_};
         const double x = along ? r->along : r->against;
-        if (!(x > kNoReach)) return {DK_STATUS_SOLVER_DEGENERATE};
+        if (!(x > kNoReach)) {
+          return {refuse(engine_, DK_STATUS_SOLVER_DEGENERATE,
+                         "an extrude through all finds no body that way; extrude the other way or by a distance")};
+        }
         return {DK_STATUS_OK, x};
       }
     }
-    return {DK_STATUS_INVALID_ARGUMENT};
+    return {refuse(engine_, DK_STATUS_INVALID_ARGUMENT, "unknown extent")};
   }
 
   // Null when the regeneration refuses; reachStatus_ then holds its status.
   const Reach* reach() {
     if (!reach_) reach_.emplace(rebuild::extrudeReach(engine_.document, engine_.cache, scratch_, asOf_));
     if (!*reach_) {
-      reachStatus_ = statusFor(*reach_->error);
+      reachStatus_ = refuse(engine_, *(*reach_).error);
       return nullptr;
     }
     return &**reach_;
   }
 
-  const DkEngine& engine_;
+  DkEngine& engine_;
   doc::ExtrudePayload scratch_;
   std::uint64_t asOf_;
   std::optional<Result<Frame>> frame_;
@@ -131,7 +141,10 @@ doc::ExtrudePayload scratchOf(const DkRef* profiles, std::uint32_t profileCount,
   return scratch;
 }
 
-int bodiesMet(const DkEngine& engine, const DkRef* profiles, std::uint32_t profileCount, std::int32_t direction,
+constexpr const char* kNoBodyArray =
+    "a count above 0 was given without an array for the bodies; pass a count of 0 to ask for the number";
+
+int bodiesMet(DkEngine& engine, const DkRef* profiles, std::uint32_t profileCount, std::int32_t direction,
               const DkExtrudeSide& side1, const DkExtrudeSide* side2, std::int32_t reversed, std::uint64_t* bodies,
               std::uint32_t& count) {
   const doc::Document& document = engine.document;
@@ -142,7 +155,7 @@ int bodiesMet(const DkEngine& engine, const DkRef* profiles, std::uint32_t profi
     if (maker != nullptr && maker->part == part) candidates.push_back(body);
   }
   if (candidates.empty()) {
-    if (bodies == nullptr && count != 0) return DK_STATUS_INVALID_ARGUMENT;
+    if (bodies == nullptr && count != 0) return refuse(engine, DK_STATUS_INVALID_ARGUMENT, kNoBodyArray);
     count = 0;
     return DK_STATUS_OK;
   }
@@ -151,9 +164,14 @@ int bodiesMet(const DkEngine& engine, const DkRef* profiles, std::uint32_t profi
   auto span = SpanQuery(engine, std::move(scratch)).span(side1, side2);
   if (span.status != DK_STATUS_OK) return span.status;
   auto met = rebuild::extrudeBodiesMet(document, engine.cache, profileRefs, span.value, candidates);
-  if (!met) return statusFor(*met.error);
+  if (!met) return refuse(engine, *met.error);
   const std::size_t n = met->size();  // at most the candidates, themselves a uint32_t-sized list
-  if (bodies == nullptr ? count != 0 : count < n) return DK_STATUS_INVALID_ARGUMENT;
+  if (bodies == nullptr && count != 0) return refuse(engine, DK_STATUS_INVALID_ARGUMENT, kNoBodyArray);
+  if (bodies != nullptr && count < n) {
+    return refuse(engine, DK_STATUS_INVALID_ARGUMENT,
+                  "the extrude meets " + std::to_string(n) + " bodies and the array has room for " +
+                      std::to_string(count) + "; ask for the count with a NULL array and a count of 0 first");
+  }
   if (bodies != nullptr) std::copy(met->begin(), met->end(), bodies);
   count = static_cast<std::uint32_t>(n);
   return DK_STATUS_OK;
@@ -170,8 +188,14 @@ namespace capi = dulko::capi;
 DkStatus dk_engine_extrude_span(DkEngine* engine, const DkRef* profiles, uint32_t profileCount, int32_t direction,
                                 const DkExtrudeSide* side1, const DkExtrudeSide* side2, int32_t reversed,
                                 const uint64_t* targets, uint32_t targetCount, double* start, double* length) {
-  if (engine == nullptr || (targets == nullptr && targetCount != 0)) return DK_STATUS_INVALID_ARGUMENT;
-  if (!capi::spanArgumentsOk(profiles, profileCount, direction, side1, side2)) return DK_STATUS_INVALID_ARGUMENT;
+  if (targets == nullptr && targetCount != 0) {
+    return capi::refuseNull(engine, "dk_engine_extrude_span", "the target bodies it counts");
+  }
+  if (const char* bad = capi::spanArgumentMissing(profiles, profileCount, direction, side1, side2)) {
+    return capi::refuseNull(engine, "dk_engine_extrude_span", bad);
+  }
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     std::vector<dulko::Id> bodies(targets, targets + targetCount);
     auto span = capi::SpanQuery(*engine, capi::scratchOf(profiles, profileCount, direction, reversed, bodies))
@@ -181,22 +205,26 @@ DkStatus dk_engine_extrude_span(DkEngine* engine, const DkRef* profiles, uint32_
     if (length != nullptr) *length = span.value.length;
     return DK_STATUS_OK;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_extrude_span");
   }
 }
 
 DkStatus dk_engine_extrude_bodies(DkEngine* engine, const DkRef* profiles, uint32_t profileCount, int32_t direction,
                                   const DkExtrudeSide* side1, const DkExtrudeSide* side2, int32_t reversed,
                                   uint64_t* bodies, uint32_t* count) {
-  if (engine == nullptr || count == nullptr) return DK_STATUS_INVALID_ARGUMENT;
-  if (!capi::spanArgumentsOk(profiles, profileCount, direction, side1, side2)) return DK_STATUS_INVALID_ARGUMENT;
+  if (count == nullptr) return capi::refuseNull(engine, "dk_engine_extrude_bodies", "a count (the capacity in)");
+  if (const char* bad = capi::spanArgumentMissing(profiles, profileCount, direction, side1, side2)) {
+    return capi::refuseNull(engine, "dk_engine_extrude_bodies", bad);
+  }
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     uint32_t n = *count;
     int status = capi::bodiesMet(*engine, profiles, profileCount, direction, *side1, side2, reversed, bodies, n);
     if (status == DK_STATUS_OK) *count = n;
     return status;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_extrude_bodies");
   }
 }
 

@@ -36,27 +36,43 @@ void putRef(DkRef* out, const doc::Ref& ref) {
 
 // Finds the feature and its payload of type P: 2 when there is no such feature, 17 when it is
 // of none of `kinds`; then runs `read` on the payload.
+// "feature 1046 is not of the kind dk_engine_extrude_info reads; ...".
+std::string otherKind(std::uint64_t id, const char* call) {
+  return "feature " + std::to_string(id) + " is not of the kind " + call +
+         " reads; ask dk_engine_feature_kind first and call the query of its kind";
+}
+
 template <class P, class Read>
-int onPayload(DkEngine* engine, std::uint64_t id, std::initializer_list<FeatureKind> kinds, Read&& read) noexcept {
-  return guardedQuery(engine, [&](DkEngine& e) {
-    const doc::Feature* f = e.document.feature(id);
-    if (f == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    if (std::find(kinds.begin(), kinds.end(), f->kind) == kinds.end()) {
-      return static_cast<int>(DK_STATUS_WRONG_FEATURE_KIND);
-    }
-    const P* payload = std::get_if<P>(&f->payload);
-    if (payload == nullptr) return static_cast<int>(DK_STATUS_WRONG_FEATURE_KIND);
-    return read(*payload, e);
-  });
+int onPayload(DkEngine* engine, std::uint64_t id, std::initializer_list<FeatureKind> kinds, Read&& read,
+              const char* call = __builtin_FUNCTION()) noexcept {
+  return guardedQuery(
+      engine,
+      [&](DkEngine& e) {
+        const doc::Feature* f = e.document.feature(id);
+        if (f == nullptr) {
+          return refuse(e, DK_STATUS_NOT_FOUND,
+                        noSuch("feature", id, "take feature ids from dk_engine_feature_at or a submit's events"));
+        }
+        const P* payload = std::find(kinds.begin(), kinds.end(), f->kind) == kinds.end()
+                               ? nullptr
+                               : std::get_if<P>(&f->payload);
+        if (payload == nullptr) return refuse(e, DK_STATUS_WRONG_FEATURE_KIND, otherKind(id, call));
+        return read(*payload, e);
+      },
+      call);
 }
 
 template <class Read>
-int onPlane(DkEngine* engine, std::uint64_t id, doc::PlaneKind kind, Read&& read) noexcept {
-  return onPayload<doc::PlanePayload>(engine, id, {FeatureKind::plane}, [&](const doc::PlanePayload& p, DkEngine&) {
-    if (p.kind != kind) return static_cast<int>(DK_STATUS_WRONG_FEATURE_KIND);
-    read(p);
-    return static_cast<int>(DK_STATUS_OK);
-  });
+int onPlane(DkEngine* engine, std::uint64_t id, doc::PlaneKind kind, Read&& read,
+            const char* call = __builtin_FUNCTION()) noexcept {
+  return onPayload<doc::PlanePayload>(
+      engine, id, {FeatureKind::plane},
+      [&](const doc::PlanePayload& p, DkEngine& e) {
+        if (p.kind != kind) return refuse(e, DK_STATUS_WRONG_FEATURE_KIND, otherKind(id, call));
+        read(p);
+        return static_cast<int>(DK_STATUS_OK);
+      },
+      call);
 }
 
 void putSix(std::uint64_t* out, Id a, Id b, Id c, Id d, Id e, Id f) {
@@ -163,9 +179,11 @@ DkStatus dk_engine_extrude_info(DkEngine* engine, uint64_t feature, int32_t* pro
 DkStatus dk_engine_extrude_extent(DkEngine* engine, uint64_t feature, uint32_t side, int32_t* extent, DkRef* target,
                                   uint32_t* reversed) {
   return capi::onPayload<doc::ExtrudePayload>(
-      engine, feature, {FeatureKind::extrude}, [&](const doc::ExtrudePayload& x, DkEngine&) {
+      engine, feature, {FeatureKind::extrude}, [&](const doc::ExtrudePayload& x, DkEngine& e) {
         if (side > 1 || (side == 1 && x.direction != doc::ExtrudeDirection::twoSides)) {
-          return static_cast<int>(DK_STATUS_INVALID_ARGUMENT);
+          return capi::refuse(e, DK_STATUS_INVALID_ARGUMENT,
+                              "extrude " + std::to_string(feature) + " has no side " + std::to_string(side) +
+                                  "; side 0 is the first, and side 1 exists only for an extrude to two sides");
         }
         const int32_t code = capi::extentCode(side == 0 ? x.extent : x.extent2);
         put(extent, code);
@@ -329,13 +347,13 @@ DkStatus dk_engine_canvas_info(DkEngine* engine, uint64_t feature, char* image, 
 DkStatus dk_engine_import_file(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity, size_t* length) {
   return capi::onPayload<doc::ImportPayload>(
       engine, feature, {FeatureKind::import, FeatureKind::paste},
-      [&](const doc::ImportPayload& i, DkEngine&) { return capi::copyOut(i.file, buffer, capacity, length); });
+      [&](const doc::ImportPayload& i, DkEngine& e) { return capi::copyOut(e, i.file, buffer, capacity, length); });
 }
 
 DkStatus dk_engine_canvas_file(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity, size_t* length) {
   return capi::onPayload<doc::CanvasPayload>(
       engine, feature, {FeatureKind::canvas},
-      [&](const doc::CanvasPayload& c, DkEngine&) { return capi::copyOut(c.file, buffer, capacity, length); });
+      [&](const doc::CanvasPayload& c, DkEngine& e) { return capi::copyOut(e, c.file, buffer, capacity, length); });
 }
 
 DkStatus dk_engine_canvas_frame(DkEngine* engine, uint64_t feature, double* origin, double* u, double* v,
@@ -344,21 +362,30 @@ DkStatus dk_engine_canvas_frame(DkEngine* engine, uint64_t feature, double* orig
                                              [&](const doc::CanvasPayload& c, DkEngine& e) {
                                                switch (e.document.feature(feature)->state) {
                                                  case doc::FeatureState::suppressed:
-                                                   return static_cast<int>(DK_STATUS_NOT_FOUND);
+                                                   return capi::refuse(e, DK_STATUS_NOT_FOUND,
+                                                                       "canvas " + std::to_string(feature) +
+                                                                           " is suppressed and shows nowhere; "
+                                                                           "unsuppress it first");
                                                  case doc::FeatureState::failed:
                                                  case doc::FeatureState::blocked:
-                                                   return static_cast<int>(DK_STATUS_LOST_REFERENCE);
+                                                   return capi::refuse(e, DK_STATUS_LOST_REFERENCE,
+                                                                       "canvas " + std::to_string(feature) +
+                                                                           " did not build; mend what its failure "
+                                                                           "names and pump");
                                                  case doc::FeatureState::rolledBack:
-                                                   return static_cast<int>(DK_STATUS_ROLLED_BACK);
+                                                   return capi::refuse(e, DK_STATUS_ROLLED_BACK,
+                                                                       "canvas " + std::to_string(feature) +
+                                                                           " lies past its part's rollback; move "
+                                                                           "the rollback after it first");
                                                  default:
                                                    break;
                                                }
                                                auto frame = e.document.canvasFrame(feature);
-                                               if (!frame) return capi::statusFor(*frame.error);
+                                               if (!frame) return capi::refuse(e, *frame.error);
                                                auto w = e.document.symbols.valueOf(c.width);
-                                               if (!w) return capi::statusFor(*w.error);
+                                               if (!w) return capi::refuse(e, *w.error);
                                                auto o = e.document.symbols.valueOf(c.opacity);
-                                               if (!o) return capi::statusFor(*o.error);
+                                               if (!o) return capi::refuse(e, *o.error);
                                                capi::putFrame(*frame, origin, u, v, normal);
                                                put(width, w->value);
                                                put(opacity, o->value);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,39 +77,73 @@ int copyPolylines(const geom::Polylines& polylines, std::uint32_t* polylineCount
   return DK_STATUS_OK;
 }
 
+// The refusals the array rules give without a message of their own: a capacity too small (or the
+// count it travels in missing), or a result too large to count in 32 bits.
+int toldArrays(DkEngine& engine, std::uint64_t writes, int status, const char* call) noexcept {
+  if (engine.lastError.writes() != writes && !engine.lastError.empty()) return status;
+  try {
+    if (status == DK_STATUS_INVALID_ARGUMENT) {
+      engine.lastError = std::string(call) +
+                         ": a count that carries a capacity is NULL, or a capacity is smaller than the result; ask "
+                         "for the sizes first (arrays NULL) and pass arrays that hold them";
+    } else if (status == DK_STATUS_INTERNAL) {
+      engine.lastError = std::string(call) + ": the result holds more items than 32 bits can count";
+    }
+  } catch (...) {
+    engine.lastError.clear();
+  }
+  return told(engine, writes, status, call);
+}
+
 // Runs a query on the body's shape: not found without one, the mapped status of a refusal, and
-// "internal" for anything thrown.
+// "internal" for anything thrown; each with its message.
 template <class Query>
-int onBody(DkEngine* engine, std::uint64_t body, Query&& query) noexcept {
+int onBody(DkEngine* engine, std::uint64_t body, Query&& query, const char* call = __builtin_FUNCTION()) noexcept {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
+  int status = DK_STATUS_INTERNAL;
   try {
     geom::ShapePtr shape = shapeOf(*engine, body);
-    if (!shape) return DK_STATUS_NOT_FOUND;
-    return query(shape);
+    status = shape ? query(shape) : refuse(*engine, DK_STATUS_NOT_FOUND, noBodyAfterPump(*engine, body));
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    status = DK_STATUS_INTERNAL;
   }
+  return toldArrays(*engine, writes, status, call);
 }
 
 // Section and section cap: they clear the last error after their own checks and store the
 // geometry layer's message when it refuses.
 template <class Query>
-int onSection(DkEngine* engine, std::uint64_t body, const double* point, const double* normal,
-              Query&& query) noexcept {
-  if (engine == nullptr || point == nullptr || normal == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+int onSection(DkEngine* engine, std::uint64_t body, const double* point, const double* normal, Query&& query,
+              const char* call = __builtin_FUNCTION()) noexcept {
+  if (point == nullptr) return refuseNull(engine, call, "a point of three doubles on the plane");
+  if (normal == nullptr) return refuseNull(engine, call, "the plane's normal as three doubles");
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
+  int status = DK_STATUS_INTERNAL;
   try {
     engine->lastError.clear();
     geom::ShapePtr shape = shapeOf(*engine, body);
-    if (!shape) return DK_STATUS_NOT_FOUND;
-    return query(shape);
+    status = shape ? query(shape) : refuse(*engine, DK_STATUS_NOT_FOUND, noBodyAfterPump(*engine, body));
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    status = DK_STATUS_INTERNAL;
   }
+  return toldArrays(*engine, writes, status, call);
 }
 
-int refusedSection(DkEngine& engine, const Error& error) {
-  engine.lastError = error.message;
-  return statusFor(error);
+int refusedSection(DkEngine& engine, const Error& error) { return refuse(engine, error); }
+
+// A face or edge number past the body's last: the geometry layer's message, then the numbers the
+// body has and where to learn them.
+int refusePart(DkEngine& engine, const Error& error, const geom::ShapePtr& shape, std::uint64_t body, bool face) {
+  if (error.code != ErrorCode::NotFound) return refuse(engine, error);
+  auto count = face ? geom::faceCount(shape) : geom::edgeCount(shape);
+  if (!count) return refuse(engine, error);
+  const char* what = face ? "faces" : "edges";
+  std::string message = error.message + ": " + bodyName(engine, body) + " has " + std::to_string(*count) + " " + what;
+  if (*count > 0) message += ", numbered 0 to " + std::to_string(*count - 1);
+  message += std::string("; ask ") + (face ? "dk_engine_body_face_count" : "dk_engine_body_edge_count") + " first";
+  return refuse(engine, statusFor(error), std::move(message));
 }
 
 }  // namespace
@@ -117,7 +152,7 @@ int bodyFacesAlong(DkEngine* engine, std::uint64_t body, const double* direction
                    std::vector<geom::FacingFace>& out) noexcept {
   return onBody(engine, body, [&](const geom::ShapePtr& shape) -> int {
     auto found = geom::planarFacesAlong(shape, direction, cosine);
-    if (!found) return statusFor(*found.error);
+    if (!found) return refuse(*engine, *found.error);
     out = std::move(*found);
     return DK_STATUS_OK;
   });
@@ -146,7 +181,7 @@ namespace geom = dulko::geom;
 DkStatus dk_engine_body_face_count(DkEngine* engine, uint64_t body, uint32_t* count) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto n = geom::faceCount(shape);
-    if (!n) return capi::statusFor(*n.error);
+    if (!n) return capi::refuse(*engine, *n.error);
     if (count != nullptr) *count = *n;
     return DK_STATUS_OK;
   });
@@ -155,7 +190,7 @@ DkStatus dk_engine_body_face_count(DkEngine* engine, uint64_t body, uint32_t* co
 DkStatus dk_engine_body_edge_count(DkEngine* engine, uint64_t body, uint32_t* count) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto n = geom::edgeCount(shape);
-    if (!n) return capi::statusFor(*n.error);
+    if (!n) return capi::refuse(*engine, *n.error);
     if (count != nullptr) *count = *n;
     return DK_STATUS_OK;
   });
@@ -163,10 +198,10 @@ DkStatus dk_engine_body_edge_count(DkEngine* engine, uint64_t body, uint32_t* co
 
 DkStatus dk_engine_body_face_at_point(DkEngine* engine, uint64_t body, const double* point, double tolerance,
                                       uint32_t* face) {
-  if (point == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  if (point == nullptr) return capi::refuseNull(engine, "dk_engine_body_face_at_point", "a point of three doubles");
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto found = geom::faceAtPoint(shape, point, tolerance);
-    if (!found) return capi::statusFor(*found.error);
+    if (!found) return capi::refuse(*engine, *found.error);
     if (face != nullptr) *face = *found;
     return DK_STATUS_OK;
   });
@@ -176,7 +211,7 @@ DkStatus dk_engine_body_face_at(DkEngine* engine, uint64_t body, uint32_t face, 
                                 double* normal, double* centroid, double* area, int32_t* named) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto info = geom::faceAt(shape, face);
-    if (!info) return capi::statusFor(*info.error);
+    if (!info) return capi::refusePart(*engine, *info.error, shape, body, true);
     if (planar != nullptr) *planar = info->planar ? 1 : 0;
     capi::put3(origin, info->origin);
     capi::put3(normal, info->normal);
@@ -190,18 +225,18 @@ DkStatus dk_engine_body_face_at(DkEngine* engine, uint64_t body, uint32_t face, 
 DkStatus dk_engine_body_face_list(DkEngine* engine, uint64_t body, uint32_t* count, int32_t* planar,
                                   double* origins, double* normals, double* centroids, double* areas,
                                   int32_t* named) {
-  if (count == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  if (count == nullptr) return capi::refuseNull(engine, "dk_engine_body_face_list", "a count (the capacity in)");
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     if (planar == nullptr && origins == nullptr && normals == nullptr && centroids == nullptr && areas == nullptr &&
         named == nullptr) {
       // Counting needs no descriptions.
       auto n = geom::faceCount(shape);
-      if (!n) return capi::statusFor(*n.error);
+      if (!n) return capi::refuse(*engine, *n.error);
       *count = *n;
       return DK_STATUS_OK;
     }
     auto faces = geom::faceList(shape);
-    if (!faces) return capi::statusFor(*faces.error);
+    if (!faces) return capi::refuse(*engine, *faces.error);
     const std::size_t n = faces->size();
     if (!capi::fits(n)) return DK_STATUS_INTERNAL;
     if (*count < n) return DK_STATUS_INVALID_ARGUMENT;
@@ -223,7 +258,7 @@ DkStatus dk_engine_body_face_cylinder(DkEngine* engine, uint64_t body, uint32_t 
                                       double* radius, double* length, int32_t* inner) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto cylinder = geom::faceCylinder(shape, face);
-    if (!cylinder) return capi::statusFor(*cylinder.error);
+    if (!cylinder) return capi::refusePart(*engine, *cylinder.error, shape, body, true);
     capi::put3(origin, cylinder->origin);
     capi::put3(axis, cylinder->axis);
     if (radius != nullptr) *radius = cylinder->radius;
@@ -237,7 +272,7 @@ DkStatus dk_engine_body_edge_at(DkEngine* engine, uint64_t body, uint32_t edge, 
                                 double* points, uint32_t* pointCount, int32_t* named) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto info = geom::edgeAt(shape, edge);
-    if (!info) return capi::statusFor(*info.error);
+    if (!info) return capi::refusePart(*engine, *info.error, shape, body, false);
     if (straight != nullptr) *straight = info->straight ? 1 : 0;
     if (length != nullptr) *length = info->length;
     if (named != nullptr) *named = capi::named(info->identity) ? 1 : 0;
@@ -259,7 +294,7 @@ DkStatus dk_engine_body_edge_list(DkEngine* engine, uint64_t body, uint32_t* cou
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     // No outward normals pass out here, so no face is probed for one.
     auto edges = geom::edgeListWithoutNormals(shape);
-    if (!edges) return capi::statusFor(*edges.error);
+    if (!edges) return capi::refuse(*engine, *edges.error);
     const std::size_t n = edges->size();
     std::size_t pointTotal = 0;
     for (const geom::EdgeInfo& edge : *edges) pointTotal += capi::pointsIn(edge.polyline);
@@ -298,7 +333,7 @@ DkStatus dk_engine_body_edges(DkEngine* engine, uint64_t body, uint32_t* polylin
                               uint32_t* totalPoints, double* points) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto polylines = geom::edgePolylines(shape);
-    if (!polylines) return capi::statusFor(*polylines.error);
+    if (!polylines) return capi::refuse(*engine, *polylines.error);
     return capi::copyPolylines(*polylines, polylineCount, pointCounts, totalPoints, points);
   });
 }
@@ -307,7 +342,7 @@ DkStatus dk_engine_body_face_outline(DkEngine* engine, uint64_t body, uint32_t f
                                      uint32_t* pointCounts, uint32_t* totalPoints, double* points) {
   return capi::onBody(engine, body, [&](const ShapePtr& shape) -> int {
     auto polylines = geom::faceOutlinePolylines(shape, face);
-    if (!polylines) return capi::statusFor(*polylines.error);
+    if (!polylines) return capi::refusePart(*engine, *polylines.error, shape, body, true);
     return capi::copyPolylines(*polylines, polylineCount, pointCounts, totalPoints, points);
   });
 }

@@ -48,20 +48,23 @@ int load(DkEngine& engine, const char* text) {
 extern "C" {
 
 DkStatus dk_engine_load(DkEngine* engine, const char* text) {
-  if (engine == nullptr || text == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  if (text == nullptr) return dulko::capi::refuseNull(engine, "dk_engine_load", "the document's text");
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     return dulko::capi::load(*engine, text);
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return dulko::capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_load");
   }
 }
 
 DkStatus dk_engine_save(DkEngine* engine, char* buffer, size_t capacity, size_t* length) {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
-    return dulko::capi::copyOut(dulko::serial::writeDocument(engine->document), buffer, capacity, length);
+    return dulko::capi::copyOut(*engine, dulko::serial::writeDocument(engine->document), buffer, capacity, length);
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return dulko::capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_save");
   }
 }
 

@@ -29,14 +29,8 @@ struct Pick {
   bool face = false;
 };
 
-int refuse(DkEngine& engine, std::string message) {
-  engine.lastError = std::move(message);
-  return DK_STATUS_INVALID_ARGUMENT;
-}
-
-int refuse(DkEngine& engine, const Error& error) {
-  engine.lastError = errorDetail(error);
-  return statusFor(error);
+int cannot(DkEngine& engine, std::string message) {
+  return refuse(engine, DK_STATUS_INVALID_ARGUMENT, std::move(message));
 }
 
 void take(Measured& m, const geom::Separation& s) {
@@ -45,13 +39,11 @@ void take(Measured& m, const geom::Separation& s) {
   std::memcpy(m.b, s.pointB, sizeof m.b);
 }
 
-// Only the refusals of the distance and angle calls carry a message; a pick that cannot be
-// described gives its status alone.
 int twoEdges(DkEngine& engine, const Pick& p, const Pick& q, Measured& m) {
   auto first = geom::edgeAt(p.shape, p.index);
-  if (!first) return statusFor(*first.error);
+  if (!first) return refuse(engine, *first.error);
   auto second = geom::edgeAt(q.shape, q.index);
-  if (!second) return statusFor(*second.error);
+  if (!second) return refuse(engine, *second.error);
   double angle = 0;
   if (first->straight && second->straight) {
     auto measured = geom::edgeAngle(p.shape, p.index, q.shape, q.index);
@@ -70,9 +62,9 @@ int twoEdges(DkEngine& engine, const Pick& p, const Pick& q, Measured& m) {
 
 int twoFaces(DkEngine& engine, const Pick& p, const Pick& q, Measured& m) {
   auto first = geom::faceAt(p.shape, p.index);
-  if (!first) return statusFor(*first.error);
+  if (!first) return refuse(engine, *first.error);
   auto second = geom::faceAt(q.shape, q.index);
-  if (!second) return statusFor(*second.error);
+  if (!second) return refuse(engine, *second.error);
   double angle = 0;
   if (first->planar && second->planar) {
     auto measured = geom::faceAngle(p.shape, p.index, q.shape, q.index);
@@ -90,9 +82,9 @@ int twoFaces(DkEngine& engine, const Pick& p, const Pick& q, Measured& m) {
   return DK_STATUS_OK;
 }
 
-int oneEdge(const Pick& p, Measured& m) {
+int oneEdge(DkEngine& engine, const Pick& p, Measured& m) {
   auto edge = geom::edgeAt(p.shape, p.index);
-  if (!edge) return statusFor(*edge.error);
+  if (!edge) return refuse(engine, *edge.error);
   m.kind = DK_MEASURE_LENGTH;
   m.value = edge->length;
   const std::vector<double>& polyline = edge->polyline;
@@ -105,25 +97,25 @@ int oneEdge(const Pick& p, Measured& m) {
 
 int measure(DkEngine& engine, const DkRef* picks, std::uint32_t count, Measured& m) {
   engine.lastError.clear();
-  if (picks == nullptr || count < 1 || count > 2) return refuse(engine, "measuring takes one or two picks");
+  if (picks == nullptr || count < 1 || count > 2) return cannot(engine, "measuring takes one or two picks");
   Pick resolved[2];
   for (std::uint32_t i = 0; i < count; ++i) {
     const DkRef& pick = picks[i];
     if (pick.kind != DK_REF_FEATURE || (pick.sub != DK_REF_SUB_FACE && pick.sub != DK_REF_SUB_EDGE)) {
-      return refuse(engine, "only a face or an edge of a body can be measured");
+      return cannot(engine, "only a face or an edge of a body can be measured");
     }
     resolved[i] = Pick{engine.cache.bodyShape(pick.id), pick.index, pick.sub == DK_REF_SUB_FACE};
-    if (!resolved[i].shape) return DK_STATUS_NOT_FOUND;
+    if (!resolved[i].shape) return refuse(engine, DK_STATUS_NOT_FOUND, noBodyAfterPump(engine, pick.id));
   }
   if (count == 2) {
     if (resolved[0].face != resolved[1].face) {
-      return refuse(engine, "a face and an edge cannot be measured against each other");
+      return cannot(engine, "a face and an edge cannot be measured against each other");
     }
     return resolved[0].face ? twoFaces(engine, resolved[0], resolved[1], m)
                             : twoEdges(engine, resolved[0], resolved[1], m);
   }
-  if (resolved[0].face) return refuse(engine, "pick a second face to measure the distance between them");
-  return oneEdge(resolved[0], m);
+  if (resolved[0].face) return cannot(engine, "pick a second face to measure the distance between them");
+  return oneEdge(engine, resolved[0], m);
 }
 
 }  // namespace
@@ -135,6 +127,7 @@ extern "C" {
 DkStatus dk_engine_measure(DkEngine* engine, const DkRef* picks, uint32_t count, int32_t* kind, double* value,
                            double* pointA, double* pointB) {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     dulko::capi::Measured m;
     if (int status = dulko::capi::measure(*engine, picks, count, m); status != DK_STATUS_OK) return status;
@@ -144,7 +137,7 @@ DkStatus dk_engine_measure(DkEngine* engine, const DkRef* picks, uint32_t count,
     if (pointB != nullptr) std::memcpy(pointB, m.b, sizeof m.b);
     return DK_STATUS_OK;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return dulko::capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_measure");
   }
 }
 

@@ -96,7 +96,8 @@ uint32_t dk_engine_pump(DkEngine* engine) {
 }
 
 DkStatus dk_engine_poll_event(DkEngine* engine, DkEvent** out) {
-  if (engine == nullptr || out == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  if (out == nullptr) return dulko::capi::refuseNull(engine, "dk_engine_poll_event", "a place for the event");
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
   if (engine->events.empty()) {
     *out = nullptr;
     return DK_STATUS_OK;

@@ -3,6 +3,7 @@
 // exception guards, optional out-pointers and frames.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "capi/engine.h"
 #include "doc/model/feature.h"
@@ -27,15 +28,19 @@ inline void putFrame(const Frame& frame, double* origin, double* u, double* v, d
   put3(normal, frame.normal);
 }
 
-// A status query: 1 for a NULL engine, 26 for anything thrown.
+// A status query: 1 for a NULL engine, 26 for anything thrown. A refusal that stored no message
+// of its own gets one naming `call` (the C function, filled in where it is called).
 template <class Query>
-int guardedQuery(DkEngine* engine, Query&& query) noexcept {
+int guardedQuery(DkEngine* engine, Query&& query, const char* call = __builtin_FUNCTION()) noexcept {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
+  int status = DK_STATUS_INTERNAL;
   try {
-    return query(*engine);
+    status = query(*engine);
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    status = DK_STATUS_INTERNAL;
   }
+  return told(*engine, writes, status, call);
 }
 
 // A query returning a count, an id or a record: `zero` for a NULL engine or anything thrown.

@@ -12,6 +12,11 @@ namespace {
 
 const doc::Feature* featureOf(const DkEngine& engine, std::uint64_t id) { return engine.document.feature(id); }
 
+constexpr const char* kFeatureIds = "take feature ids from dk_engine_feature_at or a submit's events";
+constexpr const char* kSymbolIds = "take parameter ids from dk_engine_parameter_at or dk_engine_find";
+constexpr const char* kPartIds = "take part ids from dk_engine_part_at";
+constexpr const char* kRelationIds = "take relation ids from dk_engine_relation_at";
+
 // The parameter ids, walked again only when the symbols may have changed.
 const std::vector<Id>& parameterIds(DkEngine& engine) {
   const doc::Document& document = engine.document;
@@ -41,22 +46,29 @@ expr::Unit unitFor(std::uint32_t unit) {
 // A text member of a feature, copied out.
 template <class Member>
 int featureText(DkEngine* engine, std::uint64_t id, char* buffer, std::size_t capacity, std::size_t* length,
-                Member member) noexcept {
-  return guardedQuery(engine, [&](DkEngine& e) {
-    const doc::Feature* f = featureOf(e, id);
-    if (f == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return copyOut(f->*member, buffer, capacity, length);
-  });
+                Member member, const char* what, const char* call = __builtin_FUNCTION()) noexcept {
+  return guardedQuery(
+      engine,
+      [&](DkEngine& e) {
+        const doc::Feature* f = featureOf(e, id);
+        if (f == nullptr) return refuse(e, DK_STATUS_NOT_FOUND, noSuch(what, id, kFeatureIds));
+        return copyOut(e, f->*member, buffer, capacity, length);
+      },
+      call);
 }
 
 template <class Lookup>
-int frameQuery(DkEngine* engine, double* origin, double* u, double* v, double* normal, Lookup&& lookup) noexcept {
-  return guardedQuery(engine, [&](DkEngine& e) {
-    Result<Frame, Error> frame = lookup(e.document);
-    if (!frame) return statusFor(*frame.error);
-    putFrame(*frame, origin, u, v, normal);
-    return static_cast<int>(DK_STATUS_OK);
-  });
+int frameQuery(DkEngine* engine, double* origin, double* u, double* v, double* normal, Lookup&& lookup,
+               const char* call = __builtin_FUNCTION()) noexcept {
+  return guardedQuery(
+      engine,
+      [&](DkEngine& e) {
+        Result<Frame, Error> frame = lookup(e.document);
+        if (!frame) return refuse(e, *frame.error);
+        putFrame(*frame, origin, u, v, normal);
+        return static_cast<int>(DK_STATUS_OK);
+      },
+      call);
 }
 
 // A setter of the view: clears the last error, stores a refusal's message.
@@ -82,22 +94,26 @@ using capi::put;
 
 DkStatus dk_engine_expression_text(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity, size_t* length) {
   return guardedQuery(engine, [&](DkEngine& e) {
-    if (e.document.symbols.find(symbol) == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return capi::copyOut(e.document.symbols.renderDefinition(symbol), buffer, capacity, length);
+    if (e.document.symbols.find(symbol) == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("parameter or dimension", symbol, capi::kSymbolIds));
+    }
+    return capi::copyOut(e, e.document.symbols.renderDefinition(symbol), buffer, capacity, length);
   });
 }
 
 DkStatus dk_engine_name(DkEngine* engine, uint64_t symbol, char* buffer, size_t capacity, size_t* length) {
   return guardedQuery(engine, [&](DkEngine& e) {
-    if (e.document.symbols.find(symbol) == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return capi::copyOut(e.document.symbols.nameOf(symbol), buffer, capacity, length);
+    if (e.document.symbols.find(symbol) == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("parameter or dimension", symbol, capi::kSymbolIds));
+    }
+    return capi::copyOut(e, e.document.symbols.nameOf(symbol), buffer, capacity, length);
   });
 }
 
 DkStatus dk_engine_value(DkEngine* engine, uint64_t symbol, double* value, uint32_t* unit) {
   return guardedQuery(engine, [&](DkEngine& e) {
     auto quantity = e.document.symbols.valueOf(symbol);
-    if (!quantity) return capi::statusFor(*quantity.error);
+    if (!quantity) return capi::refuse(e, *quantity.error);
     const dulko::expr::Symbol* s = e.document.symbols.find(symbol);
     const auto declared = s != nullptr ? static_cast<std::uint32_t>(s->unit) : std::uint32_t{DK_UNIT_LENGTH};
     put(value, quantity->value);
@@ -107,10 +123,12 @@ DkStatus dk_engine_value(DkEngine* engine, uint64_t symbol, double* value, uint3
 }
 
 DkStatus dk_engine_evaluate(DkEngine* engine, const char* expression, uint32_t unit, double* value) {
-  if (expression == nullptr) return DK_STATUS_INVALID_ARGUMENT;
   return guardedQuery(engine, [&](DkEngine& e) {
+    if (expression == nullptr) {
+      return capi::refuse(e, DK_STATUS_INVALID_ARGUMENT, capi::missing("dk_engine_evaluate", "an expression text"));
+    }
     auto quantity = e.document.symbols.evaluateText(expression, capi::unitFor(unit));
-    if (!quantity) return capi::statusFor(*quantity.error);
+    if (!quantity) return capi::refuse(e, *quantity.error);
     put(value, quantity->value);
     return static_cast<int>(DK_STATUS_OK);
   });
@@ -152,7 +170,7 @@ uint64_t dk_engine_feature_at(DkEngine* engine, uint32_t index) {
 DkStatus dk_engine_feature_kind(DkEngine* engine, uint64_t feature, int32_t* kind) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Feature* f = capi::featureOf(e, feature);
-    if (f == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    if (f == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("feature", feature, capi::kFeatureIds));
     put(kind, static_cast<int32_t>(f->kind) + 1);
     return static_cast<int>(DK_STATUS_OK);
   });
@@ -161,7 +179,7 @@ DkStatus dk_engine_feature_kind(DkEngine* engine, uint64_t feature, int32_t* kin
 DkStatus dk_engine_feature_state(DkEngine* engine, uint64_t feature, int32_t* state) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Feature* f = capi::featureOf(e, feature);
-    if (f == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    if (f == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("feature", feature, capi::kFeatureIds));
     const auto s = static_cast<int32_t>(f->state);
     put(state, s < doc::kFeatureStateCount ? s : DK_FEATURE_STATE_OK);
     return static_cast<int>(DK_STATUS_OK);
@@ -169,17 +187,17 @@ DkStatus dk_engine_feature_state(DkEngine* engine, uint64_t feature, int32_t* st
 }
 
 DkStatus dk_engine_feature_failure(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity, size_t* length) {
-  return capi::featureText(engine, feature, buffer, capacity, length, &doc::Feature::failure);
+  return capi::featureText(engine, feature, buffer, capacity, length, &doc::Feature::failure, "feature");
 }
 
 DkStatus dk_engine_feature_name(DkEngine* engine, uint64_t feature, char* buffer, size_t capacity, size_t* length) {
-  return capi::featureText(engine, feature, buffer, capacity, length, &doc::Feature::label);
+  return capi::featureText(engine, feature, buffer, capacity, length, &doc::Feature::label, "feature");
 }
 
 DkStatus dk_engine_feature_part(DkEngine* engine, uint64_t feature, uint64_t* part) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Feature* f = capi::featureOf(e, feature);
-    if (f == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    if (f == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("feature", feature, capi::kFeatureIds));
     put(part, f->part);
     return static_cast<int>(DK_STATUS_OK);
   });
@@ -196,16 +214,16 @@ uint64_t dk_engine_body_at(DkEngine* engine, uint32_t index) {
 }
 
 DkStatus dk_engine_body_name(DkEngine* engine, uint64_t body, char* buffer, size_t capacity, size_t* length) {
-  return capi::featureText(engine, body, buffer, capacity, length, &doc::Feature::bodyName);
+  return capi::featureText(engine, body, buffer, capacity, length, &doc::Feature::bodyName, "body");
 }
 
 DkStatus dk_engine_body_material(DkEngine* engine, uint64_t body, uint32_t* rgb, char* buffer, size_t capacity,
                                  size_t* length) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Feature* f = capi::featureOf(e, body);
-    if (f == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    if (f == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("body", body, capi::kFeatureIds));
     put(rgb, f->materialRgb);
-    return capi::copyOut(f->materialName, buffer, capacity, length);
+    return capi::copyOut(e, f->materialName, buffer, capacity, length);
   });
 }
 
@@ -228,7 +246,7 @@ uint64_t dk_engine_active_part(DkEngine* engine) {
 DkStatus dk_engine_part_info(DkEngine* engine, uint64_t part, int32_t* active, uint64_t* planes, uint64_t* frame) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Part* p = e.document.part(part);
-    if (p == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    if (p == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("part", part, capi::kPartIds));
     put(active, p->id == e.document.activePart ? 1 : 0);
     if (planes != nullptr) {
       planes[0] = p->planeXY;
@@ -246,8 +264,8 @@ DkStatus dk_engine_part_info(DkEngine* engine, uint64_t part, int32_t* active, u
 DkStatus dk_engine_part_name(DkEngine* engine, uint64_t part, char* buffer, size_t capacity, size_t* length) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Part* p = e.document.part(part);
-    if (p == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return capi::copyOut(p->name, buffer, capacity, length);
+    if (p == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("part", part, capi::kPartIds));
+    return capi::copyOut(e, p->name, buffer, capacity, length);
   });
 }
 
@@ -270,7 +288,7 @@ uint64_t dk_engine_part_relation(DkEngine* engine, uint64_t part) {
 DkStatus dk_engine_part_rollback(DkEngine* engine, uint64_t part, uint64_t* feature) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Part* p = e.document.part(part);
-    if (p == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    if (p == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("part", part, capi::kPartIds));
     put(feature, p->rollback);
     return static_cast<int>(DK_STATUS_OK);
   });
@@ -303,7 +321,9 @@ DkStatus dk_engine_relation_info(DkEngine* engine, uint64_t relation, uint64_t* 
                                  int32_t* flipped, uint64_t* offset) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Relation* r = e.document.relation(relation);
-    if (r == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    if (r == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("relation", relation, capi::kRelationIds));
+    }
     const uint64_t moved = e.document.partOfAnchor(r->moved);
     const uint64_t fixed = e.document.partOfAnchor(r->fixed);
     put(movedBody, r->moved.anchor);
@@ -321,7 +341,9 @@ DkStatus dk_engine_relation_info(DkEngine* engine, uint64_t relation, uint64_t* 
 DkStatus dk_engine_relation_state(DkEngine* engine, uint64_t relation, int32_t* state) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Relation* r = e.document.relation(relation);
-    if (r == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    if (r == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("relation", relation, capi::kRelationIds));
+    }
     put(state, r->suppressed ? DK_RELATION_STATE_SUPPRESSED
                               : (r->failed ? DK_RELATION_STATE_FAILED : DK_RELATION_STATE_OK));
     return static_cast<int>(DK_STATUS_OK);
@@ -332,8 +354,10 @@ DkStatus dk_engine_relation_failure(DkEngine* engine, uint64_t relation, char* b
                                     size_t* length) {
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Relation* r = e.document.relation(relation);
-    if (r == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return capi::copyOut(r->failure, buffer, capacity, length);
+    if (r == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("relation", relation, capi::kRelationIds));
+    }
+    return capi::copyOut(e, r->failure, buffer, capacity, length);
   });
 }
 
@@ -360,7 +384,7 @@ DkStatus dk_engine_sketch_face(DkEngine* engine, uint64_t sketch, uint64_t* body
   return guardedQuery(engine, [&](DkEngine& e) {
     const doc::Feature* f = capi::featureOf(e, sketch);
     const doc::Sketch* s = f != nullptr ? f->sketch() : nullptr;
-    if (s == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
+    if (s == nullptr) return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("sketch", sketch, capi::kFeatureIds));
     const bool onFace = s->face.isSet();
     put(body, onFace ? s->face.anchor : 0);
     put(face, onFace ? s->face.selectorIndex : 0u);
@@ -371,7 +395,7 @@ DkStatus dk_engine_sketch_face(DkEngine* engine, uint64_t sketch, uint64_t* body
 DkStatus dk_engine_resolve(DkEngine* engine, DkRef ref, uint64_t* id) {
   return guardedQuery(engine, [&](DkEngine& e) {
     auto resolved = e.document.resolve(capi::refFor(ref));
-    if (!resolved) return capi::statusFor(*resolved.error);
+    if (!resolved) return capi::refuse(e, *resolved.error);
     put(id, resolved->id);
     return static_cast<int>(DK_STATUS_OK);
   });

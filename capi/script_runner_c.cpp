@@ -112,7 +112,7 @@ class Run {
   }
 
   int engineFailure(int status) {
-    if (status != DK_STATUS_OK) message_ = engine_.lastError;
+    if (status != DK_STATUS_OK) message_ = engine_.lastError.text();
     return status;
   }
 
@@ -263,7 +263,7 @@ int runScript(DkEngine& engine, const char* text, const DkScriptInput* inputs, s
   if (isLoad(load)) {
     if (holdsWork(engine.document)) return fail(engine, line, {DK_STATUS_INVALID_ARGUMENT, kLoadOverWork, load.line});
     const int status = dk_engine_load(&engine, load.directive.block.c_str());
-    if (status != DK_STATUS_OK) return fail(engine, line, {status, engine.lastError, load.line});
+    if (status != DK_STATUS_OK) return fail(engine, line, {status, engine.lastError.text(), load.line});
     load = Statement{};
     first = 1;
   }
@@ -277,7 +277,7 @@ int runScript(DkEngine& engine, const char* text, const DkScriptInput* inputs, s
 
   if (run.wrapped) {
     const int status = dk_engine_begin_group(&engine);
-    if (status != DK_STATUS_OK) return fail(engine, line, {status, engine.lastError, 0});
+    if (status != DK_STATUS_OK) return fail(engine, line, {status, engine.lastError.text(), 0});
   }
   Stop stop;
   bool done = false;
@@ -287,7 +287,7 @@ int runScript(DkEngine& engine, const char* text, const DkScriptInput* inputs, s
   } catch (...) {
     // Whatever ran stays one step, and no group is left open behind the client's back.
     if (run.wrapped || run.groupOpen) {
-      std::string kept = std::move(engine.lastError);
+      std::string kept = engine.lastError.text();
       dk_engine_end_group(&engine);
       engine.lastError = std::move(kept);
     }
@@ -315,13 +315,18 @@ extern "C" {
 DkStatus dk_engine_run_script_with(DkEngine* engine, const char* script, const DkScriptInput* inputs, uint32_t count,
                                    int32_t* line) {
   if (line != nullptr) *line = 0;
-  if (engine == nullptr || script == nullptr || (inputs == nullptr && count > 0)) return DK_STATUS_INVALID_ARGUMENT;
+  if (script == nullptr) return dulko::capi::refuseNull(engine, "dk_engine_run_script", "the script's text");
+  if (inputs == nullptr && count > 0) {
+    return dulko::capi::refuseNull(engine, "dk_engine_run_script_with", "the inputs it counts");
+  }
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
   engine->lastError.clear();
+  const std::uint64_t writes = engine->lastError.writes();
   dulko::capi::ScriptSession session(*engine);
   try {
     return dulko::capi::runScript(*engine, script, inputs, count, line);
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return dulko::capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_run_script_with");
   }
 }
 

@@ -22,35 +22,55 @@ doc::Sketch* sketchOf(DkEngine& engine, std::uint64_t id) {
   return f != nullptr ? f->sketch() : nullptr;
 }
 
-// A query on one sketch: 2 when the id names no sketch.
+// A query on one sketch: 2 when the id names no sketch. Inside the sketch, a query answers 2 for
+// an index or item id that names nothing in it; that refusal is told here unless the query told
+// its own.
 template <class Query>
-int onSketch(DkEngine* engine, std::uint64_t id, Query&& query) noexcept {
-  return guardedQuery(engine, [&](DkEngine& e) {
-    doc::Sketch* s = sketchOf(e, id);
-    if (s == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return query(*s, e);
-  });
+int onSketch(DkEngine* engine, std::uint64_t id, Query&& query, const char* call = __builtin_FUNCTION()) noexcept {
+  return guardedQuery(
+      engine,
+      [&](DkEngine& e) {
+        doc::Sketch* s = sketchOf(e, id);
+        if (s == nullptr) {
+          return refuse(e, DK_STATUS_NOT_FOUND,
+                        noSuch("sketch", id, "take sketch ids from dk_engine_feature_at or a submit's events"));
+        }
+        const std::uint64_t writes = e.lastError.writes();
+        const int status = query(*s, e);
+        if (status != DK_STATUS_NOT_FOUND || e.lastError.writes() != writes) return status;
+        return refuse(e, status,
+                      std::string(call) + ": sketch " + std::to_string(id) +
+                          " has nothing at that index or id; indices count from 0 to the matching count less one, "
+                          "so ask for the count first");
+      },
+      call);
 }
 
 template <class Item>
-int countOf(DkEngine* engine, std::uint64_t sketch, std::uint32_t* count,
-            std::vector<Item> doc::Sketch::*items) noexcept {
-  return onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine&) {
-    put(count, (s.*items).size());
-    return static_cast<int>(DK_STATUS_OK);
-  });
+int countOf(DkEngine* engine, std::uint64_t sketch, std::uint32_t* count, std::vector<Item> doc::Sketch::*items,
+            const char* call = __builtin_FUNCTION()) noexcept {
+  return onSketch(
+      engine, sketch,
+      [&](doc::Sketch& s, DkEngine&) {
+        put(count, (s.*items).size());
+        return static_cast<int>(DK_STATUS_OK);
+      },
+      call);
 }
 
 // The index-th item of a list, for `write`; 2 past the end.
 template <class Item, class Write>
 int itemAt(DkEngine* engine, std::uint64_t sketch, std::uint32_t index, std::vector<Item> doc::Sketch::*items,
-           Write&& write) noexcept {
-  return onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine& e) {
-    const auto& list = s.*items;
-    if (index >= list.size()) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    write(list[index], e);
-    return static_cast<int>(DK_STATUS_OK);
-  });
+           Write&& write, const char* call = __builtin_FUNCTION()) noexcept {
+  return onSketch(
+      engine, sketch,
+      [&](doc::Sketch& s, DkEngine& e) {
+        const auto& list = s.*items;
+        if (index >= list.size()) return static_cast<int>(DK_STATUS_NOT_FOUND);
+        write(list[index], e);
+        return static_cast<int>(DK_STATUS_OK);
+      },
+      call);
 }
 
 // Points and lines drawn by the user: the datum ones (origin, axes) are skipped.
@@ -145,22 +165,34 @@ Segment segmentOf(const geom::Loop2d& loop, std::size_t i) {
 // The outline of a region: every failure, a loop past the holes and a segment past the loop
 // give 2.
 template <class Read>
-int onLoop(DkEngine* engine, std::uint64_t sketch, std::uint32_t region, std::uint32_t loop, Read&& read) noexcept {
-  return onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine& e) {
-    auto found = sketch::regionLoop(s, e.document.symbols, region, loop);
-    if (!found) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return read(*found);
-  });
+int onLoop(DkEngine* engine, std::uint64_t sketch, std::uint32_t region, std::uint32_t loop, Read&& read,
+           const char* call = __builtin_FUNCTION()) noexcept {
+  return onSketch(
+      engine, sketch,
+      [&](doc::Sketch& s, DkEngine& e) {
+        auto found = sketch::regionLoop(s, e.document.symbols, region, loop);
+        if (!found) {
+          return refuse(e, DK_STATUS_NOT_FOUND,
+                        "sketch " + std::to_string(sketch) + " has no loop " + std::to_string(loop) + " in region " +
+                            std::to_string(region) +
+                            "; ask dk_engine_sketch_region_count and dk_engine_sketch_region_loop_count first");
+        }
+        return read(*found);
+      },
+      call);
 }
 
 template <class Write>
 int onSegment(DkEngine* engine, std::uint64_t sketch, std::uint32_t region, std::uint32_t loop, std::uint32_t segment,
-              Write&& write) noexcept {
-  return onLoop(engine, sketch, region, loop, [&](const geom::Loop2d& l) {
-    if (segment >= segmentCount(l)) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    write(segmentOf(l, segment));
-    return static_cast<int>(DK_STATUS_OK);
-  });
+              Write&& write, const char* call = __builtin_FUNCTION()) noexcept {
+  return onLoop(
+      engine, sketch, region, loop,
+      [&](const geom::Loop2d& l) {
+        if (segment >= segmentCount(l)) return static_cast<int>(DK_STATUS_NOT_FOUND);
+        write(segmentOf(l, segment));
+        return static_cast<int>(DK_STATUS_OK);
+      },
+      call);
 }
 
 template <class Pick>
@@ -214,8 +246,12 @@ DkStatus dk_engine_sketch_origin(DkEngine* engine, uint64_t sketch, uint64_t* po
 }
 
 DkStatus dk_engine_sketch_axis(DkEngine* engine, uint64_t sketch, uint32_t which, uint64_t* line) {
-  if (which > DK_AXIS_VERTICAL) return DK_STATUS_INVALID_ARGUMENT;
-  return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine&) {
+  return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine& e) {
+    if (which > DK_AXIS_VERTICAL) {
+      return capi::refuse(e, DK_STATUS_INVALID_ARGUMENT,
+                          "axis " + std::to_string(which) +
+                              " names no sketch axis; pass DK_AXIS_HORIZONTAL or DK_AXIS_VERTICAL");
+    }
     put(line, which == DK_AXIS_HORIZONTAL ? s.xAxis : s.yAxis);
     return static_cast<int>(DK_STATUS_OK);
   });
@@ -379,19 +415,19 @@ DkStatus dk_engine_sketch_angle_at(DkEngine* engine, uint64_t sketch, uint32_t i
 
 DkStatus dk_engine_sketch_text_string(DkEngine* engine, uint64_t sketch, uint64_t text, char* buffer, size_t capacity,
                                       size_t* length) {
-  return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine&) {
+  return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine& e) {
     const doc::SketchText* t = capi::textOf(s, text);
     if (t == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return capi::copyOut(t->text, buffer, capacity, length);
+    return capi::copyOut(e, t->text, buffer, capacity, length);
   });
 }
 
 DkStatus dk_engine_sketch_text_font(DkEngine* engine, uint64_t sketch, uint64_t text, char* buffer, size_t capacity,
                                     size_t* length) {
-  return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine&) {
+  return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine& e) {
     const doc::SketchText* t = capi::textOf(s, text);
     if (t == nullptr) return static_cast<int>(DK_STATUS_NOT_FOUND);
-    return capi::copyOut(t->font, buffer, capacity, length);
+    return capi::copyOut(e, t->font, buffer, capacity, length);
   });
 }
 
@@ -566,10 +602,7 @@ DkStatus dk_engine_sketch_trim_preview(DkEngine* engine, uint64_t sketch, uint64
   return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine& e) {
     auto plan = sketch::planTrim(s, curve, u, v);
     e.lastError.clear();
-    if (!plan) {
-      e.lastError = plan.error->message;
-      return capi::statusFor(*plan.error);
-    }
+    if (!plan) return capi::refuse(e, *plan.error);
     if (out != nullptr) *out = capi::previewSegment(plan->pieceKind, plan->from, plan->to, plan->centre);
     return static_cast<int>(DK_STATUS_OK);
   });
@@ -578,19 +611,30 @@ DkStatus dk_engine_sketch_trim_preview(DkEngine* engine, uint64_t sketch, uint64
 DkStatus dk_engine_sketch_offset_preview(DkEngine* engine, uint64_t sketch, const uint64_t* ids, uint32_t idCount,
                                          const char* distance, DkPreviewSegment* out, uint32_t capacity,
                                          uint32_t* count, double u, double v) {
-  if (distance == nullptr || (ids == nullptr && idCount != 0)) return DK_STATUS_INVALID_ARGUMENT;
   return capi::onSketch(engine, sketch, [&](doc::Sketch& s, DkEngine& e) {
+    if (distance == nullptr) {
+      return capi::refuse(e, DK_STATUS_INVALID_ARGUMENT,
+                          capi::missing("dk_engine_sketch_offset_preview", "a distance expression"));
+    }
+    if (ids == nullptr && idCount != 0) {
+      return capi::refuse(e, DK_STATUS_INVALID_ARGUMENT,
+                          capi::missing("dk_engine_sketch_offset_preview", "the curve ids it counts"));
+    }
     const std::vector<std::uint64_t> entities(ids, ids + idCount);
     auto chain = sketch::planOffsetChain(s, entities);
-    if (!chain) return capi::statusFor(*chain.error);
+    if (!chain) return capi::refuse(e, *chain.error);
     auto clearance = e.document.symbols.evaluateText(distance, dulko::expr::Unit::Length);
-    if (!clearance) return capi::statusFor(*clearance.error);
+    if (!clearance) return capi::refuse(e, *clearance.error);
     auto placement = sketch::planOffsetPlacement(s, *chain, clearance->value, sketch::Uv{u, v});
-    if (!placement) return capi::statusFor(*placement.error);
+    if (!placement) return capi::refuse(e, *placement.error);
     const std::size_t n = chain->steps.size();
     put(count, n);
     if (out == nullptr) return static_cast<int>(DK_STATUS_OK);
-    if (capacity < n) return static_cast<int>(DK_STATUS_INVALID_ARGUMENT);
+    if (capacity < n) {
+      return capi::refuse(e, DK_STATUS_INVALID_ARGUMENT,
+                          "the offset has " + std::to_string(n) + " segments and the buffer room for " +
+                              std::to_string(capacity) + "; ask for the count with a NULL buffer first");
+    }
     std::vector<DkPreviewSegment> segments;
     segments.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -601,7 +645,9 @@ DkStatus dk_engine_sketch_offset_preview(DkEngine* engine, uint64_t sketch, cons
         continue;
       }
       const doc::SketchArc* arc = capi::arcOf(s, step.entity);
-      if (arc == nullptr || i >= placement->curves.size()) return static_cast<int>(DK_STATUS_INTERNAL);
+      if (arc == nullptr || i >= placement->curves.size()) {
+        return capi::refuse(e, DK_STATUS_INTERNAL, "the offset lost track of an arc of its chain; try another pick");
+      }
       segments.push_back(capi::previewSegment(DK_SEGMENT_ARC, sketch::placedPoint(*placement, arc->start),
                                               sketch::placedPoint(*placement, arc->end), placement->curves[i].centre));
     }

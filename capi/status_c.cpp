@@ -62,6 +62,84 @@ int copyBytesOut(std::string_view bytes, void* buffer, std::size_t capacity, std
   return DK_STATUS_OK;
 }
 
+int refuse(DkEngine& engine, int status, std::string message) {
+  engine.lastError = std::move(message);
+  return status;
+}
+
+int refuse(DkEngine& engine, const Error& error) { return refuse(engine, statusFor(error), error.message); }
+
+int told(DkEngine& engine, std::uint64_t writes, int status, const char* call) noexcept {
+  if (status == DK_STATUS_OK || (engine.lastError.writes() != writes && !engine.lastError.empty())) return status;
+  try {
+    std::string what = std::string(call) + ": ";
+    switch (status) {
+      case DK_STATUS_NOT_FOUND:
+        what += "the id or index given names nothing; take ids and indices from the counts and lists of this "
+                "interface";
+        break;
+      case DK_STATUS_INVALID_ARGUMENT:
+        what += "a pointer the call needs is NULL or a value is out of range; pass each argument the header "
+                "describes";
+        break;
+      case DK_STATUS_WRONG_FEATURE_KIND:
+        what += "that feature is of another kind; ask dk_engine_feature_kind first";
+        break;
+      case DK_STATUS_INTERNAL:
+        what += "an internal failure (such as memory running out) stopped the call; the document is as it was";
+        break;
+      default:
+        what += dk_status_name(status);
+    }
+    engine.lastError = std::move(what);
+  } catch (...) {
+    engine.lastError.clear();  // no room for a message: at least no older one stays
+  }
+  return status;
+}
+
+std::string noSuch(const char* what, std::uint64_t id, const char* wayOut) {
+  return std::to_string(id) + " names no " + what + "; " + wayOut;
+}
+
+std::string noBodyAfterPump(const DkEngine& engine, std::uint64_t body) {
+  const std::size_t count = engine.lastPumpBodies.size();
+  std::string message = "there is no body " + std::to_string(body) + " as the last pump left the document (it ";
+  message += count == 1 ? "left 1 body" : "left " + std::to_string(count) + " bodies";
+  return message + "); pump first, and name a body by an id from dk_engine_body_at";
+}
+
+std::string missing(const char* call, const char* argument) {
+  return std::string(call) + " needs " + argument + ", and it was NULL";
+}
+
+int refuseNull(DkEngine* engine, const char* call, const char* argument) noexcept {
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  try {
+    engine->lastError = missing(call, argument);
+  } catch (...) {
+    engine->lastError.clear();
+  }
+  return DK_STATUS_INVALID_ARGUMENT;
+}
+
+int copyOut(DkEngine& engine, std::string_view text, char* buffer, std::size_t capacity, std::size_t* length) {
+  const int status = copyOut(text, buffer, capacity, length);
+  if (status == DK_STATUS_OK) return status;
+  return refuse(engine, status,
+                "the buffer of " + std::to_string(capacity) + " bytes is too small for the text of " +
+                    std::to_string(text.size()) + " bytes and its NUL; ask for the length with a NULL buffer, then "
+                    "pass a buffer of length + 1 bytes");
+}
+
+int copyBytesOut(DkEngine& engine, std::string_view bytes, void* buffer, std::size_t capacity, std::size_t* length) {
+  const int status = copyBytesOut(bytes, buffer, capacity, length);
+  if (status == DK_STATUS_OK) return status;
+  return refuse(engine, status,
+                "the buffer of " + std::to_string(capacity) + " bytes is too small for the " +
+                    std::to_string(bytes.size()) + " bytes; ask for the size with a NULL buffer first");
+}
+
 void copyId(std::string_view id, char* out) noexcept {
   // Anything but a digest (a damaged file can carry any text) is written as the empty text, so
   // a slot never receives more than 65 bytes.

@@ -27,13 +27,6 @@ bool agentLocked(const DkEngine& engine) {
   return engine.document.mode == doc::DocumentMode::ai && !engine.scriptSession;
 }
 
-int refuse(DkEngine& engine, int status, std::string message) {
-  engine.lastError = std::move(message);
-  return status;
-}
-
-int refuse(DkEngine& engine, const Error& error) { return refuse(engine, statusFor(error), error.message); }
-
 // A refused command goes into the transcript with its status, so that a replay checks the refusal.
 int refuseRecorded(DkEngine& engine, const doc::Command& command, int status) {
   if (engine.transcript) engine.transcript->recordCommand(command, dk_status_name(status));
@@ -183,6 +176,7 @@ void pushKindEvents(DkEngine& engine, CommandKind kind, std::uint64_t seq, Id id
 // Undo and redo share every step but the document's call and the status of an empty stack.
 int step(DkEngine* engine, bool forward) {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     engine->lastError.clear();
     if (agentLocked(*engine)) return refuse(*engine, DK_STATUS_DOCUMENT_LOCKED, kAgentLock);
@@ -190,7 +184,12 @@ int step(DkEngine* engine, bool forward) {
     doc::Document& document = engine->document;
     // With a group open the document refuses, with its own words.
     if (!document.groupOpen && (forward ? document.redoDepth() : document.undoDepth()) == 0) {
-      return forward ? DK_STATUS_NOTHING_TO_REDO : DK_STATUS_NOTHING_TO_UNDO;
+      return forward ? refuse(*engine, DK_STATUS_NOTHING_TO_REDO,
+                              "there is nothing to redo: every step undone has been redone, or an edit since "
+                              "dropped them")
+                     : refuse(*engine, DK_STATUS_NOTHING_TO_UNDO,
+                              "there is nothing to undo: no edit has been made since the document was created or "
+                              "loaded");
     }
     auto done = forward ? document.redo() : document.undo();
     if (!done) return refuse(*engine, *done.error);
@@ -204,7 +203,7 @@ int step(DkEngine* engine, bool forward) {
     engine->push(DK_EVENT_HISTORY, 0, 0);
     return DK_STATUS_OK;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return told(*engine, writes, DK_STATUS_INTERNAL, forward ? "dk_engine_redo" : "dk_engine_undo");
   }
 }
 
@@ -238,7 +237,11 @@ DkStatus dk_engine_submit(DkEngine* engine, DkCommand* command, DkSubmitResult* 
   using namespace dulko::capi;
   // The engine owns the command from here on, whatever happens.
   std::unique_ptr<DkCommand> owned(command);
-  if (engine == nullptr || command == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  if (command == nullptr) {
+    return refuseNull(engine, "dk_engine_submit", "a command; build one with a dk_cmd_ constructor");
+  }
+  if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     engine->lastError.clear();
     if (agentLocked(*engine)) return refuse(*engine, DK_STATUS_DOCUMENT_LOCKED, kAgentLock);
@@ -261,12 +264,13 @@ DkStatus dk_engine_submit(DkEngine* engine, DkCommand* command, DkSubmitResult* 
     if (!engine->document.groupOpen) engine->push(DK_EVENT_HISTORY, a.seq, 0);
     return DK_STATUS_OK;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_submit");
   }
 }
 
 DkStatus dk_engine_begin_group(DkEngine* engine) {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     engine->lastError.clear();
     auto begun = engine->document.beginGroup();
@@ -274,12 +278,13 @@ DkStatus dk_engine_begin_group(DkEngine* engine) {
     if (engine->transcript) engine->transcript->recordBeginGroup();
     return DK_STATUS_OK;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return dulko::capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_begin_group");
   }
 }
 
 DkStatus dk_engine_end_group(DkEngine* engine) {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     engine->lastError.clear();
     auto added = engine->document.endGroup();
@@ -288,7 +293,7 @@ DkStatus dk_engine_end_group(DkEngine* engine) {
     if (*added.value > 0) engine->push(DK_EVENT_HISTORY, 0, 0);
     return DK_STATUS_OK;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return dulko::capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_end_group");
   }
 }
 

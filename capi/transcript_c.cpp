@@ -14,13 +14,14 @@ DkStatus dk_engine_set_recording(DkEngine* engine, int on) {
   }
   // Recording that runs keeps its lines: it is not seeded again.
   if (engine->transcript) return DK_STATUS_OK;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
     auto transcript = std::make_unique<dulko::serial::Transcript>();
     transcript->seed(engine->document);
     engine->transcript = std::move(transcript);
     return DK_STATUS_OK;
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return dulko::capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_set_recording");
   }
 }
 
@@ -28,11 +29,12 @@ int dk_engine_recording(DkEngine* engine) { return engine != nullptr && engine->
 
 DkStatus dk_engine_transcript(DkEngine* engine, char* buffer, size_t capacity, size_t* length) {
   if (engine == nullptr) return DK_STATUS_INVALID_ARGUMENT;
+  const std::uint64_t writes = engine->lastError.writes();
   try {
-    if (!engine->transcript) return dulko::capi::copyOut("", buffer, capacity, length);
-    return dulko::capi::copyOut(engine->transcript->text(), buffer, capacity, length);
+    if (!engine->transcript) return dulko::capi::copyOut(*engine, "", buffer, capacity, length);
+    return dulko::capi::copyOut(*engine, engine->transcript->text(), buffer, capacity, length);
   } catch (...) {
-    return DK_STATUS_INTERNAL;
+    return dulko::capi::told(*engine, writes, DK_STATUS_INTERNAL, "dk_engine_transcript");
   }
 }
 

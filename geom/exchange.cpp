@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <BRepTools.hxx>
 #include <HeaderSection_FileName.hxx>
@@ -15,9 +17,12 @@
 #include <Message_SequenceOfPrinters.hxx>
 #include <STEPControl_Writer.hxx>
 #include <StepBasic_Product.hxx>
+#include <StepBasic_ProductDefinition.hxx>
+#include <StepBasic_ProductDefinitionFormation.hxx>
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
+#include <StepRepr_NextAssemblyUsageOccurrence.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <Transfer_FinderProcess.hxx>
 #include <XSControl_TransferWriter.hxx>
@@ -116,30 +121,70 @@ void clearCheckedFlags(std::string& text) {
   }
 }
 
-// The writer stamps the header with the clock and numbers the products it makes with a counter
-// that lives as long as the process, so that the same bodies exported twice, or in another run,
-// would differ. The stamp is fixed and each product numbered by its place in this export, as the
-// first export of a process numbers them.
+// The number a product's name ends with ("1", or "1.2" for a solid of the assembly "1"), and the
+// name without it; false for a name the host gave, which carries no counter.
+bool productNumber(Handle(TCollection_HAsciiString) const& name, std::string& stem, std::string& number) {
+  if (name.IsNull()) return false;
+  std::string const text = name->ToCString();
+  if (text.rfind(kStepProduct, 0) != 0) return false;
+  std::size_t const space = text.rfind(' ');
+  std::string const tail = text.substr(space + 1);
+  if (tail.empty() || tail.find_first_not_of("0123456789.") != std::string::npos) return false;
+  stem = text.substr(0, space + 1);
+  number = tail;
+  return true;
+}
+
+Handle(StepBasic_Product) productOf(Handle(StepBasic_ProductDefinition) const& definition) {
+  if (definition.IsNull() || definition->Formation().IsNull()) return Handle(StepBasic_Product)();
+  return definition->Formation()->OfProduct();
+}
+
+// The writer stamps the header with the clock, and numbers the products it makes and the links
+// of a body's solids to their assembly with counters that live as long as the process: the same
+// bodies exported twice, or after another export, would differ. The stamp is fixed; each product
+// is numbered by its place among the file's products, a solid of an assembly after the number of
+// its assembly ("1.2"), and each link by its place among the links, as the first export of a
+// process numbers them.
 bool repeatable(Handle(StepData_StepModel) const& model) {
   Handle(HeaderSection_FileName) name =
       Handle(HeaderSection_FileName)::DownCast(model->HeaderEntity(STANDARD_TYPE(HeaderSection_FileName)));
   if (name.IsNull()) return false;
   name->SetTimeStamp(new TCollection_HAsciiString(kStepTimeStamp));
-  int product = 0;
+  std::map<StepBasic_Product const*, int> place;
+  std::map<StepBasic_Product const*, StepBasic_Product const*> assemblyOf;
+  std::vector<Handle(StepBasic_Product)> products;
+  int link = 0;
   for (int i = 1; i <= model->NbEntities(); ++i) {
-    Handle(StepBasic_Product) made = Handle(StepBasic_Product)::DownCast(model->Value(i));
-    if (made.IsNull()) continue;
-    ++product;
+    Handle(Standard_Transient) const entity = model->Value(i);
+    if (Handle(StepBasic_Product) made = Handle(StepBasic_Product)::DownCast(entity); !made.IsNull()) {
+      products.push_back(made);
+      place[made.get()] = static_cast<int>(products.size());
+      continue;
+    }
+    Handle(StepRepr_NextAssemblyUsageOccurrence) const usage =
+        Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(entity);
+    if (usage.IsNull()) continue;
+    usage->SetId(new TCollection_HAsciiString(std::to_string(++link).c_str()));
+    Handle(StepBasic_Product) const assembly = productOf(usage->RelatingProductDefinition());
+    Handle(StepBasic_Product) const part = productOf(usage->RelatedProductDefinition());
+    if (!assembly.IsNull() && !part.IsNull()) assemblyOf[part.get()] = assembly.get();
+  }
+  for (Handle(StepBasic_Product) const& made : products) {
+    // A solid's number follows its assembly's; the chain is walked without recursion and
+    // bounded by the number of products.
+    std::string number = std::to_string(place[made.get()]);
+    StepBasic_Product const* at = made.get();
+    for (std::size_t depth = 0; depth < products.size(); ++depth) {
+      auto const up = assemblyOf.find(at);
+      if (up == assemblyOf.end()) break;
+      at = up->second;
+      number = std::to_string(place[at]) + "." + number;
+    }
     for (bool const id : {false, true}) {
-      Handle(TCollection_HAsciiString) const was = id ? made->Id() : made->Name();
-      if (was.IsNull()) continue;
-      std::string text = was->ToCString();
-      if (text.rfind(kStepProduct, 0) != 0) continue;  // a name the host gave, without a counter
-      std::size_t digits = text.size();
-      while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9') --digits;
-      if (digits == text.size()) continue;  // not numbered
-      text.replace(digits, std::string::npos, std::to_string(product));
-      Handle(TCollection_HAsciiString) const now = new TCollection_HAsciiString(text.c_str());
+      std::string stem, was;
+      if (!productNumber(id ? made->Id() : made->Name(), stem, was)) continue;
+      Handle(TCollection_HAsciiString) const now = new TCollection_HAsciiString((stem + number).c_str());
       if (id) {
         made->SetId(now);
       } else {

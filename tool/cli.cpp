@@ -179,14 +179,16 @@ std::string verdictLine(const std::string& input, const Verdict& verdict) {
 
 namespace {
 
-// Whole decimal 32-bit number, optional sign; anything else is refused.
+// A body index: a whole decimal number from 0 up to the 32-bit limit, with an optional '+'.
+// Anything else, a negative number included, is refused: leaving "--body" out is how every body
+// is exported.
 bool parseBody(const std::string& text, std::int32_t& value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
-  if (begin == end) return false;
+  if (begin == end || *begin == '-') return false;
   auto [stop, ec] = std::from_chars(begin, end, value);
-  return ec == std::errc() && stop == end;
+  return ec == std::errc() && stop == end && value >= 0;
 }
 
 // Puts the assets the loaded document names, from the files of the project's assets folder whose
@@ -310,6 +312,105 @@ int saveProject(harness::Replay& replay, const std::string& path, std::string& e
     return 2;
   }
   return 0;
+}
+
+// The deflection of "--stl", in mm.
+constexpr double kStlDeflection = 0.05;
+
+std::string bodiesLeft(std::uint32_t count) {
+  if (count == 1) return "1 body, numbered 0";
+  return std::to_string(count) + " bodies, numbered 0 to " + std::to_string(count - 1);
+}
+
+// The exports need a body to write, and "--body" one the last pump left: 0, or the exit status
+// with the reason told.
+int exportable(DkEngine* engine, std::int32_t body, std::string& err) {
+  const std::uint32_t count = dk_engine_body_count(engine);
+  if (count == 0) {
+    err += "cannot export: the script left no bodies, so there is nothing to write; build a body before the "
+           "script ends\n";
+    return 1;
+  }
+  if (body >= 0 && static_cast<std::uint32_t>(body) >= count) {
+    err += "cannot export: there is no body " + std::to_string(body) + "; the script left " + bodiesLeft(count) +
+           " as the report's bodies section lists them\n";
+    return 1;
+  }
+  return 0;
+}
+
+// A body as the report lists it: "body 0 (1046)", with the name a rename gave in quotes.
+std::string bodyLabel(DkEngine* engine, std::uint32_t index) {
+  const std::uint64_t id = dk_engine_body_at(engine, index);
+  std::string label = "body " + std::to_string(index) + " (" + std::to_string(id);
+  std::size_t length = 0;
+  if (dk_engine_body_name(engine, id, nullptr, 0, &length) == DK_STATUS_OK && length != 0) {
+    std::string name(length + 1, '\0');
+    if (dk_engine_body_name(engine, id, name.data(), name.size(), &length) == DK_STATUS_OK) {
+      name.resize(length);
+      label += " \"" + printable(name) + "\"";
+    }
+  }
+  return label + ")";
+}
+
+// The STL of "--stl": every body (or the one of "--body") at 0.05 mm, but a body whose floor lies
+// above that at its floor: the floor bounds a mesh's cost, it does not keep a large body from
+// being exported. `notes` gets one line for each body meshed coarser than asked.
+bool stlAtFloors(harness::Replay& replay, std::int32_t body, std::string& bytes, std::string& notes) {
+  std::vector<std::uint32_t> indices;
+  if (body >= 0) {
+    indices.push_back(static_cast<std::uint32_t>(body));
+  } else {
+    for (std::uint32_t i = 0, n = dk_engine_body_count(replay.engine); i < n; ++i) indices.push_back(i);
+  }
+  std::vector<double> deflections;
+  bool coarser = false;
+  for (std::uint32_t index : indices) {
+    double floor = 0;
+    // A refusal here is met again, and told, by the export itself.
+    if (dk_engine_export_stl_floor(replay.engine, index, &floor) != DK_STATUS_OK) floor = 0;
+    deflections.push_back(std::max(kStlDeflection, floor));
+    coarser = coarser || floor > kStlDeflection;
+  }
+  if (!coarser) return replay.exportStl(kStlDeflection, body, bytes);
+  // One body at a time, at its own deflection, the facets gathered under one head.
+  std::uint64_t facets = 0;
+  bytes.clear();
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    std::string one;
+    if (!replay.exportStl(deflections[i], indices[i], one)) return false;
+    if (bytes.empty()) bytes = one.substr(0, 84);
+    bytes.append(one, 84, std::string::npos);
+    for (int k = 0; k < 4; ++k) facets += std::uint64_t{static_cast<unsigned char>(one[80 + k])} << (8 * k);
+    if (deflections[i] > kStlDeflection) {
+      char used[32];
+      std::snprintf(used, sizeof used, "%g", deflections[i]);
+      notes += bodyLabel(replay.engine, indices[i]) + " is exported to STL at deflection " + used +
+               " mm, the finest it can be meshed at (0.05 mm is finer)\n";
+    }
+  }
+  if (facets > UINT32_MAX) {
+    replay.error = "the bodies hold more facets than an STL file can count";
+    return false;
+  }
+  for (int k = 0; k < 4; ++k) bytes[80 + k] = static_cast<char>((facets >> (8 * k)) & 0xFF);
+  return true;
+}
+
+// An export file, whole or not at all; a folder that is not there is told apart, as the tool makes
+// none.
+int writeExport(const std::string& path, const std::string& bytes, std::string& err, const FileCalls& calls) {
+  if (writeFile(path, bytes, calls)) return 0;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  if (!isDirectory(folder)) {
+    err += "cannot write " + shown(path) + ": the folder " + shown(folder) +
+           " does not exist; make it first (the tool makes no folders)\n";
+  } else {
+    err += "cannot write " + shown(path) + "\n";
+  }
+  return 2;
 }
 
 enum class DocumentRead { read, unreadable, tooLarge };
@@ -440,16 +541,17 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
     int status = saveProject(replay, save, err, calls);
     if (status != 0) return status;
   }
+  if (!stl.empty() || !step.empty()) {
+    if (int status = exportable(replay.engine, body, err); status != 0) return status;
+  }
   if (!stl.empty()) {
-    std::string bytes;
-    if (!replay.exportStl(0.05, body, bytes)) {
+    std::string bytes, notes;
+    if (!stlAtFloors(replay, body, bytes, notes)) {
       err += "cannot export: " + replay.error + "\n";
       return 1;
     }
-    if (!writeFile(stl, bytes, calls)) {
-      err += "cannot write " + shown(stl) + "\n";
-      return 2;
-    }
+    if (int status = writeExport(stl, bytes, err, calls); status != 0) return status;
+    err += notes;
   }
   if (!step.empty()) {
     std::string bytes;
@@ -457,10 +559,7 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
       err += "cannot export: " + replay.error + "\n";
       return 1;
     }
-    if (!writeFile(step, bytes, calls)) {
-      err += "cannot write " + shown(step) + "\n";
-      return 2;
-    }
+    if (int status = writeExport(step, bytes, err, calls); status != 0) return status;
   }
   return emit(report(replay, mode, input, verdict), input, check, update, mode, verdict, out, err, calls);
 }

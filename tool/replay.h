@@ -96,6 +96,8 @@ class Replay {
   bool finish();
   std::string takeExpectation() { return std::exchange(expectation, std::string()); }
   std::string statusWithLastError(DkStatus status);
+  // An export's refusal: its status with the engine's message when it gave one.
+  std::string exportRefusal(DkStatus status);
 
   // Directives and assertions (replay_directives.cpp), each failing with its own message.
   bool runDirective(const serial::Directive& directive);

@@ -27,6 +27,11 @@ bool Replay::save(DkEngine* source, std::string& text) {
   return true;
 }
 
+std::string Replay::exportRefusal(DkStatus status) {
+  const char* last = dk_engine_last_error(engine);
+  return last != nullptr && *last != 0 ? statusWithLastError(status) : std::string(dk_status_name(status));
+}
+
 bool Replay::exportStl(double deflection, std::int64_t body, std::string& bytes) {
   auto call = [&](std::uint8_t* buffer, std::size_t capacity, std::size_t* size) {
     return body < 0 ? dk_engine_export_stl(engine, deflection, buffer, capacity, size)
@@ -35,17 +40,11 @@ bool Replay::exportStl(double deflection, std::int64_t body, std::string& bytes)
   };
   std::size_t size = 0;
   DkStatus status = call(nullptr, 0, &size);
-  if (status != DK_STATUS_OK) {
-    // A deflection finer than a body meshes at, or a face that cannot be meshed: the engine's
-    // message says which body and why; the other refusals say enough by their status.
-    const char* last = dk_engine_last_error(engine);
-    const bool told = (status == DK_STATUS_INVALID_ARGUMENT || status == DK_STATUS_INTERNAL) && last != nullptr &&
-                      *last != 0 && deflection > 0;
-    return fail(told ? statusWithLastError(status) : std::string(dk_status_name(status)));
-  }
+  // The engine's message says which body and why.
+  if (status != DK_STATUS_OK) return fail(exportRefusal(status));
   bytes.assign(size, '\0');
   status = call(reinterpret_cast<std::uint8_t*>(bytes.data()), size, &size);
-  if (status != DK_STATUS_OK) return fail(dk_status_name(status));
+  if (status != DK_STATUS_OK) return fail(exportRefusal(status));
   bytes.resize(std::min(size, bytes.size()));
   if (bytes.size() < 84 || bytes.size() != 84 + 50 * std::uint64_t{readU32(bytes, 80)}) {
     return fail("the STL's length disagrees with its facet count");
@@ -59,11 +58,11 @@ bool Replay::exportStep(std::int64_t body, std::string& text) {
   std::uint32_t count = body < 0 ? 0 : 1;
   std::size_t length = 0;
   DkStatus status = dk_engine_export_step(engine, indices, count, nullptr, 0, &length);
-  if (status != DK_STATUS_OK) return fail(dk_status_name(status));
+  if (status != DK_STATUS_OK) return fail(exportRefusal(status));
   text.assign(length + 1, '\0');
   std::size_t written = 0;
   status = dk_engine_export_step(engine, indices, count, text.data(), length + 1, &written);
-  if (status != DK_STATUS_OK) return fail(dk_status_name(status));
+  if (status != DK_STATUS_OK) return fail(exportRefusal(status));
   text.resize(length);
   std::string_view view = text;
   if (!view.starts_with("ISO-10303-21;") || view.find("FILE_SCHEMA") == std::string_view::npos ||

@@ -133,29 +133,35 @@ TEST_F(DragTest, BeginRefusals) {
     const char* what;
     Id sketch, point;
     int status;
+    std::string told;
   };
+  const std::string noSketch = " names no sketch; take sketch ids from dk_engine_feature_at or a submit's events";
+  const std::string noPoint = " has no point ";
   const Case cases[] = {
-      {"an extrude", extrude, point, DK_STATUS_NOT_FOUND},
-      {"another sketch's point", sketch, otherOrigin, DK_STATUS_NOT_FOUND},
-      {"no such feature", 999999, point, DK_STATUS_NOT_FOUND},
-      {"no such point", sketch, 999999, DK_STATUS_NOT_FOUND},
+      {"an extrude", extrude, point, DK_STATUS_NOT_FOUND, std::to_string(extrude) + noSketch},
+      {"another sketch's point", sketch, otherOrigin, DK_STATUS_NOT_FOUND,
+       "sketch " + std::to_string(sketch) + noPoint + std::to_string(otherOrigin) +
+           "; take point ids from dk_engine_sketch_point_at"},
+      {"no such feature", 999999, point, DK_STATUS_NOT_FOUND, "999999" + noSketch},
+      {"no such point", sketch, 999999, DK_STATUS_NOT_FOUND,
+       "sketch " + std::to_string(sketch) + noPoint + "999999; take point ids from dk_engine_sketch_point_at"},
   };
   for (const Case& c : cases) {
     e->lastError = "before";
     EXPECT_EQ(dk_engine_drag_begin(e, c.sketch, c.point), c.status) << c.what;
     EXPECT_FALSE(e->drag.active) << c.what;
-    EXPECT_STREQ(dk_engine_last_error(e), "") << c.what;
+    EXPECT_EQ(dk_engine_last_error(e), c.told) << c.what;
   }
   EXPECT_EQ(dk_engine_drag_begin(nullptr, sketch, point), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_drag_move(nullptr, 1, 1), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_drag_cancel(nullptr), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_drag_end(nullptr), DK_STATUS_INVALID_ARGUMENT);
 
-  // A second begin leaves the first drag and the last error alone.
+  // A second begin leaves the first drag alone and says why.
   ASSERT_EQ(dk_engine_drag_begin(e, sketch, point), DK_STATUS_OK);
   e->lastError = "kept";
   EXPECT_EQ(dk_engine_drag_begin(e, other, otherOrigin), DK_STATUS_INVALID_ARGUMENT);
-  EXPECT_STREQ(dk_engine_last_error(e), "kept");
+  EXPECT_STREQ(dk_engine_last_error(e), "a drag is already in progress; end or cancel it before beginning another");
   EXPECT_EQ(e->drag.sketch, sketch);
   EXPECT_EQ(e->drag.point, point);
   EXPECT_EQ(dk_engine_drag_cancel(e), DK_STATUS_OK);

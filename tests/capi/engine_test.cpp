@@ -222,13 +222,15 @@ TEST(CopyOut, IdTakesSixtyFiveBytes) {
 }
 
 TEST_F(EngineTest, DeflectionMustBeFiniteAndPositive) {
-  e->lastError = "kept";
   for (double bad : {0.0, -0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity(),
                      -std::numeric_limits<double>::infinity()}) {
+    e->lastError = "kept";
     EXPECT_EQ(dk_engine_set_deflection(e, bad), DK_STATUS_INVALID_ARGUMENT) << bad;
+    EXPECT_STREQ(dk_engine_last_error(e), "a deflection is a finite number of millimetres above 0, such as 0.1");
     EXPECT_EQ(e->deflection.linear, 0.1);
     EXPECT_TRUE(e->deflection.automatic);
   }
+  e->lastError = "kept";
   EXPECT_EQ(dk_engine_set_deflection(e, 0.05), DK_STATUS_OK);
   EXPECT_EQ(e->deflection.linear, 0.05);
   EXPECT_FALSE(e->deflection.automatic);
@@ -240,7 +242,8 @@ TEST_F(EngineTest, DeflectionMustBeFiniteAndPositive) {
 TEST_F(EngineTest, DocumentModeRaisesTheRevisionOnChangeOnly) {
   e->lastError = "kept";
   EXPECT_EQ(dk_engine_set_document_mode(e, 2), DK_STATUS_INVALID_ARGUMENT);
-  EXPECT_STREQ(dk_engine_last_error(e), "kept");
+  EXPECT_STREQ(dk_engine_last_error(e),
+               "document mode 2 is none; pass DK_DOCUMENT_MODE_MANUAL (0) or DK_DOCUMENT_MODE_AGENT (1)");
   EXPECT_EQ(dk_engine_document_mode(e), DK_DOCUMENT_MODE_MANUAL);
   EXPECT_EQ(dk_engine_set_document_mode(e, DK_DOCUMENT_MODE_AGENT), DK_STATUS_OK);
   EXPECT_STREQ(dk_engine_last_error(e), "");

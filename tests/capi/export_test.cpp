@@ -119,7 +119,8 @@ TEST_F(ExportTest, StlBodiesByIndex) {
 
   Bytes none;
   EXPECT_EQ(stlBody(2, 0.2, none), DK_STATUS_NOT_FOUND);
-  EXPECT_STREQ(dk_engine_last_error(e), "there is no body at that index");
+  EXPECT_STREQ(dk_engine_last_error(e),
+               "there is no body at that index (2); the last pump left 2 bodies, at indices 0 to 1");
   // The refused index left the cache of body 1 in place.
   e->stlBodyCache.bytes[0] = 'X';
   ASSERT_EQ(stlBody(1, 0.2, two), DK_STATUS_OK);
@@ -143,18 +144,22 @@ TEST_F(ExportTest, StlCopyOut) {
 
 TEST_F(ExportTest, StlRefusals) {
   Bytes bytes;
-  e->lastError = "kept";
   for (double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    e->lastError = "kept";
     EXPECT_EQ(dk_engine_export_stl(e, bad, nullptr, 0, nullptr), DK_STATUS_INVALID_ARGUMENT) << bad;
+    EXPECT_NE(std::string(dk_engine_last_error(e)).find("pass a finite number of millimetres above 0"),
+              std::string::npos);
+    e->lastError = "kept";
     EXPECT_EQ(dk_engine_export_stl_body(e, 0, bad, nullptr, 0, nullptr), DK_STATUS_INVALID_ARGUMENT) << bad;
+    EXPECT_NE(std::string(dk_engine_last_error(e)).find("pass a finite number of millimetres above 0"),
+              std::string::npos);
   }
-  EXPECT_STREQ(dk_engine_last_error(e), "kept");
   EXPECT_EQ(dk_engine_export_stl(nullptr, 0.1, nullptr, 0, nullptr), DK_STATUS_INVALID_ARGUMENT);
 
   EXPECT_EQ(stl(0.1, bytes), DK_STATUS_NOT_FOUND);
   EXPECT_STREQ(dk_engine_last_error(e), "there are no bodies to export");
   EXPECT_EQ(stlBody(0, 0.1, bytes), DK_STATUS_NOT_FOUND);
-  EXPECT_STREQ(dk_engine_last_error(e), "there is no body at that index");
+  EXPECT_STREQ(dk_engine_last_error(e), "there is no body at that index (0); the last pump left no bodies");
 
   // A body in the list without a shape.
   e->lastPumpBodies = {4242};
@@ -178,8 +183,8 @@ TEST_F(ExportTest, DeflectionFloor) {
   ASSERT_EQ(d().feature(box)->state, doc::FeatureState::ok) << d().feature(box)->failure;
   ASSERT_TRUE(e->cache.meshes.count(box));
 
-  const std::string floor = "deflection 1e-09 mm is finer than body '" + d().feature(box)->name +
-                            "' can be meshed at: the smallest accepted is 0.00015 mm";
+  const std::string floor = "deflection 1e-09 mm is finer than body 0 (" + std::to_string(box) +
+                            ") can be meshed at: the smallest accepted is 0.00015 mm";
   Bytes bytes;
   EXPECT_EQ(stl(1e-9, bytes), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_last_error(e), floor);
@@ -233,7 +238,7 @@ TEST_F(ExportTest, StepCopyOutAndRefusals) {
   const std::uint32_t beyond = 1;
   EXPECT_EQ(dk_engine_export_step(e, &beyond, 0, nullptr, 0, nullptr), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(dk_engine_export_step(e, &beyond, 1, nullptr, 0, nullptr), DK_STATUS_NOT_FOUND);
-  EXPECT_STREQ(dk_engine_last_error(e), "there is no body at that index");
+  EXPECT_STREQ(dk_engine_last_error(e), "there is no body at that index (1); the last pump left 1 body, at index 0");
   EXPECT_EQ(dk_engine_export_step(nullptr, nullptr, 0, nullptr, 0, nullptr), DK_STATUS_INVALID_ARGUMENT);
 
   // An index given twice is accepted (the kernel's writer keeps one copy of a shared shape).
@@ -246,6 +251,39 @@ TEST_F(ExportTest, StepWithoutBodies) {
   std::string text;
   EXPECT_EQ(step(nullptr, text), DK_STATUS_NOT_FOUND);
   EXPECT_STREQ(dk_engine_last_error(e), "there are no bodies to export");
+}
+
+// A body of two solids is a STEP assembly: its products and their links are numbered by their
+// place in the file, so two engines, one after the other in one process, write the same bytes.
+TEST(StepRepeatable, OneBodyOfTwoSolidsInTwoEngines) {
+  const char* script =
+      "dcmd 1\n"
+      "sketch on XY -> $s\n"
+      "rect $s at (0, 0) width \"10\" height \"10\"\n"
+      "rect $s at (30, 0) width \"10\" height \"10\"\n"
+      "extrude profile ($s, 0) distance \"5\" -> $a\n"
+      "extrude profile ($s, 1) distance \"5\" -> $b\n"
+      "combine join $a $b -> $c\n"
+      "!pump\n";
+  auto exported = [&] {
+    DkEngine* engine = nullptr;
+    EXPECT_EQ(dk_engine_create(&engine), DK_STATUS_OK);
+    std::int32_t line = 0;
+    EXPECT_EQ(dk_engine_run_script(engine, script, &line), DK_STATUS_OK) << dk_engine_last_error(engine);
+    EXPECT_EQ(dk_engine_body_count(engine), 1u);
+    std::size_t length = 0;
+    EXPECT_EQ(dk_engine_export_step(engine, nullptr, 0, nullptr, 0, &length), DK_STATUS_OK);
+    std::string text(length + 1, '\0');
+    EXPECT_EQ(dk_engine_export_step(engine, nullptr, 0, text.data(), text.size(), nullptr), DK_STATUS_OK);
+    text.resize(length);
+    dk_engine_destroy(engine);
+    return text;
+  };
+  const std::string first = exported();
+  const std::string second = exported();
+  EXPECT_NE(first.find("NEXT_ASSEMBLY_USAGE_OCCURRENCE('2'"), std::string::npos);
+  EXPECT_NE(first.find(" 1.3'"), std::string::npos);
+  EXPECT_EQ(first, second);
 }
 
 }  // namespace

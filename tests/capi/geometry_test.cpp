@@ -52,7 +52,9 @@ TEST_F(GeometryTest, BodiesTheLastPumpDidNotLeaveAreNotFound) {
       n = kUnsetCount;
       EXPECT_EQ(queries[q](body), DK_STATUS_NOT_FOUND) << "query " << q << " body " << body;
       EXPECT_EQ(n, kUnsetCount);
-      EXPECT_STREQ(dk_engine_last_error(e), "");
+      EXPECT_EQ(dk_engine_last_error(e), "there is no body " + std::to_string(body) +
+                                             " as the last pump left the document (it left 1 body); pump first, "
+                                             "and name a body by an id from dk_engine_body_at");
     }
   }
   // The kept body answers every query (its face 0 is no cylinder).
@@ -376,17 +378,26 @@ TEST_F(GeometryTest, SectionsClearTheLastErrorAndStoreTheirRefusals) {
   const Case cases[] = {
       {middle, up, DK_STATUS_OK, 4, true, ""},
       {above, up, DK_STATUS_OK, 0, false, ""},  // misses the body
-      {nullptr, up, DK_STATUS_INVALID_ARGUMENT, kUnsetCount, false, "before"},
-      {middle, nullptr, DK_STATUS_INVALID_ARGUMENT, kUnsetCount, false, "before"},
+      {nullptr, up, DK_STATUS_INVALID_ARGUMENT, kUnsetCount, false, " needs a point of three doubles on the plane"},
+      {middle, nullptr, DK_STATUS_INVALID_ARGUMENT, kUnsetCount, false, " needs the plane's normal as three doubles"},
       {middle, none, DK_STATUS_INVALID_ARGUMENT, kUnsetCount, false, kNoDirection},
       {lost, up, DK_STATUS_INVALID_ARGUMENT, kUnsetCount, false, "a section plane needs a finite point"},
+  };
+  // The whole message, or for a NULL argument the part after the call's name.
+  auto told = [&](const std::string& expected) {
+    const std::string last = dk_engine_last_error(e);
+    if (expected.starts_with(" needs ")) {
+      EXPECT_NE(last.find(expected), std::string::npos) << last;
+    } else {
+      EXPECT_EQ(last, expected);
+    }
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
     e->lastError = "before";
     std::uint32_t lines = kUnsetCount, total = kUnsetCount;
     EXPECT_EQ(dk_engine_body_section(e, box, c.point, c.normal, &lines, nullptr, &total, nullptr), c.status);
-    EXPECT_STREQ(dk_engine_last_error(e), c.lastError);
+    told(c.lastError);
     EXPECT_EQ(lines, c.lines);
     if (c.status == DK_STATUS_OK) {
       std::vector<std::uint32_t> counts(lines);
@@ -399,7 +410,7 @@ TEST_F(GeometryTest, SectionsClearTheLastErrorAndStoreTheirRefusals) {
     e->lastError = "before";
     std::uint32_t vertices = kUnsetCount, corners = kUnsetCount;
     EXPECT_EQ(dk_engine_body_section_cap(e, box, c.point, c.normal, &vertices, nullptr, &corners, nullptr), c.status);
-    EXPECT_STREQ(dk_engine_last_error(e), c.lastError);
+    told(c.lastError);
     if (c.status != DK_STATUS_OK) {
       EXPECT_EQ(vertices, kUnsetCount);
       EXPECT_EQ(corners, kUnsetCount);

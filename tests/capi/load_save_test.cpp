@@ -398,7 +398,7 @@ TEST_F(LoadSaveTest, AssetBytesCopyAllOrNothing) {
 
   EXPECT_EQ(dk_engine_asset_bytes(e, sha256Hex("never", 5).c_str(), buffer.data(), 10, &length), DK_STATUS_NOT_FOUND);
   EXPECT_EQ(dk_engine_asset_bytes(e, nullptr, buffer.data(), 10, &length), DK_STATUS_INVALID_ARGUMENT);
-  EXPECT_STREQ(dk_engine_last_error(e), "kept");
+  EXPECT_STREQ(dk_engine_last_error(e), "dk_engine_asset_bytes needs the asset id, and it was NULL");
 }
 
 }  // namespace

@@ -105,13 +105,15 @@ TEST_F(MeasureTest, Refusals) {
       {"a whole body", {DkRef{DK_REF_FEATURE, box, DK_REF_SUB_NONE, 0}}, false, DK_STATUS_INVALID_ARGUMENT, kBodyPart},
       {"a plane", {dk_ref_plane(kOriginPlaneXY)}, false, DK_STATUS_INVALID_ARGUMENT, kBodyPart},
       {"a face, then a profile", {face, profile}, false, DK_STATUS_INVALID_ARGUMENT, kBodyPart},
-      {"no body before a profile", {gone, profile}, false, DK_STATUS_NOT_FOUND, ""},
+      {"no body before a profile", {gone, profile}, false, DK_STATUS_NOT_FOUND,
+       "there is no body 999999 as the last pump left the document (it left 1 body); pump first, and name a body "
+       "by an id from dk_engine_body_at"},
       {"a face and an edge", {face, edge}, false, DK_STATUS_INVALID_ARGUMENT,
        "a face and an edge cannot be measured against each other"},
       {"one face", {face}, false, DK_STATUS_INVALID_ARGUMENT,
        "pick a second face to measure the distance between them"},
-      {"a face out of range", {face, dk_ref_body_face(box, 6)}, false, DK_STATUS_NOT_FOUND, ""},
-      {"an edge out of range", {dk_ref_body_edge(box, 12)}, false, DK_STATUS_NOT_FOUND, ""},
+      {"a face out of range", {face, dk_ref_body_face(box, 6)}, false, DK_STATUS_NOT_FOUND, "no such face"},
+      {"an edge out of range", {dk_ref_body_edge(box, 12)}, false, DK_STATUS_NOT_FOUND, "no such edge"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -78,33 +78,40 @@ TEST_F(PreviewTest, PatternRefusals) {
     const char* first;  // the first count text, or the circular count
     bool withOut;
     int status;
+    const char* told;  // what the last error says, after the call's name
   };
   const Case cases[] = {
-      {"no result pointer", &box, 1, "2", false, DK_STATUS_INVALID_ARGUMENT},
-      {"a NULL text", &box, 1, nullptr, true, DK_STATUS_INVALID_ARGUMENT},
-      {"NULL seeds", nullptr, 1, "2", true, DK_STATUS_INVALID_ARGUMENT},
-      {"a sketch seeded as a body", &sketch, 1, "2", true, DK_STATUS_WRONG_FEATURE_KIND},
-      {"an unknown name", &box, 1, "n", true, DK_STATUS_EXPR_UNKNOWN_NAME},
+      {"no result pointer", &box, 1, "2", false, DK_STATUS_INVALID_ARGUMENT, "a place for the preview's mesh handle"},
+      {"a NULL text", &box, 1, nullptr, true, DK_STATUS_INVALID_ARGUMENT, "expression"},
+      {"NULL seeds", nullptr, 1, "2", true, DK_STATUS_INVALID_ARGUMENT, "the seed ids it counts"},
+      {"a sketch seeded as a body", &sketch, 1, "2", true, DK_STATUS_WRONG_FEATURE_KIND, "is not a body"},
+      {"an unknown name", &box, 1, "n", true, DK_STATUS_EXPR_UNKNOWN_NAME, "unknown name 'n'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    e->lastError = "before";  // previews report by status alone
+    e->lastError = "before";
     DkMesh* mesh = nullptr;
     DkMesh** out = c.withOut ? &mesh : nullptr;
     EXPECT_EQ(dk_engine_pattern_preview_grid(e, c.seeds, c.count, 1, c.first, "20", zero, zero, one, zero, zero, zero,
                                              out),
               c.status);
     EXPECT_EQ(mesh, nullptr);
+    EXPECT_NE(std::string(dk_engine_last_error(e)).find(c.told), std::string::npos) << dk_engine_last_error(e);
+    e->lastError = "before";
     EXPECT_EQ(dk_engine_pattern_preview_circular(e, c.seeds, c.count, 1, c.first, "90", dk_ref_sketch_entity(xAxis),
                                                  out),
               c.status);
     EXPECT_EQ(mesh, nullptr);
+    EXPECT_NE(std::string(dk_engine_last_error(e)).find(c.told), std::string::npos) << dk_engine_last_error(e);
     if (c.first != nullptr) {
+      e->lastError = "before";
       const int mirrored = dk_engine_mirror_preview(e, c.seeds, c.count, 1, dk_ref_plane(kOriginPlaneYZ), out);
       EXPECT_EQ(mirrored, std::string(c.first) == "n" ? DK_STATUS_OK : c.status);
+      if (mirrored != DK_STATUS_OK) {
+        EXPECT_NE(std::string(dk_engine_last_error(e)).find(c.told), std::string::npos) << dk_engine_last_error(e);
+      }
       dk_mesh_release(mesh);
     }
-    EXPECT_STREQ(dk_engine_last_error(e), "before");
   }
   DkMesh* mesh = nullptr;
   EXPECT_EQ(dk_engine_pattern_preview_grid(nullptr, &box, 1, 1, one, one, one, one, one, one, one, one, &mesh),

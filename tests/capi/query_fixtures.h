@@ -148,7 +148,7 @@ inline void build(Model& m) {
   char ids[65];
   char source[65];
   std::uint32_t solids = 0;
-  ASSERT_EQ(dk_engine_import_step(e, step->data(), step->size(), ids, 1, &solids, source), DK_STATUS_OK);
+  ASSERT_EQ(dk_engine_import_step(e, step->data(), step->size(), ids, 1, &solids, source), DK_STATUS_OK) << dk_engine_last_error(e);
   m.solid = ids;
   m.source = source;
   m.import = run(e, dk_cmd_create_import(ids, source, "cube.step"));

@@ -276,8 +276,9 @@ TEST_F(ScriptRunnerTest, ReadingFailuresAndNullArguments) {
   EXPECT_EQ(dk_engine_run_script(nullptr, "dcmd 1\n", &line), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(line, 0);
   EXPECT_EQ(dk_engine_run_script(e, nullptr, &line), DK_STATUS_INVALID_ARGUMENT);
+  EXPECT_STREQ(dk_engine_last_error(e), "dk_engine_run_script needs the script's text, and it was NULL");
   EXPECT_EQ(dk_engine_run_script_with(e, "dcmd 1\n", nullptr, 2, &line), DK_STATUS_INVALID_ARGUMENT);
-  EXPECT_STREQ(dk_engine_last_error(e), "kept");
+  EXPECT_STREQ(dk_engine_last_error(e), "dk_engine_run_script_with needs the inputs it counts, and it was NULL");
 
   EXPECT_EQ(run("dcmd 1\nparam a = \"1\"\nparam\n", &line), DK_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(line, 3);

@@ -423,7 +423,6 @@ TEST_F(SketchTest, TrimPreviewRefusesWithAMessageAndSucceedsQuietly) {
 TEST_F(ModelTest, OffsetPreviewOfTheRectangleAndTheArc) {
   std::vector<uint64_t> lines(4);
   for (uint32_t i = 0; i < 4; ++i) dk_engine_sketch_line_at(e, m.sketch, i, &lines[i], nullptr, nullptr, nullptr);
-  const std::string before = dk_engine_last_error(e);
 
   uint32_t count = 0;
   DkPreviewSegment out[4];
@@ -472,6 +471,7 @@ TEST_F(ModelTest, OffsetPreviewOfTheRectangleAndTheArc) {
                                                {lines.data(), 4, "90 deg", DK_STATUS_EXPR_UNIT_MISMATCH},
                                                {&m.circle, 1, "1", -1}}) {
     count = 7;
+    e->lastError = "before";
     const int status = dk_engine_sketch_offset_preview(e, m.sketch, r.ids, r.n, r.distance, out, 4, &count, -5, -5);
     if (r.status >= 0) {
       EXPECT_EQ(status, r.status);
@@ -479,8 +479,10 @@ TEST_F(ModelTest, OffsetPreviewOfTheRectangleAndTheArc) {
       EXPECT_NE(status, DK_STATUS_OK);
     }
     EXPECT_EQ(count, 7u);
+    // Each refusal says its own reason.
+    EXPECT_STRNE(dk_engine_last_error(e), "before");
+    EXPECT_STRNE(dk_engine_last_error(e), "");
   }
-  EXPECT_EQ(dk_engine_last_error(e), before);
 }
 
 }  // namespace

@@ -271,9 +271,11 @@ TEST_F(SubmitTest, DuplicatePartReportsEveryCopiedFeature) {
 TEST_F(SubmitTest, UndoAndRedo) {
   e->lastError = "stale";
   EXPECT_EQ(dk_engine_undo(e), DK_STATUS_NOTHING_TO_UNDO);
-  EXPECT_STREQ(dk_engine_last_error(e), "");
+  EXPECT_STREQ(dk_engine_last_error(e),
+               "there is nothing to undo: no edit has been made since the document was created or loaded");
   EXPECT_EQ(dk_engine_redo(e), DK_STATUS_NOTHING_TO_REDO);
-  EXPECT_STREQ(dk_engine_last_error(e), "");
+  EXPECT_STREQ(dk_engine_last_error(e),
+               "there is nothing to redo: every step undone has been redone, or an edit since dropped them");
 
   Id sketch = apply(sketchOn(kOriginPlaneXY));
   drain();

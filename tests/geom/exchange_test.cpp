@@ -119,6 +119,30 @@ TEST(Exchange, AnExportIsTheSameBytesWheneverItIsMade) {
   EXPECT_EQ(*again, first);
 }
 
+// A body of two solids is written as an assembly whose products and links the writer numbers
+// with counters that live as long as the process; each is numbered by its place in the file, so
+// the bytes do not depend on the exports made before.
+TEST(Exchange, AnAssemblyIsNumberedByItsPlaceInTheFile) {
+  auto twoSolids = [] {
+    TopoDS_Compound both;
+    BRep_Builder builder;
+    builder.MakeCompound(both);
+    builder.Add(both, boxAt(0, 0, 0, 10, 10, 5)->shape);
+    builder.Add(both, boxAt(30, 0, 0, 10, 10, 5)->shape);
+    return wrap(both);
+  };
+  auto first = exportStep({twoSolids()});
+  ASSERT_TRUE(first.ok()) << first.error->message;
+  ASSERT_TRUE(exportStep({twoSolids(), boxAt(0, 50, 0, 1, 1, 1)}).ok());
+  auto again = exportStep({twoSolids()});
+  ASSERT_TRUE(again.ok()) << again.error->message;
+  EXPECT_EQ(*again, *first);
+  for (char const* numbered : {"7.6 1'", "7.6 1.2'", "7.6 1.3'", "NEXT_ASSEMBLY_USAGE_OCCURRENCE('1'",
+                               "NEXT_ASSEMBLY_USAGE_OCCURRENCE('2'"}) {
+    EXPECT_NE(first->find(numbered), std::string::npos) << numbered;
+  }
+}
+
 TEST(Exchange, ImportUnifiesCoplanarPieces) {
   // Two boxes fused without clean-up: top, bottom, front and back are split in two.
   BRepAlgoAPI_Fuse fuse(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 10, 10, 10).Shape(),

@@ -77,13 +77,13 @@ TEST_F(Tool, CommandLinesGiveTheirExitStatusAndDiagnostics) {
       {{"run", box, "--body", "1x", "--stl", at("x.stl")}, 2, kUsage},
       {{"run", box, "--body", "", "--stl", at("x.stl")}, 2, kUsage},
       {{"run", box, "--body", "4294967296", "--stl", at("x.stl")}, 2, kUsage},
-      {{"run", box, "--body", "-1"}, 0, ""},
+      {{"run", box, "--body", "-1"}, 2, kUsage},
+      {{"run", box, "--body", "-1", "--step", at("negative.step")}, 2, kUsage},
+      {{"run", box, "--body", "-0", "--stl", at("negative.stl")}, 2, kUsage},
       {{"run", box, "--body", "+0", "--stl", at("x.stl")}, 0, ""},
-      {{"run", box, "--body", "3", "--stl", at("x.stl")}, 1,
-       "cannot export: "},  // the message names the missing body
       {{"run", at("missing.dcmd")}, 2, "cannot open " + at("missing.dcmd") + "\n"},
       {{"describe", root.string()}, 2, "cannot open " + at("document.json") + "\n"},
-      {{"run", box, "--stl", at("no/such/dir/x.stl")}, 2, "cannot write " + at("no/such/dir/x.stl") + "\n"},
+
       {{"run", box, "--save", at("no/such/d.json")}, 2, "cannot write " + at("no/such/d.json") + "\n"},
       {{"run", box, "--update", at("no/such/r.report")}, 2, "cannot write " + at("no/such/r.report") + "\n"},
   };
@@ -98,6 +98,100 @@ TEST_F(Tool, CommandLinesGiveTheirExitStatusAndDiagnostics) {
     }
   }
   EXPECT_EQ(call({"--version"}).out, "dulko3d 0.11.4\ndocument schema v45\n");
+  // A refused "--body" writes nothing.
+  EXPECT_FALSE(fs::exists(root / "negative.step"));
+  EXPECT_FALSE(fs::exists(root / "negative.stl"));
+}
+
+// The refusals of "--stl" and "--step" say what is wrong and what to do, and write nothing.
+TEST_F(Tool, ExportRefusalsSayWhy) {
+  const std::string box = at("box.dcmd");
+  spill(root / "two.dcmd", "dcmd 1\nsketch on XY -> $s\nrect $s at (0, 0) width \"10\" height \"10\"\n"
+                           "rect $s at (30, 0) width \"10\" height \"10\"\nextrude profile ($s, 0) distance \"5\"\n"
+                           "extrude profile ($s, 1) distance \"5\"\n!pump\n");
+  spill(root / "none.dcmd", "dcmd 1\nparam w = \"1\"\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"run", at("two.dcmd"), "--body", "5", "--stl", at("x.stl")}, 1,
+       "cannot export: there is no body 5; the script left 2 bodies, numbered 0 to 1 as the report's bodies "
+       "section lists them\n"},
+      {{"run", box, "--body", "1", "--step", at("x.step")}, 1,
+       "cannot export: there is no body 1; the script left 1 body, numbered 0 as the report's bodies section "
+       "lists them\n"},
+      {{"run", at("none.dcmd"), "--step", at("x.step")}, 1,
+       "cannot export: the script left no bodies, so there is nothing to write; build a body before the script "
+       "ends\n"},
+      {{"run", box, "--stl", at("nodir/x.stl")}, 2,
+       "cannot write " + at("nodir/x.stl") + ": the folder " + at("nodir") +
+           " does not exist; make it first (the tool makes no folders)\n"},
+      {{"run", box, "--step", at("no/such/x.step")}, 2,
+       "cannot write " + at("no/such/x.step") + ": the folder " + at("no/such") +
+           " does not exist; make it first (the tool makes no folders)\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = call(c.args);
+    EXPECT_EQ(o.status, c.status) << c.args.back();
+    EXPECT_EQ(o.err, c.err) << c.args.back();
+    EXPECT_EQ(o.out, "") << c.args.back();
+  }
+  EXPECT_FALSE(fs::exists(root / "x.stl"));
+  EXPECT_FALSE(fs::exists(root / "x.step"));
+  EXPECT_FALSE(fs::exists(root / "nodir"));
+}
+
+// A body whose finest deflection lies above the 0.05 mm of "--stl" (a 6 m beam: 0.061 mm) is
+// exported at its floor, said in one line, and its STEP is written too.
+TEST_F(Tool, ALargeBodyIsExportedAtItsFloor) {
+  spill(root / "beam.dcmd", "dcmd 1\nsketch on XY -> $s\nrect $s at (0, 0) width \"6000\" height \"20\"\n"
+                            "extrude profile ($s, 0) distance \"10\"\n!pump\n");
+  Outcome o = call({"run", at("beam.dcmd"), "--stl", at("beam.stl"), "--step", at("beam.step")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "body 0 (1045) is exported to STL at deflection 0.061 mm, the finest it can be meshed at "
+                   "(0.05 mm is finer)\n");
+  std::string stl, step;
+  ASSERT_TRUE(readFile(at("beam.stl"), stl));
+  ASSERT_TRUE(readFile(at("beam.step"), step));
+  ASSERT_GE(stl.size(), 84u);
+  EXPECT_EQ(stl.size(), 84 + 50 * std::size_t{static_cast<unsigned char>(stl[80])});
+  EXPECT_EQ(stl[80], 12);  // a box meshes as two triangles a side
+  EXPECT_NE(step.find("MANIFOLD_SOLID_BREP"), std::string::npos);
+
+  // With a body that meshes at 0.05 mm beside it, each body keeps its own deflection in one file.
+  spill(root / "both.dcmd", "dcmd 1\nsketch on XY -> $s\nrect $s at (0, 0) width \"6000\" height \"20\"\n"
+                            "rect $s at (0, 100) width \"10\" height \"10\"\nextrude profile ($s, 0) distance \"10\"\n"
+                            "extrude profile ($s, 1) distance \"10\"\n!pump\n");
+  o = call({"run", at("both.dcmd"), "--stl", at("both.stl")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.find("body 1"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("body 0 ("), std::string::npos) << o.err;
+  ASSERT_TRUE(readFile(at("both.stl"), stl));
+  EXPECT_EQ(stl.size(), 84u + 50u * 24u);
+  EXPECT_EQ(static_cast<unsigned char>(stl[80]), 24);
+}
+
+// The STEP of "--step" does not depend on what was exported before in the process: the example
+// of patterns checks a STEP of one body before the end, and gives the bytes it gives without.
+TEST_F(Tool, StepBytesDoNotDependOnEarlierExports) {
+  std::string script;
+  ASSERT_TRUE(readFile((fs::path(DULKO_TOOL_TESTS) / "../../examples/patterns.dcmd").string(), script));
+  ASSERT_NE(script.find("!assert step body 2"), std::string::npos);
+  std::string without;
+  std::size_t from = 0;
+  for (std::size_t end = script.find('\n'); end != std::string::npos; from = end + 1, end = script.find('\n', from)) {
+    const std::string line = script.substr(from, end + 1 - from);
+    if (line.rfind("!assert step", 0) != 0) without += line;
+  }
+  spill(root / "without.dcmd", without);
+  spill(root / "with.dcmd", script);
+  Outcome plain = call({"run", at("without.dcmd"), "--step", at("without.step")});
+  Outcome checked = call({"run", at("with.dcmd"), "--step", at("with.step")});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(slurp(root / "with.step"), slurp(root / "without.step"));
 }
 
 TEST_F(Tool, StoredReportsMatch) {

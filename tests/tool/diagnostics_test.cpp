@@ -98,6 +98,8 @@ class Diagnostics : public test_support::TempFolderTest {
 TEST_F(Diagnostics, CommandLinesTellTheVerdictFirstAndEveryFailedFeatureLast) {
   const std::string refused = at("refused.dcmd") + ":3: refused: $nothing is not bound\n";
   const std::string features = featureLines(at("features.dcmd"));
+  const std::string kNoBodies =
+      "cannot export: the script left no bodies, so there is nothing to write; build a body before the script ends\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -108,8 +110,8 @@ TEST_F(Diagnostics, CommandLinesTellTheVerdictFirstAndEveryFailedFeatureLast) {
       // The save succeeds and the report follows; a refused export ends the run, the line stays.
       {{"run", at("refused.dcmd"), "--save", at("p/document.json")}, 1,
        "dreport 1 run refused.dcmd\nrefused at line 3\n", refused},
-      {{"run", at("refused.dcmd"), "--stl", at("r.stl")}, 1, "", refused + "cannot export: not-found\n"},
-      {{"run", at("refused.dcmd"), "--step", at("r.step")}, 1, "", refused + "cannot export: not-found\n"},
+      {{"run", at("refused.dcmd"), "--stl", at("r.stl")}, 1, "", refused + kNoBodies},
+      {{"run", at("refused.dcmd"), "--step", at("r.step")}, 1, "", refused + kNoBodies},
       {{"run", at("refused.dcmd"), "--update", at("r.report")}, 0, "wrote " + at("r.report") + "\n", refused},
       // Failed and blocked features leave the verdict and the exit status as they are.
       {{"run", at("features.dcmd"), "--save", at("p/document.json")}, 0,

@@ -258,7 +258,8 @@ TEST_F(Directives, IndicesThatDoNotFitNameNothing) {
       {"!assert stl body 2147483648 closed", bad},
       {"!assert stl body -2 closed", bad},
       {"!assert step body 4294967296 solids == 1", bad},
-      {"!assert step body 1 solids == 1", bad},
+      {"!assert step body 1 solids == 1",
+       "not-found: there is no body at that index (1); the last pump left 1 body, at index 0"},
   });
 }
 
@@ -288,14 +289,14 @@ TEST(DirectiveEffects, TheFloorOfCurvedAndLetteredBodies) {
       "!pump\n";
   const std::vector<std::pair<std::string, std::string>> cases{
       {torus + "!deflection 0.012\n",
-       "invalid-argument: deflection 0.012 mm is finer than body 'Revolve1' can be meshed at: the smallest accepted is "
+       "invalid-argument: deflection 0.012 mm is finer than body 0 (1037) can be meshed at: the smallest accepted is "
        "0.013 mm"},
       {torus + "!assert stl closed at 0.0012\n",
-       "invalid-argument: deflection 0.0012 mm is finer than body 'Revolve1' can be meshed at: the smallest accepted "
+       "invalid-argument: deflection 0.0012 mm is finer than body 0 (1037) can be meshed at: the smallest accepted "
        "is 0.013 mm"},
       {torus + "!deflection 0.013\n", ""},
       {plate + "!deflection 0.0007\n",
-       "invalid-argument: deflection 0.0007 mm is finer than body 'Extrude1' can be meshed at: the smallest accepted is "
+       "invalid-argument: deflection 0.0007 mm is finer than body 0 (1045) can be meshed at: the smallest accepted is "
        "0.00073 mm"},
       {plate + "!assert stl closed at 0.00073\n", ""},
   };
@@ -324,11 +325,11 @@ TEST(DirectiveEffects, StateChangingDirectives) {
        "invalid-argument: deflection 1e-07 mm is finer than any body can be meshed at: the smallest accepted is 1e-06 mm",
        2},
       {testing::kBox + "!pump\n!deflection 0.0003\n",
-       "invalid-argument: deflection 0.0003 mm is finer than body 'Extrude1' can be meshed at: the smallest accepted is "
+       "invalid-argument: deflection 0.0003 mm is finer than body 0 (1045) can be meshed at: the smallest accepted is "
        "0.00038 mm",
        6},
       {testing::kBox + "!pump\n!deflection 0.00038\n!assert stl triangles == 0 at 0.0001\n",
-       "invalid-argument: deflection 0.0001 mm is finer than body 'Extrude1' can be meshed at: the smallest accepted is "
+       "invalid-argument: deflection 0.0001 mm is finer than body 0 (1045) can be meshed at: the smallest accepted is "
        "0.00038 mm",
        7},
       {"!deflection 0.000001\n" + testing::kBox + "!pump\n!assert feature $b == ok\n", "", 0},

@@ -181,7 +181,7 @@ TEST(ReplayExport, WholeFilesOrStatusNames) {
   auto empty = makeReplay();
   std::string bytes;
   EXPECT_FALSE(empty->exportStl(0.05, -1, bytes));
-  EXPECT_EQ(empty->error, "not-found");
+  EXPECT_EQ(empty->error, "not-found: there are no bodies to export");
 
   auto replay = makeReplay();
   ASSERT_TRUE(play(*replay, kBox + "!pump\n"));
