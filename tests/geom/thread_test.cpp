@@ -8,8 +8,10 @@
 
 #include <limits>
 
+#include "geom/boolean.h"
 #include "geom/occt_sweep.h"
 #include "geom/transform.h"
+#include "tests/geom/kernel_fixtures.h"
 #include "tests/geom/ops_fixtures.h"
 
 namespace dulko::geom {
@@ -135,6 +137,29 @@ TEST_F(ThreadTest, AHoleGetsARidgeAdded) {
   EXPECT_GT(volume(*out), full);
   EXPECT_LT(volume(*out), full + kPi * 4.25 * 4.25 * 12);
   EXPECT_GE(countName(names(*out), named(9, FaceRole::wall, {22})), 1u);
+}
+
+// A slot across the hole opens two windows in its wall; the ridge rides the wall and ends at the
+// slot's walls, as a thread cut before the slot would.
+TEST(ThreadRidesItsFace, AHoleRidgeKeepsOutOfASlotAcrossIt) {
+  ShapePtr const plate = plateWithHole(16, 8, 4);
+  ShapePtr const slot = kernel_testing::boxAt(-10, -1.5, 3, 20, 3, 2);
+  auto slotted = cut(plate, slot);
+  ASSERT_TRUE(plate && slotted.ok());
+  FaceIdentity const wall = named(9, FaceRole::wall, {22});
+  ASSERT_EQ(countName(names(*slotted), wall), 1u);  // one face with two windows
+  auto const hole = static_cast<std::uint32_t>(faceNamed(plate, wall));
+  auto const opened = static_cast<std::uint32_t>(faceNamed(*slotted, wall));
+
+  auto after = thread(*slotted, &opened, 1, 1, 100, 0.05, false, false);
+  auto before = thread(plate, &hole, 1, 1, 100, 0.05, false, false);
+  ASSERT_TRUE(after.ok()) << after.error->message;
+  ASSERT_TRUE(before.ok()) << before.error->message;
+  auto thenSlotted = cut(*before, slot);
+  ASSERT_TRUE(thenSlotted.ok());
+  EXPECT_TRUE(valid(*after));
+  EXPECT_GT(volume(*after), volume(*slotted) + 1);
+  EXPECT_NEAR(volume(*after), volume(*thenSlotted), 1e-3);
 }
 
 // At a quarter turn the right-handed groove is a quarter pitch up, the left-handed one three.
