@@ -174,6 +174,8 @@ constexpr double kTwoPi = 2 * kPi;
 // the thread ends at the slot's walls as a thread cut before the slot would. A wider window, a
 // ring above all, shadows the whole slab of the cylinder it spans.
 constexpr double kWideWindow = 0.6;  // centroid nearer the axis than this many radii: a wide window
+constexpr char const* kOpenings =
+    "the kernel could not keep the thread to where its face is open — thread the face before what opens it";
 
 double areaOf(TopoDS_Shape const& shape) {
   GProp_GProps props;
@@ -181,9 +183,10 @@ double areaOf(TopoDS_Shape const& shape) {
   return props.Mass();
 }
 
-// The regions whose part of the thread's tool no face rides; empty when the faces are whole.
-std::vector<TopoDS_Shape> shadowsOf(std::vector<TopoDS_Face> const& faces, CylinderFace const& cyl, double low,
-                                    double high, double reach) {
+// The regions of the thread's tool, over [low, high] along the axis, that no face rides; none when
+// the faces are whole. `reach` is how far the tool stands off the cylinder, or more.
+Result<std::vector<TopoDS_Shape>> shadowsOf(std::vector<TopoDS_Face> const& faces, CylinderFace const& cyl,
+                                            double low, double high, double reach) {
   std::vector<TopoDS_Shape> out;
   double const span = high - low;
   double covered = 0;
@@ -195,7 +198,7 @@ std::vector<TopoDS_Shape> shadowsOf(std::vector<TopoDS_Face> const& faces, Cylin
   gp_Dir const axis(cyl.axis[0], cyl.axis[1], cyl.axis[2]);
   Handle(Geom_CylindricalSurface) surface = new Geom_CylindricalSurface(gp_Ax3(origin, axis), cyl.radius);
   BRepBuilderAPI_MakeFace patch(surface, 0, 2 * kPi, low, high, Precision::Confusion());
-  if (!patch.IsDone()) return out;
+  if (!patch.IsDone()) return detail::kernelError(kOpenings);
   TopoDS_Compound riders;
   BRep_Builder builder;
   builder.MakeCompound(riders);
@@ -203,7 +206,7 @@ std::vector<TopoDS_Shape> shadowsOf(std::vector<TopoDS_Face> const& faces, Cylin
   BRepAlgoAPI_Cut open;
   detail::setOperands(open, patch.Face(), riders);
   open.Build(Message_ProgressRange());
-  if (!open.IsDone()) throw Standard_Failure("the kernel could not find where the face is open");
+  if (!open.IsDone()) return detail::kernelError(kOpenings);
 
   // Faces of the open part that share an edge are one window (a window across the seam comes in
   // two faces).
@@ -269,7 +272,7 @@ std::vector<TopoDS_Shape> shadowsOf(std::vector<TopoDS_Face> const& faces, Cylin
       BRepAlgoAPI_Common clip;
       detail::setOperands(clip, prism, near);
       clip.Build(Message_ProgressRange());
-      if (!clip.IsDone()) throw Standard_Failure("the kernel could not shade a window of the face");
+      if (!clip.IsDone()) return detail::kernelError(kOpenings);
       out.push_back(clip.Shape());
     }
   }
@@ -349,17 +352,18 @@ Result<ShapePtr> threadOne(ShapePtr const& working, CylinderFace const& cyl, std
   // The tool, less what lies where the face is open.
   double const low = std::max(0.0, start - s.outer);
   double const high = std::min(cyl.length, start + usable + s.outer);
-  std::vector<TopoDS_Shape> const shadows = shadowsOf(riders, cyl, low, high, pitch);
+  auto const shadows = shadowsOf(riders, cyl, low, high, pitch);
+  if (!shadows) return *shadows.error;
   TopoDS_Shape ridden = *swept;
-  if (!shadows.empty()) {
+  if (!shadows->empty()) {
     BRepAlgoAPI_Cut confine;
     TopTools_ListOfShape arguments, tools;
     arguments.Append(ridden);
-    for (TopoDS_Shape const& shadow : shadows) tools.Append(shadow);
+    for (TopoDS_Shape const& shadow : *shadows) tools.Append(shadow);
     confine.SetArguments(arguments);
     confine.SetTools(tools);
     confine.Build(Message_ProgressRange());
-    if (!confine.IsDone()) return detail::kernelError("the kernel could not keep the thread to its face");
+    if (!confine.IsDone()) return detail::kernelError(kOpenings);
     ridden = confine.Shape();
     if (!detail::hasSolid(ridden)) return working;  // the face is open all along the thread
   }
