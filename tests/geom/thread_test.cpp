@@ -162,6 +162,24 @@ TEST(ThreadRidesItsFace, AHoleRidgeKeepsOutOfASlotAcrossIt) {
   EXPECT_NEAR(volume(*after), volume(*thenSlotted), 1e-3);
 }
 
+// A rib joined onto a boss's side covers a strip of its wall: the groove leaves the rib whole.
+TEST(ThreadRidesItsFace, ABossGrooveLeavesARibJoinedOntoItWhole) {
+  ShapePtr const stud = boss(5, 5);
+  auto ribbed = fuse(stud, kernel_testing::boxAt(4, -1, 0, 5, 2, 5));
+  ASSERT_TRUE(stud && ribbed.ok());
+  auto const wall = static_cast<std::uint32_t>(faceNamed(*ribbed, named(8, FaceRole::wall, {21})));
+  auto out = thread(*ribbed, &wall, 1, 1, 100, 0, false, false);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  EXPECT_TRUE(valid(*out));
+  EXPECT_LT(volume(*out), volume(*ribbed) - 1);  // grooved where the wall is
+  BRepClass3d_SolidClassifier classifier;
+  classifier.Load((*out)->shape);
+  for (int i = 1; i < 50; ++i) {
+    classifier.Perform(gp_Pnt(5.05, 0, 0.1 * i), 1e-7);  // in the rib, within the groove's reach
+    EXPECT_EQ(classifier.State(), TopAbs_IN) << "z " << 0.1 * i;
+  }
+}
+
 // At a quarter turn the right-handed groove is a quarter pitch up, the left-handed one three.
 TEST_F(ThreadTest, HandednessSetsWhichWayTheHelixClimbs) {
   double const pitch = 2;
