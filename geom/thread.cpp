@@ -1,37 +1,37 @@
 // Thread: a helical sweep of an ISO-proportioned profile, cut from a boss or fused into a hole.
 #include "geom/thread.h"
 
+#include <BRep_Builder.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
+#include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
-#include <BRep_Builder.hxx>
-#include <GProp_GProps.hxx>
-#include <Precision.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
-#include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
-#include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRepCheck_Analyzer.hxx>
-#include <BRepLib.hxx>
 #include <BRepTools.hxx>
 #include <Geom2d_Line.hxx>
-#include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
-#include <TopTools_ListOfShape.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Dir2d.hxx>
 #include <gp_Pnt2d.hxx>
+#include <GProp_GProps.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -404,8 +404,12 @@ Result<ShapePtr> thread(ShapePtr const& body, std::uint32_t const* faces, std::s
     std::vector<TopoDS_Face> const all = detail::facesOf(body->shape);
     ShapePtr working = body;
     for (auto const& joined : detail::joinPieces(cylinders, faces, *names)) {
+      // A face listed twice covers its part of the cylinder once.
+      std::vector<std::uint32_t> numbers = joined.faces;
+      std::sort(numbers.begin(), numbers.end());
+      numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
       std::vector<TopoDS_Face> riders;
-      for (std::uint32_t f : joined.faces) riders.push_back(all[f]);
+      for (std::uint32_t f : numbers) riders.push_back(all[f]);
       auto next = threadOne(working, joined.cylinder, riders, pitch, length, clearance, leftHanded, reversed);
       if (!next) return *next.error;
       working = *next;

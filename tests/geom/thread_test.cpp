@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax3.hxx>
 
 #include <limits>
@@ -139,27 +141,45 @@ TEST_F(ThreadTest, AHoleGetsARidgeAdded) {
   EXPECT_GE(countName(names(*out), named(9, FaceRole::wall, {22})), 1u);
 }
 
-// A slot across the hole opens two windows in its wall; the ridge rides the wall and ends at the
-// slot's walls, as a thread cut before the slot would.
-TEST(ThreadRidesItsFace, AHoleRidgeKeepsOutOfASlotAcrossIt) {
+// What a cut opens in a hole's wall gets no ridge: the ridge ends at the cut's walls, as a thread
+// made before the cut would. A slot across the hole opens two windows in its one face; a ring
+// groove splits it in two pieces, both threaded.
+TEST(ThreadRidesItsFace, AHoleRidgeKeepsOutOfWhatACutOpens) {
   ShapePtr const plate = plateWithHole(16, 8, 4);
-  ShapePtr const slot = kernel_testing::boxAt(-10, -1.5, 3, 20, 3, 2);
-  auto slotted = cut(plate, slot);
-  ASSERT_TRUE(plate && slotted.ok());
   FaceIdentity const wall = named(9, FaceRole::wall, {22});
-  ASSERT_EQ(countName(names(*slotted), wall), 1u);  // one face with two windows
+  TopoDS_Shape const ring =
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 3), gp_Dir(0, 0, 1)), 5, 2).Shape(),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 2), gp_Dir(0, 0, 1)), 3, 4).Shape())
+          .Shape();
+  struct Case {
+    char const* what;
+    ShapePtr cutter;
+    std::size_t pieces;
+  } const cases[] = {
+      {"a slot across the hole", kernel_testing::boxAt(-10, -1.5, 3, 20, 3, 2), 1},
+      {"a ring groove in the hole", kernel_testing::wrap(ring), 2},
+  };
   auto const hole = static_cast<std::uint32_t>(faceNamed(plate, wall));
-  auto const opened = static_cast<std::uint32_t>(faceNamed(*slotted, wall));
-
-  auto after = thread(*slotted, &opened, 1, 1, 100, 0.05, false, false);
   auto before = thread(plate, &hole, 1, 1, 100, 0.05, false, false);
-  ASSERT_TRUE(after.ok()) << after.error->message;
   ASSERT_TRUE(before.ok()) << before.error->message;
-  auto thenSlotted = cut(*before, slot);
-  ASSERT_TRUE(thenSlotted.ok());
-  EXPECT_TRUE(valid(*after));
-  EXPECT_GT(volume(*after), volume(*slotted) + 1);
-  EXPECT_NEAR(volume(*after), volume(*thenSlotted), 1e-3);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opened = cut(plate, c.cutter);
+    ASSERT_TRUE(opened.ok());
+    std::vector<std::uint32_t> walls;
+    auto const list = names(*opened);
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+      if (list[i] == wall) walls.push_back(i);
+    }
+    ASSERT_EQ(walls.size(), c.pieces);
+    auto after = thread(*opened, walls.data(), walls.size(), 1, 100, 0.05, false, false);
+    ASSERT_TRUE(after.ok()) << after.error->message;
+    auto thenOpened = cut(*before, c.cutter);
+    ASSERT_TRUE(thenOpened.ok());
+    EXPECT_TRUE(valid(*after));
+    EXPECT_GT(volume(*after), volume(*opened) + 1);
+    EXPECT_NEAR(volume(*after), volume(*thenOpened), 1e-3);
+  }
 }
 
 // A rib joined onto a boss's side covers a strip of its wall: the groove leaves the rib whole.
