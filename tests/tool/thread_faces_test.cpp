@@ -57,6 +57,7 @@ TEST(ThreadOnPieces, APickOnTheModelAsItStandsIsOkAndAcceptClearsAWarning) {
   doc::Feature* thread = replay->engine->document.findFeature(replay->builder.names.at("t"));
   ASSERT_NE(thread, nullptr);
   std::get<doc::ThreadPayload>(thread->payload).faces.at(0).face.entities.push_back(999999);
+  // Re-expressing its length rebuilds it.
   ASSERT_TRUE(play(*replay, "param L = \"18 mm\"\n!pump\n!assert feature $t == warned\n")) << replay->error;
   EXPECT_EQ(thread->failure, "the model changed under this thread; the closest matching faces were used");
   ASSERT_TRUE(play(*replay, "accept face $t\n!pump\n!assert feature $t == ok\n")) << replay->error;
