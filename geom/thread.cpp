@@ -1,23 +1,37 @@
 // Thread: a helical sweep of an ISO-proportioned profile, cut from a boss or fused into a hole.
 #include "geom/thread.h"
 
+#include <BRep_Builder.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
 #include <BRepLib.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools.hxx>
 #include <Geom2d_Line.hxx>
-#include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
-#include <TopTools_ListOfShape.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Dir2d.hxx>
 #include <gp_Pnt2d.hxx>
+#include <GProp_GProps.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -96,20 +110,25 @@ ThreadSizes threadSizes(bool hole, double pitch, double clearance) {
 
 // The faces of a list that carry one name and lie on one cylinder are the pieces of one face that
 // a split left: they are threaded once, over their joint extent, as the face was picked whole.
-std::vector<CylinderFace> joinPieces(std::vector<CylinderFace> cylinders, std::uint32_t const* faces,
-                                     std::vector<FaceIdentity> const& names) {
+struct JoinedCylinder {
+  CylinderFace cylinder;
+  std::vector<std::uint32_t> faces;  // the face numbers of its pieces
+};
+
+std::vector<JoinedCylinder> joinPieces(std::vector<CylinderFace> const& cylinders, std::uint32_t const* faces,
+                                       std::vector<FaceIdentity> const& names) {
   auto nameOf = [&](std::size_t i) -> FaceIdentity const* {
     return faces[i] < names.size() && !names[faces[i]].unnamed() ? &names[faces[i]] : nullptr;
   };
   auto dot = [](double const* a, double const* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-  std::vector<CylinderFace> out;
+  std::vector<JoinedCylinder> out;
   std::vector<FaceIdentity const*> outNames;
   for (std::size_t i = 0; i < cylinders.size(); ++i) {
     CylinderFace const& piece = cylinders[i];
     FaceIdentity const* name = nameOf(i);
     bool joined = false;
     for (std::size_t k = 0; k < out.size() && !joined; ++k) {
-      CylinderFace& whole = out[k];
+      CylinderFace& whole = out[k].cylinder;
       if (name == nullptr || outNames[k] == nullptr || !(*name == *outNames[k])) continue;
       if (piece.inner != whole.inner || std::abs(piece.radius - whole.radius) > kOnOneCylinder) continue;
       double const along = dot(piece.axis, whole.axis);
@@ -125,10 +144,11 @@ std::vector<CylinderFace> joinPieces(std::vector<CylinderFace> cylinders, std::u
       double const high = std::max({whole.length, along > 0 ? t + piece.length : t});
       for (int c = 0; c < 3; ++c) whole.origin[c] += low * whole.axis[c];
       whole.length = high - low;
+      out[k].faces.push_back(faces[i]);
       joined = true;
     }
     if (!joined) {
-      out.push_back(piece);
+      out.push_back(JoinedCylinder{piece, {faces[i]}});
       outNames.push_back(name);
     }
   }
@@ -147,9 +167,121 @@ namespace {
 
 constexpr double kTwoPi = 2 * kPi;
 
+// A window is a part of the cylinder, within the thread's axial span, that none of the faces
+// covers: where a later cut opened a hole's wall, or something joined onto a boss's. A window
+// narrower than half the circumference shadows what lies square behind it, along its own
+// radial direction, up to the plane through the axis: a slot's shadow is the slot's own band, so
+// the thread ends at the slot's walls as a thread cut before the slot would. A wider window, a
+// ring above all, shadows the whole slab of the cylinder it spans.
+constexpr double kWideWindow = 0.6;  // centroid nearer the axis than this many radii: a wide window
+constexpr char const* kOpenings =
+    "the kernel could not keep the thread to where its face is open — thread the face before what opens it";
+
+double areaOf(TopoDS_Shape const& shape) {
+  GProp_GProps props;
+  BRepGProp::SurfaceProperties(shape, props);
+  return props.Mass();
+}
+
+// The regions of the thread's tool, over [low, high] along the axis, that no face rides; none when
+// the faces are whole. `reach` is how far the tool stands off the cylinder, or more.
+Result<std::vector<TopoDS_Shape>> shadowsOf(std::vector<TopoDS_Face> const& faces, CylinderFace const& cyl,
+                                            double low, double high, double reach) {
+  std::vector<TopoDS_Shape> out;
+  double const span = high - low;
+  double covered = 0;
+  for (TopoDS_Face const& f : faces) covered += areaOf(f);
+  double const full = 2 * kPi * cyl.radius * cyl.length;
+  if (covered >= full * (1 - 1e-7)) return out;  // whole faces open no window
+
+  gp_Pnt const origin(cyl.origin[0], cyl.origin[1], cyl.origin[2]);
+  gp_Dir const axis(cyl.axis[0], cyl.axis[1], cyl.axis[2]);
+  Handle(Geom_CylindricalSurface) surface = new Geom_CylindricalSurface(gp_Ax3(origin, axis), cyl.radius);
+  BRepBuilderAPI_MakeFace patch(surface, 0, 2 * kPi, low, high, Precision::Confusion());
+  if (!patch.IsDone()) return detail::kernelError(kOpenings);
+  TopoDS_Compound riders;
+  BRep_Builder builder;
+  builder.MakeCompound(riders);
+  for (TopoDS_Face const& f : faces) builder.Add(riders, f);
+  BRepAlgoAPI_Cut open;
+  detail::setOperands(open, patch.Face(), riders);
+  open.Build(Message_ProgressRange());
+  if (!open.IsDone()) return detail::kernelError(kOpenings);
+
+  // Faces of the open part that share an edge are one window (a window across the seam comes in
+  // two faces).
+  TopTools_IndexedMapOfShape pieces;
+  TopExp::MapShapes(open.Shape(), TopAbs_FACE, pieces);
+  std::vector<int> group(static_cast<std::size_t>(pieces.Extent()));
+  for (std::size_t i = 0; i < group.size(); ++i) group[i] = static_cast<int>(i);
+  auto root = [&](int i) {
+    while (group[static_cast<std::size_t>(i)] != i) i = group[static_cast<std::size_t>(i)];
+    return i;
+  };
+  TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+  TopExp::MapShapesAndAncestors(open.Shape(), TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+  for (int e = 1; e <= edgeFaces.Extent(); ++e) {
+    int first = -1;
+    for (TopoDS_Shape const& f : edgeFaces(e)) {
+      int const r = root(pieces.FindIndex(f) - 1);
+      if (first < 0) {
+        first = r;
+      } else if (r != first) {
+        group[static_cast<std::size_t>(r)] = first;
+      }
+    }
+  }
+
+  for (std::size_t g = 0; g < group.size(); ++g) {
+    if (root(static_cast<int>(g)) != static_cast<int>(g)) continue;
+    std::vector<TopoDS_Face> window;
+    GProp_GProps props;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (root(static_cast<int>(i)) != static_cast<int>(g)) continue;
+      window.push_back(TopoDS::Face(pieces(static_cast<int>(i) + 1)));
+      GProp_GProps one;
+      BRepGProp::SurfaceProperties(window.back(), one);
+      props.Add(one);
+    }
+    if (props.Mass() < 1e-9 * span * cyl.radius) continue;  // a sliver where two boundaries meet
+    gp_Vec const offset(origin, props.CentreOfMass());
+    gp_Vec const radial = offset - gp_Vec(axis) * offset.Dot(gp_Vec(axis));
+    if (radial.Magnitude() < kWideWindow * cyl.radius) {
+      double vmin = high, vmax = low;
+      for (TopoDS_Face const& f : window) {
+        double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+        BRepTools::UVBounds(f, u0, u1, v0, v1);
+        vmin = std::min(vmin, v0);
+        vmax = std::max(vmax, v1);
+      }
+      gp_Ax2 const base(origin.Translated(gp_Vec(axis) * vmin), axis);
+      out.push_back(BRepPrimAPI_MakeCylinder(base, cyl.radius + reach, vmax - vmin).Shape());
+      continue;
+    }
+    gp_Dir const n(radial);
+    // Only the near side of the axis: the far side's wall is no part of this window.
+    gp_Dir const across = axis.Crossed(n);
+    double const side = cyl.radius + reach + 1;
+    gp_Pnt const corner = origin.Translated(gp_Vec(axis) * (low - 1) - gp_Vec(across) * side);
+    TopoDS_Shape const near = BRepPrimAPI_MakeBox(gp_Ax2(corner, axis, n), side, 2 * side, span + 2).Shape();
+    gp_Trsf lift;
+    lift.SetTranslation(gp_Vec(n) * reach);
+    for (TopoDS_Face const& f : window) {
+      TopoDS_Shape const raised = BRepBuilderAPI_Transform(f, lift, Standard_True).Shape();
+      TopoDS_Shape const prism = BRepPrimAPI_MakePrism(raised, gp_Vec(n) * -(reach + 2 * cyl.radius)).Shape();
+      BRepAlgoAPI_Common clip;
+      detail::setOperands(clip, prism, near);
+      clip.Build(Message_ProgressRange());
+      if (!clip.IsDone()) return detail::kernelError(kOpenings);
+      out.push_back(clip.Shape());
+    }
+  }
+  return out;
+}
+
 // One face threaded onto the working body.
-Result<ShapePtr> threadOne(ShapePtr const& working, CylinderFace const& cyl, double pitch, double length,
-                           double clearance, bool leftHanded, bool reversed) {
+Result<ShapePtr> threadOne(ShapePtr const& working, CylinderFace const& cyl, std::vector<TopoDS_Face> const& riders,
+                           double pitch, double length, double clearance, bool leftHanded, bool reversed) {
   bool const hole = cyl.inner;
   double const radius = cyl.radius;
   detail::ThreadSizes const s = detail::threadSizes(hole, pitch, clearance);
@@ -217,8 +349,27 @@ Result<ShapePtr> threadOne(ShapePtr const& working, CylinderFace const& cyl, dou
     return detail::kernelError("the thread's turns run into each other — use a smaller clearance or a coarser pitch");
   }
 
+  // The tool, less what lies where the face is open.
+  double const low = std::max(0.0, start - s.outer);
+  double const high = std::min(cyl.length, start + usable + s.outer);
+  auto const shadows = shadowsOf(riders, cyl, low, high, pitch);
+  if (!shadows) return *shadows.error;
+  TopoDS_Shape ridden = *swept;
+  if (!shadows->empty()) {
+    BRepAlgoAPI_Cut confine;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(ridden);
+    for (TopoDS_Shape const& shadow : *shadows) tools.Append(shadow);
+    confine.SetArguments(arguments);
+    confine.SetTools(tools);
+    confine.Build(Message_ProgressRange());
+    if (!confine.IsDone()) return detail::kernelError(kOpenings);
+    ridden = confine.Shape();
+    if (!detail::hasSolid(ridden)) return working;  // the face is open all along the thread
+  }
+
   Shape tool;
-  tool.shape = *swept;
+  tool.shape = ridden;
   ShapePtr const toolPtr = detail::makeShapePtr(std::move(tool));
   return hole ? fuse(working, toolPtr) : cut(working, toolPtr);
 }
@@ -250,10 +401,16 @@ Result<ShapePtr> thread(ShapePtr const& body, std::uint32_t const* faces, std::s
     }
     auto names = faceNameList(body);
     if (!names) return *names.error;
-    cylinders = detail::joinPieces(std::move(cylinders), faces, *names);
+    std::vector<TopoDS_Face> const all = detail::facesOf(body->shape);
     ShapePtr working = body;
-    for (auto const& cyl : cylinders) {
-      auto next = threadOne(working, cyl, pitch, length, clearance, leftHanded, reversed);
+    for (auto const& joined : detail::joinPieces(cylinders, faces, *names)) {
+      // A face listed twice covers its part of the cylinder once.
+      std::vector<std::uint32_t> numbers = joined.faces;
+      std::sort(numbers.begin(), numbers.end());
+      numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+      std::vector<TopoDS_Face> riders;
+      for (std::uint32_t f : numbers) riders.push_back(all[f]);
+      auto next = threadOne(working, joined.cylinder, riders, pitch, length, clearance, leftHanded, reversed);
       if (!next) return *next.error;
       working = *next;
     }

@@ -98,6 +98,13 @@ bool containsOrFalse(const Result<bool>& tested) { return tested && *tested; }
 
 std::uint32_t clampOrdinal(std::size_t i) { return static_cast<std::uint32_t>(i); }
 
+// Whether the exact name is carried by `chosen` and its `pieces` and by no other face (edge).
+template <class Name>
+bool onlyPiecesOf(const std::vector<Name>& names, const Name& stored, std::uint32_t chosen, std::size_t pieces) {
+  if (chosen >= names.size() || !(names[chosen] == stored)) return false;
+  return static_cast<std::size_t>(std::count(names.begin(), names.end(), stored)) == pieces + 1;
+}
+
 template <class Name>
 std::vector<std::uint32_t> piecesOf(const std::vector<Name>& names, std::uint32_t chosen,
                                     const detail::Joined& joined) {
@@ -173,6 +180,16 @@ std::vector<std::uint32_t> otherPieces(const std::vector<EdgeIdentity>& names, s
   return piecesOf(names, chosen, joined);
 }
 
+bool onlyPieces(const std::vector<FaceIdentity>& names, const FaceIdentity& stored, std::uint32_t chosen,
+                std::size_t pieces) {
+  return onlyPiecesOf(names, stored, chosen, pieces);
+}
+
+bool onlyPieces(const std::vector<EdgeIdentity>& names, const EdgeIdentity& stored, std::uint32_t chosen,
+                std::size_t pieces) {
+  return onlyPiecesOf(names, stored, chosen, pieces);
+}
+
 }  // namespace detail
 
 Result<doc::FaceMatch, Error> matchFace(const geom::ShapePtr& shape, const FaceIdentity& stored, std::uint32_t hint,
@@ -183,13 +200,13 @@ Result<doc::FaceMatch, Error> matchFace(const geom::ShapePtr& shape, const FaceI
   const detail::Probe hits = [&](std::uint32_t i) { return containsOrFalse(geom::faceContainsPoint(shape, i, witness)); };
   const detail::Measure area = [&](std::uint32_t i) { return sizeOr0(geom::faceArea(shape, i)); };
   auto found = detail::chooseFace(*names, stored, hint, witness != nullptr ? &hits : nullptr, area);
-  if (found && others != nullptr) {
-    const detail::Joined onSurface = [&](std::uint32_t a, std::uint32_t b) {
-      return containsOrFalse(geom::faceOnSurfaceOf(shape, a, b));
-    };
-    std::vector<std::uint32_t> pieces = detail::otherPieces(*names, found->index, onSurface);
-    others->insert(others->end(), pieces.begin(), pieces.end());
-  }
+  if (!found || (found->exact && others == nullptr)) return found;
+  const detail::Joined onSurface = [&](std::uint32_t a, std::uint32_t b) {
+    return containsOrFalse(geom::faceOnSurfaceOf(shape, a, b));
+  };
+  std::vector<std::uint32_t> pieces = detail::otherPieces(*names, found->index, onSurface);
+  if (!found->exact) found->onlyPieces = detail::onlyPieces(*names, stored, found->index, pieces.size());
+  if (others != nullptr) others->insert(others->end(), pieces.begin(), pieces.end());
   return found;
 }
 
@@ -201,13 +218,13 @@ Result<doc::FaceMatch, Error> matchEdge(const geom::ShapePtr& shape, const EdgeI
   const detail::Probe hits = [&](std::uint32_t i) { return containsOrFalse(geom::edgeContainsPoint(shape, i, witness)); };
   const detail::Measure length = [&](std::uint32_t i) { return sizeOr0(geom::edgeLength(shape, i)); };
   auto found = detail::chooseEdge(*names, stored, hint, witness != nullptr ? &hits : nullptr, length);
-  if (found && others != nullptr) {
-    const detail::Joined onCurve = [&](std::uint32_t a, std::uint32_t b) {
-      return containsOrFalse(geom::edgeOnCurveOf(shape, a, b));
-    };
-    std::vector<std::uint32_t> pieces = detail::otherPieces(*names, found->index, onCurve);
-    others->insert(others->end(), pieces.begin(), pieces.end());
-  }
+  if (!found || (found->exact && others == nullptr)) return found;
+  const detail::Joined onCurve = [&](std::uint32_t a, std::uint32_t b) {
+    return containsOrFalse(geom::edgeOnCurveOf(shape, a, b));
+  };
+  std::vector<std::uint32_t> pieces = detail::otherPieces(*names, found->index, onCurve);
+  if (!found->exact) found->onlyPieces = detail::onlyPieces(*names, stored, found->index, pieces.size());
+  if (others != nullptr) others->insert(others->end(), pieces.begin(), pieces.end());
   return found;
 }
 

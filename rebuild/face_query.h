@@ -23,7 +23,8 @@ std::int64_t faceScore(const FaceIdentity& a, const FaceIdentity& b);
 
 // The face (edge) of `shape` that a stored name means now. `hint` is the ordinal the reference
 // recorded, `witness` a world point that lay on it then, or null. Exact when the name alone, or
-// with the witness, singled it out; otherwise a tie-break or a partial name chose.
+// with the witness, singled it out; otherwise a tie-break or a partial name chose, and the match
+// says whether the tie was among the pieces of one face (edge) only.
 // With `others`, the other pieces of the face (edge) found are appended to it, in face order:
 // every face that carries its name on the surface (curve) it lies on. A split gives every piece
 // the name of the face it split, so a reader that takes a set of faces or edges takes them all,
@@ -50,6 +51,12 @@ std::vector<std::uint32_t> otherPieces(const std::vector<FaceIdentity>& names, s
                                        const Joined& joined);
 std::vector<std::uint32_t> otherPieces(const std::vector<EdgeIdentity>& names, std::uint32_t chosen,
                                        const Joined& joined);
+// Whether `stored` is carried by `chosen` and by its `pieces` other pieces alone: a tie among the
+// pieces of one face (edge), which a reader of sets takes whole.
+bool onlyPieces(const std::vector<FaceIdentity>& names, const FaceIdentity& stored, std::uint32_t chosen,
+                std::size_t pieces);
+bool onlyPieces(const std::vector<EdgeIdentity>& names, const EdgeIdentity& stored, std::uint32_t chosen,
+                std::size_t pieces);
 }  // namespace detail
 
 // The body as the first `asOf` features of the timeline left it, replayed from the cached

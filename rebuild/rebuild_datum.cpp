@@ -35,7 +35,8 @@ std::optional<doc::FaceMatch> Walk::matchFaceIn(doc::Feature& feature, const geo
     fail(feature, found.error->message);
     return std::nullopt;
   }
-  if (!found->exact && inexact != nullptr) warn(inexact);
+  // A reader of sets takes every piece, so a tie among the pieces alone is no guess.
+  if (!found->exact && !(others != nullptr && found->onlyPieces) && inexact != nullptr) warn(inexact);
   return *found;
 }
 
@@ -50,7 +51,7 @@ std::optional<doc::FaceMatch> Walk::matchEdgeIn(doc::Feature& feature, const geo
     fail(feature, found.error->message);
     return std::nullopt;
   }
-  if (!found->exact && inexact != nullptr) warn(inexact);
+  if (!found->exact && !(others != nullptr && found->onlyPieces) && inexact != nullptr) warn(inexact);
   return *found;
 }
 

@@ -359,7 +359,10 @@ class InstanceBuild {
           return fail("'" + seed.name + "' has no edge to " + (chamfer ? "bevel" : "round") + " on instance (" +
                       std::to_string(at.i) + ", " + std::to_string(at.j) + ")");
         }
-        if (!m->exact) {
+        // The other pieces of a split edge, named as their edge's faces; a tie among them alone
+        // is no guess, as every one is taken.
+        const std::vector<std::uint32_t> others = detail::otherPieces(*names, m->index, onCurve);
+        if (!m->exact && !detail::onlyPieces(*names, ref.edge, m->index, others.size())) {
           walk_.warn(std::string("the model changed under this ") + word() +
                      "; the closest matching edges were used for '" + seed.name + "'");
         }
@@ -367,8 +370,7 @@ class InstanceBuild {
         sizes.push_back(size->value);
         slots.push_back(flats ? bevel.flats[k] : 0);
         steps.push_back(step);
-        // The other pieces of a split edge, named as their edge's faces.
-        for (std::uint32_t piece : detail::otherPieces(*names, m->index, onCurve)) {
+        for (std::uint32_t piece : others) {
           pieces.push_back(piece);
           pieceSlots.push_back(slots.back());
           pieceSteps.push_back(step);

@@ -59,7 +59,8 @@ Result<Restamped, Error> restampFaces(const Document& d, const std::vector<Ref>&
   for (const Ref& ref : faces) {
     auto m = matchFace(d, ref, asOf);
     if (!m) return *m.error;
-    out.changed = out.changed || !m->exact;
+    // Shells and threads take every piece of a split face: a tie among the pieces is no guess.
+    out.changed = out.changed || !(m->exact || m->onlyPieces);
     auto stamped = d.stampFace(ref.anchor, asOf, m->index, false);
     if (!stamped) return *stamped.error;
     out.refs.push_back(std::move(*stamped));
@@ -164,7 +165,7 @@ Result<Done, Error> acceptEdge(Document& d, const Command& c, Out& out) {
       return d.faceOracle->matchEdge(ref.anchor, asOf, ref.edge, ref.selectorIndex, point);
     });
     if (!m) return *m.error;
-    changed = changed || !m->exact;
+    changed = changed || !(m->exact || m->onlyPieces);  // every piece of a split edge is taken
     auto stamped = d.stampEdge(ref.anchor, asOf, m->index);
     if (!stamped) return *stamped.error;
     refs.push_back(std::move(*stamped));

@@ -55,10 +55,13 @@ struct OracleOutline {
 };
 
 // The face or edge a stored name means, and whether the name (with its witness) singled it out
-// rather than a tie-break.
+// rather than a tie-break. `onlyPieces`: a tie-break chose, but among the pieces of one face
+// (edge) alone, every one of which carries the name on one surface (curve); a reader that takes
+// every piece takes just what was picked, so for it the match is exact.
 struct FaceMatch {
   std::uint32_t index = 0;
   bool exact = false;
+  bool onlyPieces = false;
 
   friend bool operator==(const FaceMatch&, const FaceMatch&) = default;
 };

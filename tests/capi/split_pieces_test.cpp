@@ -220,7 +220,7 @@ TEST_F(SplitPiecesTest, SetReadersTakeEveryPieceOfTheirPick) {
        }},
       // A boss split by a ring groove at z 8..12; the thread, 6 mm from the boss's free end, is
       // measured over the whole face, so it stays on the upper piece. Its face has no frame to
-      // hold a witness, so the pieces are a tie-break: warned, as before the groove.
+      // hold a witness, but the tie is among the pieces alone, all of which it takes: ok.
       {"a thread runs over the joint extent of the pieces of its face",
        "dcmd 1\n"
        "sketch on XY -> $s\ncircle $s at (0, 0) radius \"5\"\nextrude profile ($s, 0) distance \"20\" -> $b\n!pump\n"
@@ -228,7 +228,7 @@ TEST_F(SplitPiecesTest, SetReadersTakeEveryPieceOfTheirPick) {
        "circle $g at (0, 0) radius \"10\"\ncircle $g at (0, 0) radius \"4\"\n"
        "extrude profile ($g, 0) distance \"4\" cut $b -> $cut\nsuppress $cut on\n!pump\n"
        "thread face ($b, 0) pitch \"1\" length \"6\" offset \"0\"\n!pump\nsuppress $cut off\n!pump\n",
-       "Thread1", doc::FeatureState::warned, "the closest matching faces were used",
+       "Thread1", doc::FeatureState::ok, "",
        [](const std::vector<geom::FaceInfo>& faces) {
          int above = 0;
          for (const geom::FaceInfo& f : faces) {

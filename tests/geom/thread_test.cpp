@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax3.hxx>
 
 #include <limits>
 
+#include "geom/boolean.h"
 #include "geom/occt_sweep.h"
 #include "geom/transform.h"
+#include "tests/geom/kernel_fixtures.h"
 #include "tests/geom/ops_fixtures.h"
 
 namespace dulko::geom {
@@ -135,6 +139,65 @@ TEST_F(ThreadTest, AHoleGetsARidgeAdded) {
   EXPECT_GT(volume(*out), full);
   EXPECT_LT(volume(*out), full + kPi * 4.25 * 4.25 * 12);
   EXPECT_GE(countName(names(*out), named(9, FaceRole::wall, {22})), 1u);
+}
+
+// What a cut opens in a hole's wall gets no ridge: the ridge ends at the cut's walls, as a thread
+// made before the cut would. A slot across the hole opens two windows in its one face; a ring
+// groove splits it in two pieces, both threaded.
+TEST(ThreadRidesItsFace, AHoleRidgeKeepsOutOfWhatACutOpens) {
+  ShapePtr const plate = plateWithHole(16, 8, 4);
+  FaceIdentity const wall = named(9, FaceRole::wall, {22});
+  TopoDS_Shape const ring =
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 3), gp_Dir(0, 0, 1)), 5, 2).Shape(),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 2), gp_Dir(0, 0, 1)), 3, 4).Shape())
+          .Shape();
+  struct Case {
+    char const* what;
+    ShapePtr cutter;
+    std::size_t pieces;
+  } const cases[] = {
+      {"a slot across the hole", kernel_testing::boxAt(-10, -1.5, 3, 20, 3, 2), 1},
+      {"a ring groove in the hole", kernel_testing::wrap(ring), 2},
+  };
+  auto const hole = static_cast<std::uint32_t>(faceNamed(plate, wall));
+  auto before = thread(plate, &hole, 1, 1, 100, 0.05, false, false);
+  ASSERT_TRUE(before.ok()) << before.error->message;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opened = cut(plate, c.cutter);
+    ASSERT_TRUE(opened.ok());
+    std::vector<std::uint32_t> walls;
+    auto const list = names(*opened);
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+      if (list[i] == wall) walls.push_back(i);
+    }
+    ASSERT_EQ(walls.size(), c.pieces);
+    auto after = thread(*opened, walls.data(), walls.size(), 1, 100, 0.05, false, false);
+    ASSERT_TRUE(after.ok()) << after.error->message;
+    auto thenOpened = cut(*before, c.cutter);
+    ASSERT_TRUE(thenOpened.ok());
+    EXPECT_TRUE(valid(*after));
+    EXPECT_GT(volume(*after), volume(*opened) + 1);
+    EXPECT_NEAR(volume(*after), volume(*thenOpened), 1e-3);
+  }
+}
+
+// A rib joined onto a boss's side covers a strip of its wall: the groove leaves the rib whole.
+TEST(ThreadRidesItsFace, ABossGrooveLeavesARibJoinedOntoItWhole) {
+  ShapePtr const stud = boss(5, 5);
+  auto ribbed = fuse(stud, kernel_testing::boxAt(4, -1, 0, 5, 2, 5));
+  ASSERT_TRUE(stud && ribbed.ok());
+  auto const wall = static_cast<std::uint32_t>(faceNamed(*ribbed, named(8, FaceRole::wall, {21})));
+  auto out = thread(*ribbed, &wall, 1, 1, 100, 0, false, false);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  EXPECT_TRUE(valid(*out));
+  EXPECT_LT(volume(*out), volume(*ribbed) - 1);  // grooved where the wall is
+  BRepClass3d_SolidClassifier classifier;
+  classifier.Load((*out)->shape);
+  for (int i = 1; i < 50; ++i) {
+    classifier.Perform(gp_Pnt(5.05, 0, 0.1 * i), 1e-7);  // in the rib, within the groove's reach
+    EXPECT_EQ(classifier.State(), TopAbs_IN) << "z " << 0.1 * i;
+  }
 }
 
 // At a quarter turn the right-handed groove is a quarter pitch up, the left-handed one three.

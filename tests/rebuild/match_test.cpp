@@ -198,6 +198,20 @@ TEST(MatchEdge, ChoosesAmongCandidateNames) {
   }
 }
 
+// A tie is among pieces only when every face carrying the name lies on the chosen one's surface.
+TEST(MatchFace, ATieAmongPiecesOnlyIsTakenWhole) {
+  const FaceIdentity stored = name(7, kWall, {1, 2, 3});
+  const FaceIdentity other = name(7, kWall, {1, 2});
+  const std::vector<FaceIdentity> names{stored, other, stored, stored};
+  const detail::Joined notThree = [](std::uint32_t, std::uint32_t b) { return b != 3; };
+  const detail::Joined all = [](std::uint32_t, std::uint32_t) { return true; };
+  EXPECT_EQ(detail::otherPieces(names, 0, notThree), (std::vector<std::uint32_t>{2}));
+  EXPECT_FALSE(detail::onlyPieces(names, stored, 0, 1));  // face 3 carries the name elsewhere
+  EXPECT_EQ(detail::otherPieces(names, 0, all), (std::vector<std::uint32_t>{2, 3}));
+  EXPECT_TRUE(detail::onlyPieces(names, stored, 0, 2));
+  EXPECT_FALSE(detail::onlyPieces(names, stored, 1, 0));  // a partial name is no tie
+}
+
 // Two boxes under one maker, so every name is carried twice: a small one at the origin and a
 // larger one beside it.
 struct TwinBoxes : ::testing::Test {
@@ -240,9 +254,10 @@ TEST_F(TwinBoxes, FacesByWitnessOrArea) {
   const double onNeither[3] = {30, 5, 10};
   const std::uint32_t elsewhere = 0 == twins[0] || 0 == twins[1] ? 99 : 0;
   EXPECT_EQ(*matchFace(shape, top, elsewhere, onSmall), (doc::FaceMatch{twins[0], true}));
-  EXPECT_EQ(*matchFace(shape, top, elsewhere, onNeither), (doc::FaceMatch{twins[1], false}));
-  EXPECT_EQ(*matchFace(shape, top, elsewhere, nullptr), (doc::FaceMatch{twins[1], false}));
-  EXPECT_EQ(*matchFace(shape, top, twins[0], nullptr), (doc::FaceMatch{twins[0], false}));
+  // The tops lie in one plane, so a tie between them is a tie among pieces only.
+  EXPECT_EQ(*matchFace(shape, top, elsewhere, onNeither), (doc::FaceMatch{twins[1], false, true}));
+  EXPECT_EQ(*matchFace(shape, top, elsewhere, nullptr), (doc::FaceMatch{twins[1], false, true}));
+  EXPECT_EQ(*matchFace(shape, top, twins[0], nullptr), (doc::FaceMatch{twins[0], false, true}));
   EXPECT_EQ(matchFace(nullptr, top, 0, nullptr).error->message, "the face this sketch was drawn on is gone");
 }
 
@@ -252,7 +267,7 @@ TEST_F(TwinBoxes, EdgesByWitnessOrLength) {
   ASSERT_EQ(twins.size(), 2u);
   const double onShort[3] = {5, 0, 10};
   EXPECT_EQ(*matchEdge(shape, rim, 99, onShort), (doc::FaceMatch{twins[0], true}));
-  EXPECT_EQ(*matchEdge(shape, rim, 99, nullptr), (doc::FaceMatch{twins[1], false}));
+  EXPECT_EQ(*matchEdge(shape, rim, 99, nullptr), (doc::FaceMatch{twins[1], false, true}));  // on one line
   EXPECT_EQ(matchEdge(nullptr, rim, 0, nullptr).error->message, "an edge this fillet rounds is gone");
 }
 
