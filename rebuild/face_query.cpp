@@ -252,18 +252,16 @@ geom::ShapePtr bodyShapeAt(const doc::Document& document, const Cache& cache, st
   return present ? shape : nullptr;
 }
 
-Error noShapeHere(const doc::Document& document, Id body) {
-  const doc::Feature* maker = document.feature(body);
-  const std::string name = maker != nullptr ? maker->name : "that body";
+std::string bodyWords(Id body) { return "body " + std::to_string(body); }
+
+Error noShapeHere(const doc::Document&, Id body) {
   return makeError(ErrorCode::NotFound,
-                   "'" + name + "' has no geometry here — nothing has been built yet, or the body was consumed");
+                   bodyWords(body) + " has no geometry here — nothing has been built yet, or the body was consumed");
 }
 
-Error steppedSinceBuilt(const doc::Document& document, Id body) {
-  const doc::Feature* maker = document.feature(body);
-  const std::string name = maker != nullptr ? maker->name : "that body";
-  return makeError(ErrorCode::NotFound, "'" + name +
-                                            "' is not built as it stands — an undo or redo changed it since the last "
+Error steppedSinceBuilt(const doc::Document&, Id body) {
+  return makeError(ErrorCode::NotFound, bodyWords(body) +
+                                            " is not built as it stands — an undo or redo changed it since the last "
                                             "pump; pump first, then pick again");
 }
 
@@ -271,19 +269,17 @@ namespace {
 
 // A face or edge number past the body's last: the body and how many it has are named, so that
 // the number can be put right. Other failures pass as they are.
-Error numberedPast(const doc::Document& document, Id body, const geom::ShapePtr& shape, bool edges,
+Error numberedPast(Id body, const geom::ShapePtr& shape, bool edges,
                    std::uint32_t number, Error error) {
   if (error.code != ErrorCode::NotFound) return error;
   auto count = edges ? geom::edgeCount(shape) : geom::faceCount(shape);
   if (!count || number < *count) return error;
-  const doc::Feature* maker = document.feature(body);
-  const std::string name = maker != nullptr ? "'" + maker->name + "'" : std::string("that body");
   const std::string word = edges ? "edge" : "face";
   std::string has = *count == 0   ? "it has no " + word + "s"
                     : *count == 1 ? "it has 1 " + word + ", numbered 0"
                                   : "it has " + std::to_string(*count) + " " + word + "s, numbered 0 to " +
                                         std::to_string(*count - 1);
-  error.message = name + " has no " + word + " " + std::to_string(number) + " — " + has;
+  error.message = bodyWords(body) + " has no " + word + " " + std::to_string(number) + " — " + has;
   return error;
 }
 
@@ -294,7 +290,7 @@ Result<doc::OracleFace, Error> CacheFaceOracle::face(Id body, std::uint64_t asOf
   geom::ShapePtr shape = bodyShapeAt(*document_, *cache_, asOf, body);
   if (!shape) return noShapeHere(*document_, body);
   auto info = geom::faceAt(shape, face);
-  if (!info) return numberedPast(*document_, body, shape, false, face, *info.error);
+  if (!info) return numberedPast(body, shape, false, face, *info.error);
   doc::OracleFace out;
   out.planar = info->planar;
   out.identity = std::move(info->identity);
@@ -313,7 +309,7 @@ Result<doc::OracleEdge, Error> CacheFaceOracle::edge(Id body, std::uint64_t asOf
   geom::ShapePtr shape = bodyShapeAt(*document_, *cache_, asOf, body);
   if (!shape) return noShapeHere(*document_, body);
   auto info = geom::edgeAt(shape, edge);
-  if (!info) return numberedPast(*document_, body, shape, true, edge, *info.error);
+  if (!info) return numberedPast(body, shape, true, edge, *info.error);
   doc::OracleEdge out;
   out.identity = std::move(info->identity);
   std::copy_n(info->midpoint, 3, out.point);
@@ -333,7 +329,7 @@ Result<doc::OracleOutline, Error> CacheFaceOracle::outline(Id body, std::uint64_
   geom::ShapePtr shape = bodyShapeAt(*document_, *cache_, asOf, body);
   if (!shape) return noShapeHere(*document_, body);
   auto read = geom::faceOutline(shape, face);
-  if (!read) return numberedPast(*document_, body, shape, false, face, *read.error);
+  if (!read) return numberedPast(body, shape, false, face, *read.error);
   doc::OracleOutline out;
   out.loops.reserve(read->loops.size());
   for (const auto& loop : read->loops) {

@@ -63,6 +63,9 @@ bool onlyPieces(const std::vector<EdgeIdentity>& names, const EdgeIdentity& stor
 // outputs without building anything; null when it has no shape there.
 geom::ShapePtr bodyShapeAt(const doc::Document& document, const Cache& cache, std::uint64_t asOf, Id body);
 
+// A body as messages name it: by the id the report lists it under ("body 0: 1045").
+std::string bodyWords(Id body);
+
 // The failure of a question about a body that has no shape at the asked position.
 Error noShapeHere(const doc::Document& document, Id body);
 

@@ -7,6 +7,7 @@
 #include "geom/bevel.h"
 #include "geom/tessellate.h"
 #include "rebuild/preview_mesh.h"
+#include "rebuild/face_query.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/tool_solid.h"
 
@@ -16,9 +17,7 @@ namespace {
 
 using PreviewResult = Result<std::shared_ptr<MeshData const>, Error>;
 
-Error notBuilt(const std::string& name) {
-  return makeError(ErrorCode::LostReference, "'" + name + "' has not been built yet");
-}
+Error notBuilt(const std::string& what) { return makeError(ErrorCode::LostReference, what + " has not been built yet"); }
 
 Error tooManyVertices() { return makeError(ErrorCode::InvalidArgument, "the preview holds too many vertices"); }
 
@@ -61,13 +60,12 @@ bool appendPlaced(MeshData& into, const MeshData& mesh, const Frame& placement, 
   return true;
 }
 
-PreviewResult bevelPreview(const doc::Document& document, const Cache& cache, Id body,
+PreviewResult bevelPreview(const doc::Document&, const Cache& cache, Id body,
                            const std::vector<std::uint32_t>& edges, double size, bool chamfer,
                            geom::Deflection deflection) {
   geom::ShapePtr shape = cache.bodyShape(body);
   if (!shape) {
-    const doc::Feature* maker = document.feature(body);
-    return notBuilt(maker != nullptr ? maker->name : "that body");
+    return notBuilt(bodyWords(body));
   }
   const std::vector<double> sizes(edges.size(), size);
   auto made = chamfer ? geom::chamfer(shape, edges.data(), sizes.data(), edges.size(), 0, nullptr, nullptr)
@@ -86,7 +84,7 @@ PreviewResult patternPreview(const doc::Document& document, const Cache& cache, 
     if (seed == nullptr) return makeError(ErrorCode::LostReference, "a patterned feature is gone");
     if (bodies) {
       geom::ShapePtr shape = cache.bodyShape(id);
-      if (!shape) return notBuilt(seed->name);
+      if (!shape) return notBuilt("'" + seed->name + "'");
       auto mesh = geom::tessellate(shape, deflection);
       if (!mesh) return *mesh.error;
       for (const Frame& placement : placements) {

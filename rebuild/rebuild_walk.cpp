@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "geom/tessellate.h"
+#include "rebuild/face_query.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_walk.h"
 #include "sketch/solve.h"
@@ -219,9 +220,10 @@ void Walk::releaseSupersededStates() {
 geom::ShapePtr Walk::liveBodyShape(doc::Feature& feature, Id body) {
   auto at = std::find_if(live_.begin(), live_.end(), [body](const auto& entry) { return entry.first == body; });
   if (at != live_.end() && at->second.shape) return at->second.shape;
-  const doc::Feature* maker = featureById(body);
   feature.state = doc::FeatureState::failed;
-  feature.failure = "'" + (maker != nullptr ? maker->name : std::string("a body")) + "' has no body here";
+  feature.failure = bodyWords(body) +
+                    " is not here — it was never built, or it failed, was suppressed or rolled back, or an earlier "
+                    "feature consumed it";
   return nullptr;
 }
 

@@ -51,7 +51,7 @@ class Walk {
   std::uint64_t position = 0;
 
   // The shape of a live body; null when it is not live or has no shape, and then the feature
-  // has failed ("'<maker>' has no body here") and the caller still calls markFailed.
+  // has failed ("body <id> is not here ...") and the caller still calls markFailed.
   geom::ShapePtr liveBodyShape(doc::Feature& feature, Id body);
   // Takes consumed bodies out of the live list, then replaces or appends the made ones.
   void applyOutput(const FeatureOutput& output);

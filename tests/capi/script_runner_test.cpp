@@ -157,7 +157,7 @@ TEST_F(ScriptRunnerTest, APickOnABodyAnUndoReshapedWaitsForThePump) {
   const std::string reshaped = std::to_string(d().features[1].id);
   const std::string untouched = std::to_string(d().features[3].id);
   const std::string refused =
-      "'Extrude1' is not built as it stands \xE2\x80\x94 an undo or redo changed it since the last pump; pump first, "
+      "body " + reshaped + " is not built as it stands \xE2\x80\x94 an undo or redo changed it since the last pump; pump first, "
       "then pick again";
 
   std::int32_t line = 0;
@@ -201,9 +201,6 @@ TEST_F(ScriptRunnerTest, APickOnABodyAStepGaveOrTookAFeatureWaitsForThePump) {
       {"mirror join", "mirror body B about face (B, facing (1, 0, 0)) join"},
       {"move", "move B offset \"0\" \"0\" \"0\" rotate \"30\" \"0\" \"0\""},
   };
-  const std::string refused =
-      "'Extrude1' is not built as it stands \xE2\x80\x94 an undo or redo changed it since the last pump; pump first, "
-      "then pick again";
   std::string b, other;
   auto bodies = [&](std::string text) {
     for (std::size_t at; (at = text.find('B')) != std::string::npos;) text.replace(at, 1, b);
@@ -233,7 +230,10 @@ TEST_F(ScriptRunnerTest, APickOnABodyAStepGaveOrTookAFeatureWaitsForThePump) {
       std::int32_t line = 0;
       EXPECT_EQ(run("dcmd 1\n" + bodies(pick) + "\n", &line), DK_STATUS_NOT_FOUND) << pick;
       EXPECT_EQ(line, 2) << pick;
-      EXPECT_EQ(dk_engine_last_error(e), refused) << pick;
+      EXPECT_EQ(dk_engine_last_error(e), "body " + b +
+                                             " is not built as it stands \xE2\x80\x94 an undo or redo changed it "
+                                             "since the last pump; pump first, then pick again")
+          << pick;
       EXPECT_EQ(d().features.size(), features) << pick;
     }
   };

@@ -310,7 +310,7 @@ TEST_F(SubmitTest, APickOnABodyAStepReshapedWaitsForThePump) {
   ASSERT_EQ(dk_engine_run_script(e, "dcmd 1\nparam h = \"20\"\n!pump\n", &line), DK_STATUS_OK);
   const Id body = d().features.at(1).id;
   const std::string refused =
-      "'Extrude1' is not built as it stands \xE2\x80\x94 an undo or redo changed it since the last pump; pump first, "
+      "body " + std::to_string(body) + " is not built as it stands \xE2\x80\x94 an undo or redo changed it since the last pump; pump first, "
       "then pick again";
   const std::uint32_t edges[] = {0};
   const char* radii[] = {"1"};

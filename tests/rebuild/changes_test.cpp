@@ -191,7 +191,7 @@ TEST(BodyChanges, ACombineFusesTheOthersIntoOneToolAndConsumesThem) {
   m.dirty({bad});
   r = m.pump();
   EXPECT_EQ(m.f(late).state, FeatureState::ok);
-  EXPECT_EQ(m.f(bad).failure, "'Extrude2' has no body here");
+  EXPECT_EQ(m.f(bad).failure, "body " + std::to_string(b) + " is not here — it was never built, or it failed, was suppressed or rolled back, or an earlier feature consumed it");
   EXPECT_EQ(r.bodies, (std::vector<Id>{a}));
 }
 

@@ -147,7 +147,7 @@ TEST_F(HostedSketch, AGoneBodyOrFaceFailsTheSketch) {
   w.f(body).suppressed = true;
   Report r = w.pump();
   expectSettled(w.d, w.cache, r);
-  EXPECT_EQ(w.f(sketch).failure, "'Import1' has no body here");
+  EXPECT_EQ(w.f(sketch).failure, "body " + std::to_string(body) + " is not here — it was never built, or it failed, was suppressed or rolled back, or an earlier feature consumed it");
 
   w.f(body).suppressed = false;
   w.store(body, FeatureOutput{{}, {bodyOf(body, boxShape(body))}, {}});  // no imported names left
@@ -270,7 +270,7 @@ TEST(PlaneBuild, FramesAndFaceSides) {
   w.f(body).suppressed = true;
   w.dirty({mid});
   r = w.pump();
-  EXPECT_EQ(w.f(mid).failure, "'Import1' has no body here");
+  EXPECT_EQ(w.f(mid).failure, "body " + std::to_string(body) + " is not here — it was never built, or it failed, was suppressed or rolled back, or an earlier feature consumed it");
 }
 
 TEST(CanvasBuild, NeedsItsImageAndItsFace) {
@@ -311,7 +311,7 @@ TEST(CanvasBuild, NeedsItsImageAndItsFace) {
   r = w.pump();
   expectSettled(w.d, w.cache, r);
   EXPECT_EQ(r.rebuilt, std::vector<Id>{onPlane});
-  EXPECT_EQ(w.f(onFace).failure, "'Import1' has no body here");
+  EXPECT_EQ(w.f(onFace).failure, "body " + std::to_string(body) + " is not here — it was never built, or it failed, was suppressed or rolled back, or an earlier feature consumed it");
 }
 
 }  // namespace

@@ -53,12 +53,12 @@ TEST(BodyShapeAt, ReplaysTheCachedOutputsOfThePrefix) {
 TEST(CacheFaceOracle, BodiesWithoutShapeAreRefusedByName) {
   World w;
   Id body = w.body();
-  const std::string missing = "' has no geometry here — nothing has been built yet, or the body was consumed";
-  const Error named = makeError(ErrorCode::NotFound, "'Import1" + missing);
+  const std::string missing = " has no geometry here — nothing has been built yet, or the body was consumed";
+  const Error named = makeError(ErrorCode::NotFound, "body " + std::to_string(body) + missing);
   EXPECT_EQ(*w.oracle.face(body, 0, 0).error, named);
   EXPECT_EQ(*w.oracle.edge(body, 0, 0).error, named);
   EXPECT_EQ(*w.oracle.outline(body, 0, 0).error, named);
-  EXPECT_EQ(*w.oracle.face(99999, 1, 0).error, makeError(ErrorCode::NotFound, "'that body" + missing));
+  EXPECT_EQ(*w.oracle.face(99999, 1, 0).error, makeError(ErrorCode::NotFound, "body 99999" + missing));
   // The matchers speak for themselves.
   const FaceIdentity top{body, FaceRole::endCap, {100}, {}};
   const EdgeIdentity rim{top, FaceIdentity{body, FaceRole::wall, {11}, {}}};
@@ -68,11 +68,11 @@ TEST(CacheFaceOracle, BodiesWithoutShapeAreRefusedByName) {
   EXPECT_TRUE(w.oracle.matchEdge(body, 1, rim, 0, nullptr).value->exact);
   // A number past the last says how many the body has.
   EXPECT_EQ(*w.oracle.face(body, 1, 600).error,
-            makeError(ErrorCode::NotFound, "'Import1' has no face 600 — it has 6 faces, numbered 0 to 5"));
+            makeError(ErrorCode::NotFound, "body " + std::to_string(body) + " has no face 600 — it has 6 faces, numbered 0 to 5"));
   EXPECT_EQ(*w.oracle.edge(body, 1, 12).error,
-            makeError(ErrorCode::NotFound, "'Import1' has no edge 12 — it has 12 edges, numbered 0 to 11"));
+            makeError(ErrorCode::NotFound, "body " + std::to_string(body) + " has no edge 12 — it has 12 edges, numbered 0 to 11"));
   EXPECT_EQ(*w.oracle.outline(body, 1, 6).error,
-            makeError(ErrorCode::NotFound, "'Import1' has no face 6 — it has 6 faces, numbered 0 to 5"));
+            makeError(ErrorCode::NotFound, "body " + std::to_string(body) + " has no face 6 — it has 6 faces, numbered 0 to 5"));
 }
 
 TEST(CacheFaceOracle, DescribesFacesEdgesAndOutlines) {

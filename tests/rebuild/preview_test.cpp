@@ -173,10 +173,11 @@ TEST(BevelPreview, RoundsTheBuiltBodyOrSaysItIsNotBuilt) {
   // The body itself and the cache are unchanged.
   EXPECT_NEAR(m.volume(m.box), 500, 1e-6);
   Id unbuilt = m.pad(30, 0, 5, 5, "5");
-  for (auto [body, name] : {std::pair{unbuilt, m.f(unbuilt).name}, std::pair{Id{99999}, std::string("that body")}}) {
+  for (Id body : {unbuilt, Id{99999}}) {
     auto refused = bevelPreview(m.d, m.cache, body, {0}, 1, false, geom::Deflection{});
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(*refused.error, makeError(ErrorCode::LostReference, "'" + name + "' has not been built yet"));
+    EXPECT_EQ(*refused.error,
+              makeError(ErrorCode::LostReference, "body " + std::to_string(body) + " has not been built yet"));
   }
 }
 

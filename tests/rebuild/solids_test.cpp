@@ -122,7 +122,7 @@ TEST(RebuildSolids, ATargetConsumedEarlierHasNoBodyHere) {
   m.extrude({DocBuilder::profile(s, 0)}, "2", ExtrudeOp::join, {a, b});
   Id late = m.extrude({DocBuilder::profile(s, 0)}, "1", ExtrudeOp::cut, {b});
   m.pump();
-  EXPECT_EQ(m.f(late).failure, "'" + m.f(b).name + "' has no body here");
+  EXPECT_EQ(m.f(late).failure, "body " + std::to_string(b) + " is not here — it was never built, or it failed, was suppressed or rolled back, or an earlier feature consumed it");
   EXPECT_EQ(m.f(b).name, "Extrude2");
 }
 

@@ -130,7 +130,7 @@ TEST(RebuildWalk, SuppressedBodyIsMissingForLaterFeatures) {
   expectSettled(w.d, w.cache, r);
   EXPECT_EQ(r.suppressed, std::vector<Id>{body});
   EXPECT_EQ(r.failed, std::vector<Id>{sketch});
-  EXPECT_EQ(w.f(sketch).failure, "'Import1' has no body here");
+  EXPECT_EQ(w.f(sketch).failure, "body " + std::to_string(body) + " is not here — it was never built, or it failed, was suppressed or rolled back, or an earlier feature consumed it");
   EXPECT_TRUE(r.bodies.empty());
 }
 

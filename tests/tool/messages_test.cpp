@@ -33,9 +33,9 @@ TEST_F(Messages, EachSaysWhatIsWrongAndTheWayOut) {
       {"!assert edge $b 12 named", "assert failed: body $b has no edge 12 — it has 12 edges, numbered 0 to 11\n"},
       {"!assert faces 999 == 6", "assert failed: body 999 has no geometry as of the last `!pump`"},
       {"fillet edge ($b, 99) radius \"1\"",
-       "refused: not-found: 'Extrude1' has no edge 99 — it has 12 edges, numbered 0 to 11\n"},
+       "refused: not-found: body 1045 has no edge 99 — it has 12 edges, numbered 0 to 11\n"},
       {"sketch on face ($b, 6) -> $t",
-       "refused: not-found: 'Extrude1' has no face 6 — it has 6 faces, numbered 0 to 5\n"},
+       "refused: not-found: body 1045 has no face 6 — it has 6 faces, numbered 0 to 5\n"},
       // A tolerance that decides at the fourth decimal shows the values there, and itself.
       {"!assert face $b facing (0, 0, 1) area ~= 200.0004 tol 0.0001", " area 200.0004 (tol 0.0001), got 200\n"},
       {"!assert bbox $b ~= (10, 20, 30.02) tol 0.01", "bbox axis 2: expected 30.02 (tol 0.01), got 30\n"},
@@ -54,7 +54,7 @@ TEST_F(Messages, EachSaysWhatIsWrongAndTheWayOut) {
        "!pump\n"
        "!undo\n"
        "!select face $b facing (0, 0, 1)",
-       "refused: not-found: 'Extrude1' is not built as it stands — an undo or redo changed it since the last pump; "
+       "refused: not-found: body 1045 is not built as it stands — an undo or redo changed it since the last pump; "
        "pump first, then pick again\n"},
       // Words the script or an expression does not have.
       {"!expect name-in_use",
