@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "capi/engine.h"
 #include "geom/occt_shape.h"
 #include "tests/tool/tool_fixtures.h"
 
