@@ -7,6 +7,7 @@
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -110,7 +111,8 @@ void storePlaneCurves(TopoDS_Shape const& made, std::initializer_list<TopoDS_Sha
 }
 
 bool soundResult(TopoDS_Shape const& made, std::initializer_list<TopoDS_Shape const*> inputs) {
-  TopTools_MapOfShape kept;
+  // One block for the whole map: a body's faces are many, and the map lives for this call only.
+  TopTools_MapOfShape kept(1, new NCollection_IncAllocator());
   for (TopoDS_Shape const* input : inputs) {
     for (TopExp_Explorer face(*input, TopAbs_FACE); face.More(); face.Next()) kept.Add(face.Current());
   }
