@@ -33,6 +33,13 @@ constexpr BevelWords kChamferWords{"nothing to bevel", "no edges to bevel", "a c
                                    "the kernel could not bevel those edges at that distance",
                                    "that distance leaves nothing of the body", "bevel"};
 
+// A rounding the kernel builds but leaves broken (a face dropped, a gap in the skin) is refused
+// rather than kept as the body.
+constexpr char const* kFilletBroken =
+    "the rounded body is not a valid solid — use a smaller radius or pick fewer edges";
+constexpr char const* kChamferBroken =
+    "the bevelled body is not a valid solid — use a smaller distance or pick fewer edges";
+
 // Adds the listed edges to the algorithm; an edge already taken into a contour keeps the size
 // given first for that contour.
 template <class Algo>
@@ -85,6 +92,7 @@ Result<ShapePtr> fillet(ShapePtr const& shape, std::uint32_t const* edges, doubl
     TopoDS_Shape const result = algo.Shape();
     if (result.IsNull()) return detail::kernelError(words.kernel);
     if (!detail::hasSolid(result)) return detail::kernelError(words.nothingLeft);
+    if (!detail::soundResult(result, {&shape->shape})) return detail::kernelError(kFilletBroken);
     return finish(algo, *shape, all, edges, count, maker, slots, steps);
   });
 }
@@ -107,6 +115,7 @@ Result<ShapePtr> chamfer(ShapePtr const& shape, std::uint32_t const* edges, doub
     if (!detail::hasSolid(result)) return detail::kernelError(words.nothingLeft);
     // A chamfer that hands back the body itself changed nothing.
     if (result.IsSame(shape->shape)) return detail::kernelError(words.kernel);
+    if (!detail::soundResult(result, {&shape->shape})) return detail::kernelError(kChamferBroken);
     return finish(algo, *shape, all, edges, count, maker, slots, steps);
   });
 }

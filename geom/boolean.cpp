@@ -15,12 +15,19 @@ using namespace detail;
 struct Words {
   char const* missing;
   char const* failed;
-  char const* empty;  // null: any result is accepted
+  char const* empty;   // null: any result is accepted
+  char const* broken;  // the kernel made a result that is not a valid solid
 };
 
-constexpr Words kFuse{"nothing to join", "the kernel could not join", nullptr};
-constexpr Words kCut{"nothing to cut", "the kernel could not cut", "the cut removes the entire body"};
-constexpr Words kCommon{"nothing to intersect", "the kernel could not intersect", "the bodies do not overlap"};
+constexpr Words kFuse{"nothing to join", "the kernel could not join", nullptr,
+                      "the joined body is not a valid solid — change a size or position so that the bodies "
+                      "overlap clearly or stand apart"};
+constexpr Words kCut{"nothing to cut", "the kernel could not cut", "the cut removes the entire body",
+                     "the cut body is not a valid solid — change a size or position so that the tool does not "
+                     "just graze the body's faces"};
+constexpr Words kCommon{"nothing to intersect", "the kernel could not intersect", "the bodies do not overlap",
+                        "the intersected body is not a valid solid — change a size or position so that the "
+                        "bodies overlap clearly"};
 
 // Whether the shape's faces are shown to face out. A body state the fuse replaces is seldom asked
 // again, so the boxes are kept only when the shape already holds them.
@@ -46,6 +53,7 @@ Result<ShapePtr> combine(ShapePtr const& a, ShapePtr const& b, Words const& word
     TopoDS_Shape const result = algorithm.Shape();
     if (words.empty != nullptr && !hasSolid(result)) return kernelError(words.empty);
     storePlaneCurves(result, {&a->shape, &b->shape});
+    if (!soundResult(result, {&a->shape, &b->shape})) return kernelError(words.broken);
     Shape value;
     value.shape = result;
     propagateNames(algorithm, *a, result, value.names);

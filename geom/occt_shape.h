@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -221,6 +222,9 @@ std::vector<double> polylineOf(BRepAdaptor_Curve& curve);
 Result<TopoDS_Wire> wireFor(Frame const& frame, Loop2d const& loop, std::vector<TaggedEdge>& tagged);
 // The wire of a path loop (also a sweep path); validates nothing, kernel failures propagate.
 TopoDS_Wire pathWire(Frame const& frame, Loop2d const& loop, std::vector<TaggedEdge>& tagged);
+// Why a profile face makes no valid solid (its outline crosses itself, say), or nothing when it
+// does. Kernel failures propagate to the caller's guard.
+std::optional<Error> unsoundProfile(TopoDS_Shape const& face);
 
 // The shape with every solid of negative volume (one whose faces look into its material) rebuilt
 // forward from its faces reversed, and every solid held with a reversed orientation flag rebuilt
@@ -259,6 +263,12 @@ inline void setOperands(BRepAlgoAPI_BooleanOperation& algorithm, TopoDS_Shape co
 // Booleans run non-destructive, so they never store them. Edges the inputs hold are left alone:
 // other values share them.
 void storePlaneCurves(TopoDS_Shape const& made, std::initializer_list<TopoDS_Shape const*> inputs);
+
+// Whether what an operation made of its inputs is a valid solid: the kernel's checks on the faces
+// `made` does not share with `inputs` (those carried over unchanged were whole before), and every
+// shell closed and consistently oriented. Cheaper than checking the whole body, whose unchanged
+// part grows with the model.
+bool soundResult(TopoDS_Shape const& made, std::initializer_list<TopoDS_Shape const*> inputs);
 
 // Wraps a finished value; the value is never changed afterwards.
 inline ShapePtr makeShapePtr(Shape&& value) { return std::make_shared<Shape const>(std::move(value)); }

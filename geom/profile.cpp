@@ -2,7 +2,11 @@
 #include "geom/profile.h"
 
 #include <cmath>
+#include <optional>
 
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_ListOfStatus.hxx>
+#include <BRepCheck_Result.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -13,6 +17,7 @@
 #include <ShapeFix_Face.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
@@ -124,6 +129,25 @@ Result<TopoDS_Wire> wireFor(Frame const& frame, Loop2d const& loop, std::vector<
   return kernelError("unknown loop kind");
 }
 
+std::optional<Error> unsoundProfile(TopoDS_Shape const& face) {
+  // A region's loops come from curves the sketch has split where they cross, but a text's glyph
+  // outlines are taken as the font draws them, and some cross themselves: a solid made from such
+  // a face passes every later step yet is not valid.
+  BRepCheck_Analyzer check(face, Standard_True, Standard_False);
+  if (check.IsValid()) return std::nullopt;
+  for (TopExp_Explorer wires(face, TopAbs_WIRE); wires.More(); wires.Next()) {
+    Handle(BRepCheck_Result) const& wire = check.Result(wires.Current());
+    if (wire.IsNull()) continue;
+    for (BRepCheck_ListOfStatus::Iterator it(wire->StatusOnShape(face)); it.More(); it.Next()) {
+      if (it.Value() == BRepCheck_SelfIntersectingWire) {
+        return kernelError("the profile's outline crosses itself, so it makes no valid solid — redraw it, or for "
+                           "a text use another character or font");
+      }
+    }
+  }
+  return kernelError("the profile's outline is not a valid closed loop, so it makes no valid solid — redraw it");
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -163,6 +187,7 @@ Result<ShapePtr> extrude(ShapePtr const& face, Frame const& frame, double start,
     return degenerate("an extrude needs a non-zero distance");
   }
   return kernelGuard("the kernel could not extrude", [&]() -> Result<ShapePtr> {
+    if (auto unsound = unsoundProfile(face->shape)) return *unsound;
     gp_Vec normal(frame.normal[0], frame.normal[1], frame.normal[2]);
     TopLoc_Location shift;
     TopoDS_Shape base = face->shape;
@@ -200,6 +225,7 @@ Result<ShapePtr> revolve(ShapePtr const& face, Axis3d const& axis, double degree
                             axis.direction[2] * axis.direction[2]);
   if (!(length > 0)) return degenerate("the axis has no direction");
   return kernelGuard("the kernel could not revolve", [&]() -> Result<ShapePtr> {
+    if (auto unsound = unsoundProfile(face->shape)) return *unsound;
     gp_Ax1 line(gp_Pnt(axis.origin[0], axis.origin[1], axis.origin[2]),
                 gp_Dir(axis.direction[0], axis.direction[1], axis.direction[2]));
     // On a copy of the profile: turning its edges stores the new walls' parameter curves in them,

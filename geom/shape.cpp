@@ -2,12 +2,16 @@
 #include "geom/occt_shape.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_Shell.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -133,6 +137,32 @@ void storePlaneCurves(TopoDS_Shape const& made, std::initializer_list<TopoDS_Sha
       BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(edge.Current()), f);
     }
   }
+}
+
+bool soundResult(TopoDS_Shape const& made, std::initializer_list<TopoDS_Shape const*> inputs) {
+  // One block for the whole map: a body's faces are many, and the map lives for this call only.
+  TopTools_MapOfShape kept(1, new NCollection_IncAllocator());
+  for (TopoDS_Shape const* input : inputs) {
+    for (TopExp_Explorer face(*input, TopAbs_FACE); face.More(); face.Next()) kept.Add(face.Current());
+  }
+  TopTools_IndexedMapOfShape fresh;
+  for (TopExp_Explorer face(made, TopAbs_FACE); face.More(); face.Next()) {
+    if (!kept.Contains(face.Current())) fresh.Add(face.Current());
+  }
+  if (!fresh.IsEmpty()) {
+    BRep_Builder builder;
+    TopoDS_Compound faces;
+    builder.MakeCompound(faces);
+    for (int i = 1; i <= fresh.Extent(); ++i) builder.Add(faces, fresh(i));
+    // Geometric checks on, serial: the host may already be running this on several threads.
+    if (!BRepCheck_Analyzer(faces, Standard_True, Standard_False).IsValid()) return false;
+  }
+  // A face the kernel dropped or left unjoined shows only here, as an edge with one face.
+  for (TopExp_Explorer shell(made, TopAbs_SHELL); shell.More(); shell.Next()) {
+    BRepCheck_Shell check(TopoDS::Shell(shell.Current()));
+    if (check.Closed() != BRepCheck_NoError || check.Orientation() != BRepCheck_NoError) return false;
+  }
+  return true;
 }
 
 namespace {

@@ -174,6 +174,7 @@ Result<ShapePtr> sweep(ShapePtr const& face, Frame const& frame, std::vector<Pat
     char const* noBoundary = "the profile has no boundary";
     if (face->shape.IsNull() || face->shape.ShapeType() != TopAbs_FACE) return detail::kernelError(noBoundary);
     TopoDS_Face const profile = TopoDS::Face(face->shape);
+    if (auto unsound = detail::unsoundProfile(profile)) return *unsound;
     TopoDS_Wire const outer = BRepTools::OuterWire(profile);
     if (outer.IsNull()) return detail::kernelError(noBoundary);
 

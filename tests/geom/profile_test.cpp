@@ -6,6 +6,7 @@
 
 #include "core_fixtures.h"
 #include "geom/profile.h"
+#include "geom/sweep.h"
 
 namespace dulko::geom {
 namespace {
@@ -323,6 +324,41 @@ TEST(Revolve, Refusals) {
     EXPECT_EQ(r.error->message, c.message);
   }
   EXPECT_TRUE(revolve(f, y, -360, 1).ok());
+}
+
+// The face builds (a region's loops never cross, so nothing checks them there), but no solid
+// made from it is valid: each operation refuses it before the kernel sweeps it.
+TEST(Solids, AProfileWhoseOutlineCrossesItselfMakesNone) {
+  Loop2d bowTie;
+  bowTie.points = {0, 0, 4, 4, 4, 0, 0, 4};
+  ShapePtr const crossed = face(profileOf(bowTie));
+  ASSERT_TRUE(crossed);
+  Frame xz;  // the path's plane: u along x, v along z
+  xz.v[1] = 0;
+  xz.v[2] = 1;
+  xz.normal[1] = -1;
+  xz.normal[2] = 0;
+  PathSegment up;
+  up.start[0] = 2;
+  up.end[0] = 2;
+  up.end[1] = 10;
+  struct Case {
+    const char* what;
+    Result<ShapePtr> made;
+  };
+  Case const cases[] = {
+      {"extrude", extrude(crossed, Frame{}, 0, 5, 1)},
+      {"revolve", revolve(crossed, Axis3d{{10, 0, 0}, {0, 1, 0}}, 90, 1)},
+      {"sweep", sweep(crossed, xz, {up}, 1)},
+  };
+  for (Case const& c : cases) {
+    ASSERT_FALSE(c.made.ok()) << c.what;
+    EXPECT_EQ(c.made.error->code, ErrorCode::Kernel) << c.what;
+    EXPECT_EQ(c.made.error->message,
+              "the profile's outline crosses itself, so it makes no valid solid — redraw it, or for a text use "
+              "another character or font")
+        << c.what;
+  }
 }
 
 }  // namespace
