@@ -89,15 +89,17 @@ function(dulko_test_environment test)
   endif()
 endfunction()
 
-# dulko_test(<name> [UNITY] [DEPS <targets>...] [WRITES_STEP <gtest filter>]): one GoogleTest
-# program from the *.cpp of the calling folder, registered with ctest. UNITY compiles its sources
-# eight to a unit: they share their heavy template instantiations, which otherwise took most of
-# the build (their file-local names must then differ). WRITES_STEP names the tests that write STEP
-# files ("*" for all); in the sanitized build they run as a ctest of their own, <name>_step.
-# SHARDS <n> runs a program whose tests all write STEP as n ctest entries, <name>_0 to <name>_n-1,
-# each with its share of the tests: side by side, and each within the time limit of one entry.
+# dulko_test(<name> [UNITY] [DEPS <targets>...] [WRITES_STEP <gtest filter>] [SHARDS <n>] [COST <seconds>]):
+# one GoogleTest program from the *.cpp of the calling folder, registered with ctest. UNITY
+# compiles its sources eight to a unit: they share their heavy template instantiations, which
+# otherwise took most of the build (their file-local names must then differ). WRITES_STEP names
+# the tests that write STEP files ("*" for all); in the sanitized build those that are not all
+# run as a ctest of their own, <name>_step. SHARDS <n> runs each of these ctests as n entries,
+# <name>_0 to <name>_n-1 (<name>_step_0 ...), each with its share of the tests: side by side, and
+# each within the time limit of one entry. COST is the sanitized run's seconds of the program as a
+# whole: ctest starts the costliest entries first, so that a long one does not start last.
 function(dulko_test name)
-  cmake_parse_arguments(ARG "UNITY" "WRITES_STEP;SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "WRITES_STEP;SHARDS;COST" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT _srcs)
     return()
@@ -111,32 +113,45 @@ function(dulko_test name)
   if(TARGET dulko_reader)
     add_dependencies(test_${name} dulko_reader)
   endif()
+  set(_shards 1)
   if(ARG_SHARDS)
-    math(EXPR _last "${ARG_SHARDS} - 1")
-    foreach(_shard RANGE ${_last})
-      add_test(NAME ${name}_${_shard} COMMAND test_${name})
-      set(_step)
-      if(ARG_WRITES_STEP STREQUAL "*")
-        set(_step WRITES_STEP)
-      endif()
-      dulko_test_environment(${name}_${_shard} ${_step} ENV GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${_shard})
-      set_tests_properties(${name}_${_shard} PROPERTIES TIMEOUT 1800)
-    endforeach()
-    return()
-  elseif(DULKO_SANITIZE AND ARG_WRITES_STEP STREQUAL "*")
-    add_test(NAME ${name} COMMAND test_${name})
-    dulko_test_environment(${name} WRITES_STEP)
-  elseif(DULKO_SANITIZE AND ARG_WRITES_STEP)
-    add_test(NAME ${name} COMMAND test_${name} --gtest_filter=-${ARG_WRITES_STEP})
-    add_test(NAME ${name}_step COMMAND test_${name} --gtest_filter=${ARG_WRITES_STEP})
-    dulko_test_environment(${name})
-    dulko_test_environment(${name}_step WRITES_STEP)
-    set_tests_properties(${name}_step PROPERTIES TIMEOUT 900)
-  else()
-    add_test(NAME ${name} COMMAND test_${name})
-    dulko_test_environment(${name})
+    set(_shards ${ARG_SHARDS})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  set(_cost 0)
+  if(ARG_COST)
+    math(EXPR _cost "${ARG_COST} / ${_shards}")
+  endif()
+  # The ctests of the program: a suffix, the filter that picks its tests, whether they write STEP.
+  if(DULKO_SANITIZE AND ARG_WRITES_STEP AND NOT ARG_WRITES_STEP STREQUAL "*")
+    set(_parts "|-${ARG_WRITES_STEP}|" "_step|${ARG_WRITES_STEP}|WRITES_STEP")
+  elseif(ARG_WRITES_STEP STREQUAL "*")
+    set(_parts "||WRITES_STEP")
+  else()
+    set(_parts "||")
+  endif()
+  foreach(_part ${_parts})
+    string(REPLACE "|" ";" _part "${_part}")
+    list(GET _part 0 _suffix)
+    list(GET _part 1 _filter)
+    list(GET _part 2 _step)
+    set(_command test_${name})
+    if(_filter)
+      list(APPEND _command --gtest_filter=${_filter})
+    endif()
+    if(_shards EQUAL 1)
+      add_test(NAME ${name}${_suffix} COMMAND ${_command})
+      dulko_test_environment(${name}${_suffix} ${_step})
+      set_tests_properties(${name}${_suffix} PROPERTIES TIMEOUT 900 COST ${_cost})
+      continue()
+    endif()
+    math(EXPR _last "${_shards} - 1")
+    foreach(_shard RANGE ${_last})
+      set(_test ${name}${_suffix}_${_shard})
+      add_test(NAME ${_test} COMMAND ${_command})
+      dulko_test_environment(${_test} ${_step} ENV GTEST_TOTAL_SHARDS=${_shards} GTEST_SHARD_INDEX=${_shard})
+      set_tests_properties(${_test} PROPERTIES TIMEOUT 1800 COST ${_cost})
+    endforeach()
+  endforeach()
 endfunction()
 
 # dulko_benchmark(<name> <source> [DEPS <targets>...]): one Google Benchmark program.

@@ -5,6 +5,7 @@
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <ChFi3d_FilletShape.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 
 #include <cmath>
 #include <optional>
@@ -39,6 +40,36 @@ constexpr char const* kFilletBroken =
     "the rounded body is not a valid solid — use a smaller radius or pick fewer edges";
 constexpr char const* kChamferBroken =
     "the bevelled body is not a valid solid — use a smaller distance or pick fewer edges";
+
+// The first picked edge with an end on a seam between coplanar pieces, which the kernel cannot
+// blend up to; asked only once a result came back broken.
+std::optional<std::uint32_t> endsOnSeam(TopoDS_Shape const& body, std::vector<TopoDS_Edge> const& all,
+                                        std::uint32_t const* edges, std::size_t count) {
+  TopTools_IndexedDataMapOfShapeListOfShape edgeFaces, vertexEdges;
+  TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+  TopExp::MapShapesAndAncestors(body, TopAbs_VERTEX, TopAbs_EDGE, vertexEdges);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (TopExp_Explorer end(all[edges[i]], TopAbs_VERTEX); end.More(); end.Next()) {
+      int const at = vertexEdges.FindIndex(end.Current());
+      if (at == 0) continue;
+      for (TopTools_ListOfShape::Iterator it(vertexEdges(at)); it.More(); it.Next()) {
+        if (detail::flatSeam(edgeFaces, it.Value())) return edges[i];
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// A broken result, with the way out when a picked edge runs into a seam.
+Error broken(char const* text, BevelWords const& words, TopoDS_Shape const& body, std::vector<TopoDS_Edge> const& all,
+             std::uint32_t const* edges, std::size_t count) {
+  auto const seam = endsOnSeam(body, all, edges, count);
+  if (!seam) return detail::kernelError(text);
+  return makeError(ErrorCode::Kernel, std::string(text) + "; edge " + std::to_string(*seam) +
+                             " ends where a join left a flat face in coplanar pieces, which the kernel cannot " +
+                             words.verb + " up to: draw that outline as one profile, or " + words.verb +
+                             " other edges");
+}
 
 // Adds the listed edges to the algorithm; an edge already taken into a contour keeps the size
 // given first for that contour.
@@ -92,7 +123,7 @@ Result<ShapePtr> fillet(ShapePtr const& shape, std::uint32_t const* edges, doubl
     TopoDS_Shape const result = algo.Shape();
     if (result.IsNull()) return detail::kernelError(words.kernel);
     if (!detail::hasSolid(result)) return detail::kernelError(words.nothingLeft);
-    if (!detail::soundResult(result, {&shape->shape})) return detail::kernelError(kFilletBroken);
+    if (!detail::soundResult(result, {&shape->shape})) return broken(kFilletBroken, words, shape->shape, all, edges, count);
     return finish(algo, *shape, all, edges, count, maker, slots, steps);
   });
 }
@@ -115,7 +146,9 @@ Result<ShapePtr> chamfer(ShapePtr const& shape, std::uint32_t const* edges, doub
     if (!detail::hasSolid(result)) return detail::kernelError(words.nothingLeft);
     // A chamfer that hands back the body itself changed nothing.
     if (result.IsSame(shape->shape)) return detail::kernelError(words.kernel);
-    if (!detail::soundResult(result, {&shape->shape})) return detail::kernelError(kChamferBroken);
+    if (!detail::soundResult(result, {&shape->shape})) {
+      return broken(kChamferBroken, words, shape->shape, all, edges, count);
+    }
     return finish(algo, *shape, all, edges, count, maker, slots, steps);
   });
 }

@@ -170,14 +170,6 @@ bool Replay::runDirective(const serial::Directive& directive) {
     case Kind::Redo: {
       DkStatus status = directive.kind == Kind::Undo ? dk_engine_undo(engine) : dk_engine_redo(engine);
       if (status == DK_STATUS_OK) return true;
-      // An empty history is told by its status alone.
-      if (status == DK_STATUS_NOTHING_TO_UNDO || status == DK_STATUS_NOTHING_TO_REDO) {
-        const char* last = dk_engine_last_error(engine);
-        if (last == nullptr || *last == '\0') {
-          return fail(std::string(dk_status_name(status)) + ": the history holds no step to " +
-                      (directive.kind == Kind::Undo ? "undo" : "redo"));
-        }
-      }
       return fail(statusWithLastError(status));
     }
     case Kind::Deflection: {

@@ -284,8 +284,19 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 // Every kind of command, applied, undone and redone on the model, each followed by a pump.
-TEST_F(StepPumpTest, EveryKindOfStepRebuildsWhatItReaches) {
+// The rows are many and each builds the model afresh: they are dealt out over slices, which the
+// test runner's shards take side by side.
+constexpr std::size_t kStepSlices = 8;
+
+class EveryKindOfStep : public StepPumpTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST(StepRows, CoverEveryKindOfCommand) {
   std::vector<bool> covered(doc::kCommandKindCount, false);
+  for (const StepRow& row : kSteps) covered[static_cast<std::size_t>(row.kind)] = true;
+  for (std::size_t k = 0; k < covered.size(); ++k) EXPECT_TRUE(covered[k]) << "no step of kind " << k;
+}
+
+TEST_P(EveryKindOfStep, RebuildsWhatItReaches) {
   auto step = [&](const StepRow& row) {
     SCOPED_TRACE(row.statement);
     dk_engine_destroy(e);
@@ -314,7 +325,6 @@ TEST_F(StepPumpTest, EveryKindOfStepRebuildsWhatItReaches) {
     ASSERT_GT(d().historyCursor, 0u);
     const doc::CommandKind kind = d().history[d().historyCursor - 1].commandKind();
     ASSERT_EQ(kind, row.kind);
-    covered[static_cast<std::size_t>(kind)] = true;
     drain();
 
     pumpAndCompare("applied");
@@ -323,9 +333,10 @@ TEST_F(StepPumpTest, EveryKindOfStepRebuildsWhatItReaches) {
     ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
     pumpAndCompare("redone");
   };
-  for (const StepRow& row : kSteps) step(row);
-  for (std::size_t k = 0; k < covered.size(); ++k) EXPECT_TRUE(covered[k]) << "no step of kind " << k;
+  for (std::size_t i = GetParam(); i < std::size(kSteps); i += kStepSlices) step(kSteps[i]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, EveryKindOfStep, ::testing::Range(std::size_t{0}, kStepSlices));
 
 // Undoing and redoing an edit under the disc or a new feature on it rebuilds the disc's features
 // and the lid's part, which a mate places on the disc's part; only those two bodies get a new mesh

@@ -211,9 +211,18 @@ TEST(BevelSeam, ASeamBetweenPiecesOfAFlatFaceIsRefused) {
   auto h = chamfer(*t, &seam, &size, 1, 40, nullptr, nullptr);
   ASSERT_FALSE(h.ok());
   EXPECT_EQ(*h.error, makeError(ErrorCode::InvalidArgument, said + "bevel" + way)) << h.error->message;
-  // The T's outer top edges are real edges and round as before.
+  // The wing's end is a real edge and rounds as before. A real edge that ends on the seam gets a
+  // round the kernel leaves open where the pieces meet: refused, not kept.
+  auto const end = static_cast<std::uint32_t>(edgeAtPoint(*t, 30, 10, 5));
+  EXPECT_TRUE(fillet(*t, &end, &size, 1, 40, nullptr, nullptr).ok());
   auto const rim = static_cast<std::uint32_t>(edgeAtPoint(*t, 25, 15, 5));
-  EXPECT_TRUE(fillet(*t, &rim, &size, 1, 40, nullptr, nullptr).ok());
+  auto open = fillet(*t, &rim, &size, 1, 40, nullptr, nullptr);
+  ASSERT_FALSE(open.ok());
+  EXPECT_EQ(open.error->code, ErrorCode::Kernel) << open.error->message;
+  EXPECT_NE(open.error->message.find("edge " + std::to_string(rim) +
+                                     " ends where a join left a flat face in coplanar pieces"),
+            std::string::npos)
+      << open.error->message;
 }
 
 TEST_F(BevelTest, ASizeTheBodyCannotTakeIsAKernelFailure) {

@@ -160,9 +160,17 @@ TEST(Manual, SyntaxListingsRead) {
   }
 }
 
-TEST(Manual, ScriptsRunAsTheTextSays) {
+// The scripts are many and each is a run of the tool: they are dealt out over slices, which the
+// test runner's shards take side by side.
+constexpr int kScriptSlices = 6;
+
+class ManualScripts : public ::testing::TestWithParam<int> {};
+
+TEST_P(ManualScripts, RunAsTheTextSays) {
+  int at = 0;
   for (const Block& block : manualBlocks()) {
     if (language(block.info) != "dcmd" || !wholeScript(block)) continue;
+    if (at++ % kScriptSlices != GetParam()) continue;
     Scratch scratch;
     scratch.write("example.dcmd", block.text);
     std::string output, errors;
@@ -173,6 +181,8 @@ TEST(Manual, ScriptsRunAsTheTextSays) {
     if (expectedExit(block.info) == 0) EXPECT_EQ(errors, "") << where(block) << "\n" << output;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, ManualScripts, ::testing::Range(0, kScriptSlices));
 
 TEST(Manual, ProgramsBuildAndRun) {
   for (const Block& block : manualBlocks()) {

@@ -315,7 +315,7 @@ TEST(DirectiveEffects, StateChangingDirectives) {
   };
   const std::vector<Effect> cases{
       {"param a = \"1\" -> $a\n!undo\n!assert features == 0\n!redo\n!assert value $a == 1\n", "", 0},
-      {"!redo\n", "nothing-to-redo: the history holds no step to redo", 2},
+      {"!redo\n", "nothing-to-redo: there is nothing to redo: every step undone has been redone, or an edit since dropped them", 2},
       {"!deflection 0.01\n!deflection 1\n", "", 0},
       {"!deflection -1\n", kNotADeflection + "-1" + kDeflectionHint, 2},
       {"!deflection 0\n", kNotADeflection + "0" + kDeflectionHint, 2},

@@ -151,30 +151,33 @@ const History kHistories[] = {
      false},
 };
 
-TEST(MeshHistory, MeshesMadeEditAfterEditEqualFreshOnesAndCloseUp) {
-  for (const History& history : kHistories) {
-    SCOPED_TRACE(history.name);
-    auto replay = makeReplay();
-    for (std::size_t step = 0; step < history.steps.size(); ++step) {
-      SCOPED_TRACE("step " + std::to_string(step));
-      ASSERT_TRUE(play(*replay, history.steps[step])) << replay->error;
-      const std::map<std::uint64_t, Arrays> fresh = freshMeshes(replay->engine);
-      ASSERT_FALSE(fresh.empty());
-      for (const auto& [body, arrays] : fresh) {
-        auto kept = replay->meshes.find(body);
-        ASSERT_NE(kept, replay->meshes.end()) << "body " << body;
-        const Arrays incremental = arraysOf(kept->second);
-        EXPECT_FALSE(incremental.indices.empty());
-        EXPECT_TRUE(incremental == arrays) << "body " << body << ": " << incremental.indices.size() / 3
-                                           << " triangles edit after edit, " << arrays.indices.size() / 3
-                                           << " fresh";
-        if (history.closes) {
-          EXPECT_EQ(unmatchedEdges(incremental), 0) << "body " << body;
-        }
+class MeshHistory : public ::testing::TestWithParam<History> {};
+
+TEST_P(MeshHistory, MeshesMadeEditAfterEditEqualFreshOnesAndCloseUp) {
+  const History& history = GetParam();
+  auto replay = makeReplay();
+  for (std::size_t step = 0; step < history.steps.size(); ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    ASSERT_TRUE(play(*replay, history.steps[step])) << replay->error;
+    const std::map<std::uint64_t, Arrays> fresh = freshMeshes(replay->engine);
+    ASSERT_FALSE(fresh.empty());
+    for (const auto& [body, arrays] : fresh) {
+      auto kept = replay->meshes.find(body);
+      ASSERT_NE(kept, replay->meshes.end()) << "body " << body;
+      const Arrays incremental = arraysOf(kept->second);
+      EXPECT_FALSE(incremental.indices.empty());
+      EXPECT_TRUE(incremental == arrays) << "body " << body << ": " << incremental.indices.size() / 3
+                                         << " triangles edit after edit, " << arrays.indices.size() / 3
+                                         << " fresh";
+      if (history.closes) {
+        EXPECT_EQ(unmatchedEdges(incremental), 0) << "body " << body;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Histories, MeshHistory, ::testing::ValuesIn(kHistories),
+                         [](const ::testing::TestParamInfo<History>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dulko::harness::testing

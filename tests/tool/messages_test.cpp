@@ -45,7 +45,7 @@ TEST_F(Messages, EachSaysWhatIsWrongAndTheWayOut) {
       {"!deflection nan", "must be finite and above 0 mm, not nan — "},
       {"!deflection inf", "must be finite and above 0 mm, not inf — "},
       // Undo and redo refused say why.
-      {"!redo", "refused: nothing-to-redo: the history holds no step to redo\n"},
+      {"!redo", "refused: nothing-to-redo: there is nothing to redo: every step undone has been redone, or an edit since dropped them\n"},
       {"begin_group\n!undo", "refused: invalid-argument: cannot undo while a group is open\n"},
       // A pick by direction right after an undo reshaped the body waits for the pump.
       {"sketch on face ($b, facing (0, 0, 1)) -> $t\n"

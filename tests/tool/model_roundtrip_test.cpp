@@ -59,44 +59,45 @@ EnginePtr loaded(const std::string& text, DkEngine* from) {
   return e;
 }
 
-using ModelRoundTrip = FolderTest;
+TEST(ModelTable, HoldsTheSuitesModels) { EXPECT_GE(allModels().size(), 12u); }
 
-TEST_F(ModelRoundTrip, EveryModelSavesReplaysAndRegeneratesAsBuilt) {
-  const std::vector<Model> models = allModels();
-  ASSERT_GE(models.size(), 12u);
-  for (const Model& model : models) {
-    SCOPED_TRACE(model.name);
-    auto parsed = serial::parse(model.script);
-    if (!parsed) continue;  // a stored report of a script that does not read builds nothing
-    auto replay = makeReplay();
-    replay->baseDir = (model.folder.empty() ? kToolTests / "reports" : model.folder).string() + "/";
-    ASSERT_EQ(dk_engine_set_recording(replay->engine, 1), DK_STATUS_OK);
-    // The stored reports include failing scripts: what ran before the failure is the model.
-    const bool completed = replay->run(*parsed.value);
-    if (model.name.find("refused") == std::string::npos && model.name.find("assert_failed") == std::string::npos) {
-      EXPECT_TRUE(completed) << "line " << replay->errorLine << ": " << replay->error;
-    }
-    replay->settle();
-    DkEngine* built = replay->engine;
-    const std::string text = savedText(built);
-    const std::string shape = geometry(built);
+class ModelRoundTrip : public FolderTest, public ::testing::WithParamInterface<Model> {};
 
-    // Save, load, save.
-    EnginePtr again = loaded(text, built);
-    EXPECT_EQ(savedText(again.get()), text);
-
-    // Regenerated from the file, twice over the same engine: the geometry built step by step.
-    dk_engine_pump(again.get());
-    EXPECT_EQ(firstDifference(geometry(again.get()), shape), "");
-    ASSERT_EQ(dk_engine_load(again.get(), text.c_str()), DK_STATUS_OK);
-    dk_engine_pump(again.get());
-    EXPECT_EQ(firstDifference(geometry(again.get()), shape), "");
-
-    // Record, replay through the runner and through the tool. A transcript names imported solids
-    // by their asset ids, whose bytes a fresh runner or a run of the tool does not hold.
-    if (dk_engine_asset_count(built) == 0) expectReplaysTo(transcriptText(built), text);
+TEST_P(ModelRoundTrip, SavesReplaysAndRegeneratesAsBuilt) {
+  const Model& model = GetParam();
+  auto parsed = serial::parse(model.script);
+  if (!parsed) return;  // a stored report of a script that does not read builds nothing
+  auto replay = makeReplay();
+  replay->baseDir = (model.folder.empty() ? kToolTests / "reports" : model.folder).string() + "/";
+  ASSERT_EQ(dk_engine_set_recording(replay->engine, 1), DK_STATUS_OK);
+  // The stored reports include failing scripts: what ran before the failure is the model.
+  const bool completed = replay->run(*parsed.value);
+  if (model.name.find("refused") == std::string::npos && model.name.find("assert_failed") == std::string::npos) {
+    EXPECT_TRUE(completed) << "line " << replay->errorLine << ": " << replay->error;
   }
+  replay->settle();
+  DkEngine* built = replay->engine;
+  const std::string text = savedText(built);
+  const std::string shape = geometry(built);
+
+  // Save, load, save.
+  EnginePtr again = loaded(text, built);
+  EXPECT_EQ(savedText(again.get()), text);
+
+  // Regenerated from the file, twice over the same engine: the geometry built step by step.
+  dk_engine_pump(again.get());
+  EXPECT_EQ(firstDifference(geometry(again.get()), shape), "");
+  ASSERT_EQ(dk_engine_load(again.get(), text.c_str()), DK_STATUS_OK);
+  dk_engine_pump(again.get());
+  EXPECT_EQ(firstDifference(geometry(again.get()), shape), "");
+
+  // Record, replay through the runner and through the tool. A transcript names imported solids
+  // by their asset ids, whose bytes a fresh runner or a run of the tool does not hold.
+  if (dk_engine_asset_count(built) == 0) expectReplaysTo(transcriptText(built), text);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, ModelRoundTrip, ::testing::ValuesIn(allModels()),
+                         [](const ::testing::TestParamInfo<Model>& info) { return model_table::testName(info.param.name); });
 
 }  // namespace
 }  // namespace dulko::harness::testing

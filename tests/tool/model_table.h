@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,7 +21,16 @@ struct Model {
   std::string name;
   std::string script;    // the whole text, header included
   fs::path folder = {};  // where the files it imports lie; the stored reports' folder when empty
+
+  friend void PrintTo(const Model& model, std::ostream* out) { *out << model.name; }
 };
+
+// A model's name as a test's: letters and digits, every other character an underscore.
+inline std::string testName(const std::string& name) {
+  std::string out;
+  for (char c : name) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
+}
 
 inline std::string fileText(const fs::path& path) {
   std::string text;

@@ -36,7 +36,7 @@ void expectOutcomes(const std::vector<Outcome>& cases) {
 TEST(ReplayLoop, FailingFirstStatementRunsNothing) {
   auto replay = makeReplay();
   EXPECT_FALSE(play(*replay, "\n# a note\n!undo\nparam a = \"1\"\n"));
-  EXPECT_EQ(replay->error, "nothing-to-undo: the history holds no step to undo");
+  EXPECT_EQ(replay->error, "nothing-to-undo: there is nothing to undo: no edit has been made since the document was created or loaded");
   EXPECT_EQ(replay->errorLine, 4u);
   EXPECT_EQ(replay->statementsRun, 0u);
   EXPECT_TRUE(replay->minted.empty());
@@ -102,7 +102,7 @@ TEST(ReplayCommand, Expectations) {
       {"missed by a command that succeeds", "!expect name-in-use\nparam a = \"1\"\n", "expected name-in-use, got ok", 3},
       {"missed by another refusal", "!expect name-in-use\nparam a = \"1 +\"\n", "expected name-in-use, got expr-syntax", 3},
       {"refused submit without an expectation names the last error", "!undo\n",
-       "nothing-to-undo: the history holds no step to undo", 2},
+       "nothing-to-undo: there is nothing to undo: no edit has been made since the document was created or loaded", 2},
       {"met by a failed build", "!expect invalid-argument\nextrude profile ($nope, 0) distance \"1\"\n"},
       {"missed by a failed build", "!expect ok\nextrude profile ($nope, 0) distance \"1\"\n",
        "expected ok, got invalid-argument: $nope is not bound", 3},
