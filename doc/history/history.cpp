@@ -2,6 +2,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "doc/history/redo_patch.h"
 #include "doc/model/document.h"
 
 namespace dulko::doc {
@@ -94,6 +95,7 @@ Result<Done, Error> Document::undo() {
     markAcross(record.command, record.inverse.subject, true);
     // What the pumps after the command moved goes back first: the command's inverse then finds
     // the sketches as the command left them.
+    UndoWatch watch(*this, record.inverse, history[i].settled());
     std::vector<SettledSketch> pumped;
     restoreSettled(history[i].settled(), &pumped);
     auto undone = applyInverse(record.inverse);
@@ -110,6 +112,8 @@ Result<Done, Error> Document::undo() {
       }
       return *undone.error;
     }
+    // The record keeps the solves' moves too: its redo comes back to the state before this undo.
+    history[i].keepRedo(watch.finish(*this));
     markAcross(record.command, record.inverse.subject, false);
   }
   historyCursor = first;
@@ -121,48 +125,30 @@ Result<Done, Error> Document::undo() {
 Result<Done, Error> Document::redo() {
   if (groupOpen) return makeError(ErrorCode::GroupState, "cannot redo while a group is open");
   if (historyCursor >= history.size()) return makeError(ErrorCode::NotFound, "nothing to redo");
-  // A step is re-applied whole or not at all: when one of its records is refused, the records
-  // replayed before it are taken back and the history, ids and names are left as they were.
-  const std::uint64_t start = historyCursor;
-  const Id idsBefore = nextId;
-  const NameCounters countersBefore = counters;
-  const std::uint32_t dimensionBefore = symbols.nextDimensionNumber();
-  const std::vector<Id> dirtyBefore = dirtyFeatures;
+  // The command is not run again: its picks would be drawn from a document whose earlier redone
+  // steps are not regenerated yet. Each record writes back what its undo took, after the solves
+  // of the pumps since then are put back as the undo left them.
   const std::size_t marked = dirtyFeatures.size();
-  const bool reevaluateBefore = reevaluate;
   Leaving leaving(leaving_);
-  std::vector<PackedRecord> replaced;  // the records as they were before their replay, in step order
-  // The step's first record is replayed whatever its flag (after a partial undo it may lack
-  // it); the rest of the step follows.
+  restoreSettled(history[historyCursor].redoSettled(), nullptr);
+  // The step's first record is redone whatever its flag (after a partial undo it may lack it);
+  // the rest of the step follows.
   do {
-    CommandRecord record = history[historyCursor].unpack();
+    PackedRecord& packed = history[historyCursor];
+    const CommandRecord record = packed.unpack();
     markAcross(record.command, record.inverse.subject, false);
-    auto ran = run(record.command, &record);
-    if (!ran) {
-      for (std::uint64_t i = historyCursor; i-- > start;) {
-        auto undone = applyInverse(history[i].inverse());
-        if (!undone) {
-          // Cannot happen for a record just replayed; should it, what stands stays applied.
-          for (std::uint64_t j = i + 1; j < historyCursor; ++j) history[j] = std::move(replaced[j - start]);
-          historyCursor = i + 1;
-          markEverythingDirty();
-          noteStepped(*this, marked, leaving.bodies);
-          ++revision;
-          return *ran.error;
-        }
+    if (const RedoPatch* patch = packed.redoPatch()) {
+      auto redone = applyRedoPatch(*this, *patch);
+      if (!redone) {
+        // Cannot happen for a patch read by the undo; should it, what stands stays as it is.
+        markEverythingDirty();
+        noteStepped(*this, marked, leaving.bodies);
+        ++revision;
+        return *redone.error;
       }
-      for (std::uint64_t i = start; i < historyCursor; ++i) history[i] = std::move(replaced[i - start]);
-      historyCursor = start;
-      nextId = idsBefore;
-      counters = countersBefore;
-      symbols.setNextDimensionNumber(dimensionBefore);
-      dirtyFeatures = dirtyBefore;
-      reevaluate = reevaluateBefore;
-      return *ran.error;
     }
-    markAcross(record.command, ran->subject, true);
-    record.inverse = std::move(ran->inverse);
-    replaced.push_back(std::exchange(history[historyCursor], PackedRecord(record)));
+    markAcross(record.command, record.inverse.subject, true);
+    packed.dropRedo();
     ++historyCursor;
   } while (historyCursor < history.size() && !history[historyCursor].undoStop);
   noteStepped(*this, marked, leaving.bodies);
@@ -171,9 +157,16 @@ Result<Done, Error> Document::redo() {
 }
 
 void Document::keepSettled(const std::vector<SettledSketch>& before) {
-  if (historyCursor == 0 || historyCursor > history.size()) return;
-  PackedRecord& newest = history[historyCursor - 1];
-  for (const SettledSketch& s : before) newest.keepSettled(s);
+  if (historyCursor > history.size()) return;
+  if (historyCursor > 0) {
+    PackedRecord& newest = history[historyCursor - 1];
+    for (const SettledSketch& s : before) newest.keepSettled(s);
+  }
+  // The next redo puts these back first: it gives back the document as the undo found it.
+  if (historyCursor < history.size()) {
+    PackedRecord& next = history[historyCursor];
+    for (const SettledSketch& s : before) next.keepRedoSettled(s);
+  }
 }
 
 void Document::restoreSettled(const std::vector<SettledSketch>& settled, std::vector<SettledSketch>* replaced) {

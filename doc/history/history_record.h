@@ -192,6 +192,10 @@ struct Inverse {
   Id activePart = kNoId;
   Id plane = kNoId;
   std::vector<SavedAt<Relation>> relations;
+  // Sketch points and circles that the command's own solve moved, and what each held before:
+  // (u, v) of a point, (radius, 0) of a circle, mm. Put back after the kind's own reversal.
+  std::vector<Id> moved;
+  std::vector<std::pair<double, double>> movedFrom;
 
   friend bool operator==(const Inverse&, const Inverse&) = default;
 };
@@ -251,6 +255,50 @@ struct SettledSketch {
   friend bool operator==(const SettledSketch&, const SettledSketch&) = default;
 };
 
+// One item list as an undo found it: the ids of the items the undo brought in, and the items it
+// took away or changed, each as it stood at its index. Putting it back drops those ids and writes
+// each saved item at its index; an undo never reorders the items it leaves in place, so the list
+// comes back as it was, order included.
+template <class T>
+struct ListPatch {
+  std::vector<Id> drop;
+  std::vector<SavedAt<T>> put;  // ascending index
+
+  bool empty() const { return drop.empty() && put.empty(); }
+  friend bool operator==(const ListPatch&, const ListPatch&) = default;
+};
+
+// The items of one sketch that an undo changed; distances and angles go by their dimension.
+struct SketchPatch {
+  Id sketch = kNoId;
+  ListPatch<SketchPoint> points;
+  ListPatch<SketchLine> lines;
+  ListPatch<SketchArc> arcs;
+  ListPatch<SketchCircle> circles;
+  ListPatch<SketchCubic> cubics;
+  ListPatch<SketchText> texts;
+  ListPatch<SketchConstraint> constraints;
+  ListPatch<SketchDistance> distances;
+  ListPatch<SketchAngle> angles;
+
+  friend bool operator==(const SketchPatch&, const SketchPatch&) = default;
+};
+
+// What one undo changed, as it stood before: a redo writes exactly this back, so that it gives
+// back the document the undo took, whatever was pumped in between. Whole features where the undo
+// touched more than a sketch's items; items alone where it changed only those.
+struct RedoPatch {
+  ListPatch<Feature> features;  // the timeline
+  std::vector<SketchPatch> sketches;
+  std::vector<SavedSymbol> symbols;  // changed or removed by the undo
+  std::vector<Id> dropSymbols;       // brought back by the undo
+  Boxed<std::vector<Part>> parts;    // with activePart, when either changed
+  Id activePart = kNoId;
+  Boxed<std::vector<Relation>> relations;
+
+  friend bool operator==(const RedoPatch&, const RedoPatch&) = default;
+};
+
 // One history entry.
 struct CommandRecord {
   std::uint64_t serial = 0;
@@ -292,6 +340,13 @@ class PackedRecord {
   // the unpacked record: a redo starts without any.
   void keepSettled(const SettledSketch& before);
   const std::vector<SettledSketch>& settled() const;
+  // Kept while the record is undone: what its undo changed (written back by the redo), and what
+  // the solves of the pumps since then moved, first value seen (put back before that).
+  void keepRedo(RedoPatch patch);
+  const RedoPatch* redoPatch() const;  // null when the record is applied
+  void keepRedoSettled(const SettledSketch& before);
+  const std::vector<SettledSketch>& redoSettled() const;
+  void dropRedo();  // once redone
   Inverse inverse() const;  // unpack().inverse, reading nothing else
   // Heap bytes the record holds besides its own size.
   std::size_t heapBytes() const;
