@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -126,31 +127,56 @@ Result<Done, Error> Document::redo() {
   if (groupOpen) return makeError(ErrorCode::GroupState, "cannot redo while a group is open");
   if (historyCursor >= history.size()) return makeError(ErrorCode::NotFound, "nothing to redo");
   // The command is not run again: its picks would be drawn from a document whose earlier redone
-  // steps are not regenerated yet. Each record writes back what its undo took, after the solves
-  // of the pumps since then are put back as the undo left them.
+  // steps are not regenerated yet. Each record writes back what its undo took, once the solves of
+  // the pumps since then are put back as the undo left them. A step comes back whole or not at
+  // all: when one record is refused, what the step wrote is taken back.
+  const std::uint64_t start = historyCursor;
+  const Id idsBefore = nextId;
+  const std::uint32_t dimensionBefore = symbols.nextDimensionNumber();
+  const std::vector<Id> dirtyBefore = dirtyFeatures;
   const std::size_t marked = dirtyFeatures.size();
+  const bool reevaluateBefore = reevaluate;
   Leaving leaving(leaving_);
-  restoreSettled(history[historyCursor].redoSettled(), nullptr);
+  std::vector<SettledSketch> pumped;
+  restoreSettled(history[start].redoSettled(), &pumped);
+  std::vector<RedoPatch> back;                      // per record written: what takes it back
+  std::vector<std::optional<PackedRecord>> renewed;  // per record: its undo record in today's names
+  std::uint64_t end = start;
   // The step's first record is redone whatever its flag (after a partial undo it may lack it);
   // the rest of the step follows.
   do {
-    PackedRecord& packed = history[historyCursor];
-    const CommandRecord record = packed.unpack();
+    const PackedRecord& packed = history[end];
+    CommandRecord record = packed.unpack();
     markAcross(record.command, record.inverse.subject, false);
+    const bool renew = renewSymbolTexts(*this, record.inverse);
     if (const RedoPatch* patch = packed.redoPatch()) {
+      UndoWatch watch(*this, *patch);
       auto redone = applyRedoPatch(*this, *patch);
+      back.push_back(watch.finish(*this));
       if (!redone) {
-        // Cannot happen for a patch read by the undo; should it, what stands stays as it is.
-        markEverythingDirty();
-        noteStepped(*this, marked, leaving.bodies);
-        ++revision;
+        for (auto it = back.rbegin(); it != back.rend(); ++it) (void)applyRedoPatch(*this, *it);
+        restoreSettled(pumped, nullptr);
+        nextId = idsBefore;
+        symbols.setNextDimensionNumber(dimensionBefore);
+        dirtyFeatures = dirtyBefore;
+        reevaluate = reevaluateBefore;
         return *redone.error;
       }
     }
     markAcross(record.command, record.inverse.subject, true);
-    packed.dropRedo();
-    ++historyCursor;
-  } while (historyCursor < history.size() && !history[historyCursor].undoStop);
+    renewed.push_back(renew ? std::optional<PackedRecord>(std::in_place, record) : std::nullopt);
+    ++end;
+  } while (end < history.size() && !history[end].undoStop);
+  for (std::uint64_t i = start; i < end; ++i) {
+    PackedRecord& packed = history[i];
+    if (std::optional<PackedRecord>& fresh = renewed[i - start]) {
+      for (const SettledSketch& s : packed.settled()) fresh->keepSettled(s);
+      packed = std::move(*fresh);
+    } else {
+      packed.dropRedo();
+    }
+  }
+  historyCursor = end;
   noteStepped(*this, marked, leaving.bodies);
   ++revision;
   return Done{};

@@ -563,6 +563,30 @@ Inverse PackedRecord::inverse() const {
   return inverse;
 }
 
+namespace {
+
+template <class T>
+std::size_t listBytes(const ListPatch<T>& list) {
+  return list.drop.capacity() * sizeof(Id) + list.put.capacity() * sizeof(SavedAt<T>);
+}
+
+// The lists of a redo patch; what their items hold on the heap in turn (strings, a feature's
+// sketch) is left out.
+std::size_t patchBytes(const RedoPatch& p) {
+  std::size_t bytes = listBytes(p.features) + p.sketches.capacity() * sizeof(SketchPatch) +
+                      p.symbols.capacity() * sizeof(SavedSymbol) + p.dropSymbols.capacity() * sizeof(Id);
+  for (const SketchPatch& s : p.sketches) {
+    bytes += listBytes(s.points) + listBytes(s.lines) + listBytes(s.arcs) + listBytes(s.circles) +
+             listBytes(s.cubics) + listBytes(s.texts) + listBytes(s.constraints) + listBytes(s.distances) +
+             listBytes(s.angles);
+  }
+  if (p.parts) bytes += p.parts->capacity() * sizeof(Part);
+  if (p.relations) bytes += p.relations->capacity() * sizeof(Relation);
+  return bytes;
+}
+
+}  // namespace
+
 std::size_t PackedRecord::heapBytes() const {
   std::size_t bytes = size_;
   if (aside_) {
@@ -573,7 +597,7 @@ std::size_t PackedRecord::heapBytes() const {
     for (const SettledSketch& s : aside_->redoSettled) {
       bytes += sizeof s + s.points.capacity() * sizeof(SettledPoint) + s.radii.capacity() * sizeof(SettledRadius);
     }
-    if (aside_->redo) bytes += sizeof(RedoPatch);  // the saved values themselves are not counted
+    if (aside_->redo) bytes += sizeof(RedoPatch) + patchBytes(*aside_->redo);
   }
   return bytes;
 }

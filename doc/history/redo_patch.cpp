@@ -221,6 +221,45 @@ UndoWatch::UndoWatch(const Document& d, const Inverse& inverse, const std::vecto
       for (const SettledRadius& r : s.radii) k->ids.push_back(r.circle);
     }
   }
+  b.symbolIds = inverse.createdSymbols;
+  b.symbolIds.push_back(inverse.subject);
+  for (const SavedSymbol& s : inverse.savedSymbols) b.symbolIds.push_back(s.id);
+  read(d);
+}
+
+UndoWatch::UndoWatch(const Document& d, const RedoPatch& patch) : before_(std::make_unique<Before>()) {
+  Before& b = *before_;
+  b.wholeIds = patch.features.drop;
+  for (const SavedAt<Feature>& f : patch.features.put) b.wholeIds.push_back(f.item.id);
+  sortUnique(b.wholeIds);
+  for (const SketchPatch& p : patch.sketches) {
+    SketchKeys k{p.sketch, {}, {}};
+    auto ids = [&k](const auto& list) {
+      k.ids.insert(k.ids.end(), list.drop.begin(), list.drop.end());
+      for (const auto& s : list.put) k.ids.push_back(s.item.id);
+    };
+    auto dims = [&k](const auto& list) {
+      k.dimensions.insert(k.dimensions.end(), list.drop.begin(), list.drop.end());
+      for (const auto& s : list.put) k.dimensions.push_back(s.item.dimension);
+    };
+    ids(p.points);
+    ids(p.lines);
+    ids(p.arcs);
+    ids(p.circles);
+    ids(p.cubics);
+    ids(p.texts);
+    ids(p.constraints);
+    dims(p.distances);
+    dims(p.angles);
+    b.keys.push_back(std::move(k));
+  }
+  b.symbolIds = patch.dropSymbols;
+  for (const SavedSymbol& s : patch.symbols) b.symbolIds.push_back(s.id);
+  read(d);
+}
+
+void UndoWatch::read(const Document& d) {
+  Before& b = *before_;
   for (SketchKeys& k : b.keys) {
     sortUnique(k.ids);
     sortUnique(k.dimensions);
@@ -228,13 +267,8 @@ UndoWatch::UndoWatch(const Document& d, const Inverse& inverse, const std::vecto
     b.items.push_back(f != nullptr && f->sketch() != nullptr ? pickItems(*f->sketch(), k) : SketchItems{});
   }
   b.whole = pickFeatures(d, b.wholeIds);
-
-  b.symbolIds = inverse.createdSymbols;
-  b.symbolIds.push_back(inverse.subject);
-  for (const SavedSymbol& s : inverse.savedSymbols) b.symbolIds.push_back(s.id);
   sortUnique(b.symbolIds);
   b.symbols = pickSymbols(d, b.symbolIds);
-
   b.parts = d.parts;
   b.activePart = d.activePart;
   b.relations = d.relations;
@@ -338,6 +372,34 @@ Result<Done, Error> putSymbolsBack(Document& d, const RedoPatch& patch) {
 }
 
 }  // namespace
+
+bool renewSymbolTexts(const Document& d, Inverse& inverse) {
+  bool changed = false;
+  auto renew = [&](Id id, std::string* name, std::string* text) {
+    const expr::Symbol* s = d.symbols.find(id);
+    if (s == nullptr) return;
+    if (name != nullptr && *name != s->name) {
+      *name = s->name;
+      changed = true;
+    }
+    if (text != nullptr) {
+      std::string now = d.symbols.renderDefinition(id);
+      if (now != *text) {
+        *text = std::move(now);
+        changed = true;
+      }
+    }
+  };
+  switch (inverse.kind) {
+    case InverseKind::RestoreParameter:
+    case InverseKind::RestoreDimension: renew(inverse.subject, &inverse.name, &inverse.text); break;
+    case InverseKind::RestoreDefinition: renew(inverse.subject, nullptr, &inverse.text); break;
+    case InverseKind::RestoreSymbolName: renew(inverse.subject, &inverse.name, nullptr); break;
+    default: break;
+  }
+  for (SavedSymbol& saved : inverse.savedSymbols) renew(saved.id, &saved.name, &saved.text);
+  return changed;
+}
 
 Result<Done, Error> applyRedoPatch(Document& d, const RedoPatch& patch) {
   if (auto symbols = putSymbolsBack(d, patch); !symbols) return symbols;

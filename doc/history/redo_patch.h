@@ -16,6 +16,8 @@ class UndoWatch {
  public:
   // Reads what undoing `inverse` (after writing back `settled`) can change, as it stands now.
   UndoWatch(const Document& document, const Inverse& inverse, const std::vector<SettledSketch>& settled);
+  // Reads what writing `patch` back changes: finish then gives what takes that back.
+  UndoWatch(const Document& document, const RedoPatch& patch);
   ~UndoWatch();
   UndoWatch(const UndoWatch&) = delete;
   UndoWatch& operator=(const UndoWatch&) = delete;
@@ -25,10 +27,16 @@ class UndoWatch {
 
  private:
   struct Before;
+  void read(const Document& document);  // the values of the keys chosen
   std::unique_ptr<Before> before_;
 };
 
-// Writes a patch back; the dirty marks are the caller's.
+// Writes a patch back; the dirty marks are the caller's. A refusal can leave part of it written.
 Result<Done, Error> applyRedoPatch(Document& document, const RedoPatch& patch);
+
+// Writes into `inverse` the definitions and names of the symbols it gives back as they stand
+// now, on the document it gives back: an undo record always speaks the names of its moment.
+// Whether anything changed.
+bool renewSymbolTexts(const Document& document, Inverse& inverse);
 
 }  // namespace dulko::doc
