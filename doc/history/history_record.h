@@ -280,6 +280,7 @@ struct SketchPatch {
   ListPatch<SketchConstraint> constraints;
   ListPatch<SketchDistance> distances;
   ListPatch<SketchAngle> angles;
+  std::uint64_t inserted = 0;  // saved items that are not in the sketch when it is put back
 
   friend bool operator==(const SketchPatch&, const SketchPatch&) = default;
 };

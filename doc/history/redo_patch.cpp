@@ -1,6 +1,8 @@
 #include "doc/history/redo_patch.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "doc/model/document.h"
@@ -58,7 +60,8 @@ std::vector<SavedAt<T>> pick(const std::vector<T>& list, const std::vector<Id>& 
 
 // What turns `after` back into `before`.
 template <class T, class Key>
-ListPatch<T> difference(std::vector<SavedAt<T>>&& before, const std::vector<SavedAt<T>>& after, Key key) {
+ListPatch<T> difference(std::vector<SavedAt<T>>&& before, const std::vector<SavedAt<T>>& after, Key key,
+                        std::uint64_t* inserted = nullptr) {
   ListPatch<T> patch;
   for (const SavedAt<T>& a : after) {
     const bool kept = std::any_of(before.begin(), before.end(), [&](const SavedAt<T>& b) { return key(b.item) == key(a.item); });
@@ -66,24 +69,27 @@ ListPatch<T> difference(std::vector<SavedAt<T>>&& before, const std::vector<Save
   }
   for (SavedAt<T>& b : before) {
     auto same = std::find_if(after.begin(), after.end(), [&](const SavedAt<T>& a) { return key(a.item) == key(b.item); });
+    if (same == after.end() && inserted != nullptr) ++*inserted;
     if (same == after.end() || !(same->item == b.item)) patch.put.push_back(std::move(b));
   }
   return patch;
 }
 
+// Once the dropped items are out, the items before each saved one's index are those it had
+// before the undo (saved ones are written in ascending index), so a saved item still in the list
+// stands at its index, and one that is not goes in there.
 template <class T, class Key>
 void putBack(std::vector<T>& list, const ListPatch<T>& patch, Key key) {
   for (Id id : patch.drop) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const T& item) { return key(item) == id; });
-    if (it != list.end()) list.erase(it);
+    // Searched from the end, where what an undo brought back mostly is.
+    auto it = std::find_if(list.rbegin(), list.rend(), [&](const T& item) { return key(item) == id; });
+    if (it != list.rend()) list.erase(std::next(it).base());
   }
   for (const SavedAt<T>& saved : patch.put) {
-    const Id id = key(saved.item);
-    auto it = std::find_if(list.begin(), list.end(), [&](const T& item) { return key(item) == id; });
-    if (it != list.end()) {
-      *it = saved.item;
+    const std::size_t at = std::min<std::uint64_t>(saved.index, list.size());
+    if (at < list.size() && key(list[at]) == key(saved.item)) {
+      list[at] = saved.item;
     } else {
-      const std::size_t at = std::min<std::uint64_t>(saved.index, list.size());
       list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), saved.item);
     }
   }
@@ -94,6 +100,10 @@ struct SketchKeys {
   Id sketch = kNoId;
   std::vector<Id> ids;
   std::vector<Id> dimensions;
+  // What the undo is known to do with them: ids and dimensions it takes away, and how many
+  // listed items it brings back (none of which is in the sketch before it).
+  std::vector<Id> goes;
+  std::size_t comesBack = 0;
 };
 
 struct SketchItems {
@@ -106,19 +116,57 @@ struct SketchItems {
   std::vector<SavedAt<SketchConstraint>> constraints;
   std::vector<SavedAt<SketchDistance>> distances;
   std::vector<SavedAt<SketchAngle>> angles;
+
+  std::size_t size() const {
+    return points.size() + lines.size() + arcs.size() + circles.size() + cubics.size() + texts.size() +
+           constraints.size() + distances.size() + angles.size();
+  }
 };
 
-SketchItems pickItems(const Sketch& s, const SketchKeys& k) {
+std::size_t itemCount(const Sketch& s) {
+  return s.points.size() + s.lines.size() + s.arcs.size() + s.circles.size() + s.cubics.size() + s.texts.size() +
+         s.constraints.size() + s.distances.size() + s.angles.size();
+}
+
+// The items of the listed keys, each at its index. What an undo touches is mostly what was
+// appended last, so every list is searched from its end at once, until `expected` items are found
+// (or the lists end): a long sketch is not walked for the few items at its end.
+SketchItems pickItems(const Sketch& s, const SketchKeys& k, std::size_t expected) {
   SketchItems items;
-  items.points = pick(s.points, k.ids, ById{});
-  items.lines = pick(s.lines, k.ids, ById{});
-  items.arcs = pick(s.arcs, k.ids, ById{});
-  items.circles = pick(s.circles, k.ids, ById{});
-  items.cubics = pick(s.cubics, k.ids, ById{});
-  items.texts = pick(s.texts, k.ids, ById{});
-  items.constraints = pick(s.constraints, k.ids, ById{});
-  items.distances = pick(s.distances, k.dimensions, ByDimension{});
-  items.angles = pick(s.angles, k.dimensions, ByDimension{});
+  if (k.ids.empty() && k.dimensions.empty()) return items;
+  std::size_t found = 0;
+  auto at = [&found](const auto& list, auto& out, std::size_t depth, const std::vector<Id>& keys, auto key) {
+    if (depth > list.size()) return;
+    const std::size_t i = list.size() - depth;
+    if (holds(keys, key(list[i]))) {
+      out.push_back({i, list[i]});
+      ++found;
+    }
+  };
+  const std::size_t longest = std::max({s.points.size(), s.lines.size(), s.arcs.size(), s.circles.size(),
+                                        s.cubics.size(), s.texts.size(), s.constraints.size(),
+                                        s.distances.size(), s.angles.size()});
+  for (std::size_t depth = 1; depth <= longest && found < expected; ++depth) {
+    at(s.points, items.points, depth, k.ids, ById{});
+    at(s.lines, items.lines, depth, k.ids, ById{});
+    at(s.arcs, items.arcs, depth, k.ids, ById{});
+    at(s.circles, items.circles, depth, k.ids, ById{});
+    at(s.cubics, items.cubics, depth, k.ids, ById{});
+    at(s.texts, items.texts, depth, k.ids, ById{});
+    at(s.constraints, items.constraints, depth, k.ids, ById{});
+    at(s.distances, items.distances, depth, k.dimensions, ByDimension{});
+    at(s.angles, items.angles, depth, k.dimensions, ByDimension{});
+  }
+  auto ascending = [](auto& list) { std::reverse(list.begin(), list.end()); };
+  ascending(items.points);
+  ascending(items.lines);
+  ascending(items.arcs);
+  ascending(items.circles);
+  ascending(items.cubics);
+  ascending(items.texts);
+  ascending(items.constraints);
+  ascending(items.distances);
+  ascending(items.angles);
   return items;
 }
 
@@ -148,6 +196,7 @@ struct UndoWatch::Before {
   std::vector<SavedAt<Feature>> whole;
   std::vector<SketchKeys> keys;  // sketches read by their items
   std::vector<SketchItems> items;
+  std::vector<std::size_t> counts;  // per sketch read by its items: its item count
   std::vector<Id> symbolIds;
   std::vector<SavedSymbol> symbols;
   std::vector<Part> parts;
@@ -207,6 +256,19 @@ UndoWatch::UndoWatch(const Document& d, const Inverse& inverse, const std::vecto
       for (const auto& s : saved.distances) dims.push_back(s.item.dimension);
       for (const auto& s : saved.angles) dims.push_back(s.item.dimension);
       sortUnique(dims);
+      k->goes = inverse.createdItems;
+      if (inverse.kind == InverseKind::RemoveSketchItems || inverse.kind == InverseKind::UnfilletCorner) {
+        k->goes.insert(k->goes.end(), inverse.createdSymbols.begin(), inverse.createdSymbols.end());
+      }
+      sortUnique(k->goes);
+      if (inverse.kind == InverseKind::RestoreSketchItems) {
+        k->comesBack = saved.points.size() + saved.lines.size() + saved.arcs.size() + saved.circles.size() +
+                       saved.cubics.size() + saved.texts.size() + saved.constraints.size() +
+                       saved.distances.size() + saved.angles.size();
+      } else if (inverse.kind == InverseKind::UntrimCurve) {
+        k->comesBack = saved.points.size() + saved.constraints.size() + saved.distances.size() +
+                       saved.angles.size() + (inverse.trimmedKind == 3 ? 1 : 0);
+      }
       // A circle driven by a dimension the undo removes loses its radius.
       if (const Feature* f = d.feature(inverse.subject); f != nullptr && f->sketch() != nullptr) {
         for (const SketchCircle& c : f->sketch()->circles) {
@@ -233,13 +295,15 @@ UndoWatch::UndoWatch(const Document& d, const RedoPatch& patch) : before_(std::m
   for (const SavedAt<Feature>& f : patch.features.put) b.wholeIds.push_back(f.item.id);
   sortUnique(b.wholeIds);
   for (const SketchPatch& p : patch.sketches) {
-    SketchKeys k{p.sketch, {}, {}};
+    SketchKeys k{p.sketch, {}, {}, {}, p.inserted};
     auto ids = [&k](const auto& list) {
       k.ids.insert(k.ids.end(), list.drop.begin(), list.drop.end());
+      k.goes.insert(k.goes.end(), list.drop.begin(), list.drop.end());
       for (const auto& s : list.put) k.ids.push_back(s.item.id);
     };
     auto dims = [&k](const auto& list) {
       k.dimensions.insert(k.dimensions.end(), list.drop.begin(), list.drop.end());
+      k.goes.insert(k.goes.end(), list.drop.begin(), list.drop.end());
       for (const auto& s : list.put) k.dimensions.push_back(s.item.dimension);
     };
     ids(p.points);
@@ -251,6 +315,7 @@ UndoWatch::UndoWatch(const Document& d, const RedoPatch& patch) : before_(std::m
     ids(p.constraints);
     dims(p.distances);
     dims(p.angles);
+    sortUnique(k.goes);
     b.keys.push_back(std::move(k));
   }
   b.symbolIds = patch.dropSymbols;
@@ -264,7 +329,12 @@ void UndoWatch::read(const Document& d) {
     sortUnique(k.ids);
     sortUnique(k.dimensions);
     const Feature* f = d.feature(k.sketch);
-    b.items.push_back(f != nullptr && f->sketch() != nullptr ? pickItems(*f->sketch(), k) : SketchItems{});
+    const Sketch* sketch = f != nullptr ? f->sketch() : nullptr;
+    // Items that come back are not in the sketch yet; every other listed one may be.
+    const std::size_t listed = k.ids.size() + k.dimensions.size();
+    const std::size_t expected = listed - std::min(listed, k.comesBack);
+    b.items.push_back(sketch != nullptr ? pickItems(*sketch, k, expected) : SketchItems{});
+    b.counts.push_back(sketch != nullptr ? itemCount(*sketch) : 0);
   }
   b.whole = pickFeatures(d, b.wholeIds);
   sortUnique(b.symbolIds);
@@ -284,19 +354,37 @@ RedoPatch UndoWatch::finish(const Document& d) {
     const SketchKeys& k = b.keys[i];
     const Feature* f = d.feature(k.sketch);
     if (f == nullptr || f->sketch() == nullptr) continue;
-    SketchItems now = pickItems(*f->sketch(), k);
     SketchItems& was = b.items[i];
+    // What stays of the items found, and what comes back: the sketch's new item count must say
+    // so, or the whole sketch is searched.
+    std::size_t goes = 0;
+    auto gone = [&](const auto& list, auto key) {
+      for (const auto& item : list) goes += holds(k.goes, key(item.item)) ? 1 : 0;
+    };
+    gone(was.points, ById{});
+    gone(was.lines, ById{});
+    gone(was.arcs, ById{});
+    gone(was.circles, ById{});
+    gone(was.cubics, ById{});
+    gone(was.texts, ById{});
+    gone(was.constraints, ById{});
+    gone(was.distances, ByDimension{});
+    gone(was.angles, ByDimension{});
+    const std::size_t stays = was.size() - goes;
+    const bool counted = itemCount(*f->sketch()) + goes == b.counts[i] + k.comesBack;
+    SketchItems now = pickItems(*f->sketch(), k, counted ? stays + k.comesBack : SIZE_MAX);
     SketchPatch s;
     s.sketch = k.sketch;
-    s.points = difference(std::move(was.points), now.points, ById{});
-    s.lines = difference(std::move(was.lines), now.lines, ById{});
-    s.arcs = difference(std::move(was.arcs), now.arcs, ById{});
-    s.circles = difference(std::move(was.circles), now.circles, ById{});
-    s.cubics = difference(std::move(was.cubics), now.cubics, ById{});
-    s.texts = difference(std::move(was.texts), now.texts, ById{});
-    s.constraints = difference(std::move(was.constraints), now.constraints, ById{});
-    s.distances = difference(std::move(was.distances), now.distances, ByDimension{});
-    s.angles = difference(std::move(was.angles), now.angles, ByDimension{});
+    std::uint64_t* in = &s.inserted;
+    s.points = difference(std::move(was.points), now.points, ById{}, in);
+    s.lines = difference(std::move(was.lines), now.lines, ById{}, in);
+    s.arcs = difference(std::move(was.arcs), now.arcs, ById{}, in);
+    s.circles = difference(std::move(was.circles), now.circles, ById{}, in);
+    s.cubics = difference(std::move(was.cubics), now.cubics, ById{}, in);
+    s.texts = difference(std::move(was.texts), now.texts, ById{}, in);
+    s.constraints = difference(std::move(was.constraints), now.constraints, ById{}, in);
+    s.distances = difference(std::move(was.distances), now.distances, ByDimension{}, in);
+    s.angles = difference(std::move(was.angles), now.angles, ByDimension{}, in);
     const bool changed = !s.points.empty() || !s.lines.empty() || !s.arcs.empty() || !s.circles.empty() ||
                          !s.cubics.empty() || !s.texts.empty() || !s.constraints.empty() ||
                          !s.distances.empty() || !s.angles.empty();
