@@ -1,6 +1,7 @@
 #pragma once
 // The records the history keeps: one entry per applied command with the undo record that
-// reverts it and the ids and names it minted, so that a redo mints the same again. Plain values;
+// reverts it and the ids and names it minted, and, while it is undone, what its redo writes back.
+// Plain values;
 // the history and undo code that fills and reads them lives with the command interpreter.
 #include <array>
 #include <cstdint>
@@ -219,8 +220,8 @@ struct GeometryAnswer {
 };
 
 // What a command read of the built geometry when it was first applied. The geometry moves on with
-// every pump (and lags behind the document after an undo), so a redo is handed these answers
-// instead: it then re-applies exactly what the command applied.
+// every pump (and lags behind the document after an undo), so a replay of the record is handed
+// these answers instead: it then re-applies exactly what the command applied.
 struct GeometryTape {
   bool recorded = false;     // false: a record made without a tape; a replay asks the geometry
   bool noGeometry = false;   // the command ran with no geometry at all
@@ -304,7 +305,7 @@ struct RedoPatch {
 struct CommandRecord {
   std::uint64_t serial = 0;
   Command command;
-  Inverse inverse;  // replaced by a fresh one on every redo
+  Inverse inverse;  // its names renewed by a redo when they changed meanwhile
   std::vector<Id> mintedIds;  // in minting order
   std::vector<std::string> mintedSymbolNames;
   std::string mintedName;
@@ -338,7 +339,7 @@ class PackedRecord {
   // What the solves of the pumps after the command moved, as it stood before them, so that an
   // undo puts the sketches back where the command found them before reverting the command. Only
   // the first value seen of each point and circle is kept. Kept beside the bytes, and not part of
-  // the unpacked record: a redo starts without any.
+  // the unpacked record; an undo and its redo leave them as they are.
   void keepSettled(const SettledSketch& before);
   const std::vector<SettledSketch>& settled() const;
   // Kept while the record is undone: what its undo changed (written back by the redo), and what

@@ -274,8 +274,9 @@ class Document {
     GeometryTape geometry;                        // what the run read of the built geometry
   };
   // Executes one command: either refused with the document as it was, or applied with the record
-  // that undoes it. `replay` is the history record of a redo: its ids and names are minted again,
-  // and the built geometry answers as it answered the first run.
+  // that undoes it. `replay` is a history record run again: its ids and names are minted again,
+  // and the built geometry answers as it answered the first run. (A redo does not run its
+  // commands: it writes back what their undo took.)
   Result<RunOutput, Error> run(const Command& command, const CommandRecord* replay);
   Result<Applied, Error> apply(const Command& command);
   Result<Done, Error> undo();
