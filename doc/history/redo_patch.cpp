@@ -64,11 +64,13 @@ ListPatch<T> difference(std::vector<SavedAt<T>>&& before, const std::vector<Save
                         std::uint64_t* inserted = nullptr) {
   ListPatch<T> patch;
   for (const SavedAt<T>& a : after) {
-    const bool kept = std::any_of(before.begin(), before.end(), [&](const SavedAt<T>& b) { return key(b.item) == key(a.item); });
+    const bool kept =
+        std::any_of(before.begin(), before.end(), [&](const SavedAt<T>& b) { return key(b.item) == key(a.item); });
     if (!kept) patch.drop.push_back(key(a.item));
   }
   for (SavedAt<T>& b : before) {
-    auto same = std::find_if(after.begin(), after.end(), [&](const SavedAt<T>& a) { return key(a.item) == key(b.item); });
+    auto same =
+        std::find_if(after.begin(), after.end(), [&](const SavedAt<T>& a) { return key(a.item) == key(b.item); });
     if (same == after.end() && inserted != nullptr) ++*inserted;
     if (same == after.end() || !(same->item == b.item)) patch.put.push_back(std::move(b));
   }
@@ -392,7 +394,8 @@ RedoPatch UndoWatch::finish(const Document& d) {
   }
   const std::vector<SavedSymbol> now = pickSymbols(d, b.symbolIds);
   for (const SavedSymbol& n : now) {
-    const bool kept = std::any_of(b.symbols.begin(), b.symbols.end(), [&](const SavedSymbol& s) { return s.id == n.id; });
+    const bool kept =
+        std::any_of(b.symbols.begin(), b.symbols.end(), [&](const SavedSymbol& s) { return s.id == n.id; });
     if (!kept) patch.dropSymbols.push_back(n.id);
   }
   for (SavedSymbol& s : b.symbols) {

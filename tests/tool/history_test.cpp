@@ -278,6 +278,7 @@ void expectRoundTrips(const Model& model, const std::string& fresh) {
   EXPECT_EQ(dk_engine_body_count(e), 0u);
   for (int round = 0; round < 2; ++round) {
     for (std::uint64_t k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << dk_engine_last_error(e);
+    EXPECT_EQ(document(false), original) << "round " << round << ", before the pump";
     replay->settle();
     EXPECT_EQ(document(false), original) << "round " << round;
     expectSameBodies(bodiesOf(*replay), originalBodies, "redo-all");
@@ -373,7 +374,9 @@ TEST(HistoryScripts, RedoGivesBackTheSavedDocument) {
       const std::string what = std::to_string(n) + (pumpBetween ? " steps, pumped between" : " steps");
       for (std::uint64_t k = 0; k < n; ++k) ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << what;
       if (pumpBetween) replay->settle();
-      for (std::uint64_t k = 0; k < n; ++k) ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << what << ": " << dk_engine_last_error(e);
+      for (std::uint64_t k = 0; k < n; ++k) {
+        ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << what << ": " << dk_engine_last_error(e);
+      }
       EXPECT_EQ(comparable(testing::savedText(e), false), original) << what;
       replay->settle();
       EXPECT_EQ(comparable(testing::savedText(e), false), original) << what << ", pumped";
