@@ -192,6 +192,7 @@ Result<Done, Error> addRectangle(Document& d, const Command& c, const CommandRec
     (void)d.symbols.remove(*width);
     return solved;
   }
+  Document::keepMoved(**found, work, out.inverse);
   **found = std::move(work);
 
   out.subject = c.subject;

@@ -316,6 +316,7 @@ Result<Done, Error> reverseArc(Document& d, const Command& c, Out& out) {
   SketchArc& arc = *findItem(work.arcs, c.entity);
   std::swap(arc.start, arc.end);
   if (auto solved = sketch::solve(work, d.symbols); !solved) return solved;
+  Document::keepMoved(s, work, out.inverse);
   s = std::move(work);
   out.subject = c.subject;
   out.inverse.kind = InverseKind::ReverseArc;

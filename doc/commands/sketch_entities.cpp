@@ -226,6 +226,7 @@ Result<Done, Error> addCircle(Document& d, const Command& c, const CommandRecord
     (void)d.symbols.remove(*radius);
     return solved;
   }
+  Document::keepMoved(**s, work, out.inverse);
   **s = std::move(work);
   out.subject = c.subject;
   out.inverse.kind = InverseKind::RemoveSketchItems;

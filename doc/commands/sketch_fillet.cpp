@@ -164,6 +164,7 @@ Result<Done, Error> fillet(Document& d, const Command& c, const CommandRecord* r
     out.inverse = Inverse{};
     return solved;
   }
+  Document::keepMoved(s, work, inverse);
   s = std::move(work);
   out.subject = c.subject;
   restampCorner(d, c.subject, leg0, leg1, iArc, inverse.profileRefs);

@@ -239,6 +239,7 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
                                 arcFirst ? stepCopy[prev] : stepCopy[k], kNoId});
   }
   if (auto solved = sketch::solve(work, d.symbols); !solved) return fail(*solved.error);
+  Document::keepMoved(s, work, out.inverse);
   s = std::move(work);
   out.subject = c.subject;
   out.inverse.kind = InverseKind::RemoveSketchItems;

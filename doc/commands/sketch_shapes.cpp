@@ -68,6 +68,7 @@ Result<Done, Error> addPolygon(Document& d, const Command& c, const CommandRecor
       {middle, c.x + apothem * std::cos(middleAngle), c.y + apothem * std::sin(middleAngle), true, false});
   work.constraints.push_back({ids[4 * n + 2], ConstraintKind::midpoint, middle, side(0), kNoId});
   if (auto solved = sketch::solve(work, d.symbols); !solved) return solved;
+  Document::keepMoved(**found, work, out.inverse);
   **found = std::move(work);
   createdItemsResult(c.subject, ids, out);
   return Done{};
@@ -159,6 +160,7 @@ Result<Done, Error> addSlot(Document& d, const Command& c, const CommandRecord* 
     if (driven) dropDimensions();
     return solved;
   }
+  Document::keepMoved(**found, work, out.inverse);
   **found = std::move(work);
   out.mintedIds.assign(std::begin(ids), std::end(ids));
   createdItemsResult(c.subject, out.mintedIds, out);

@@ -148,6 +148,7 @@ Result<Done, Error> trim(Document& d, const Command& c, const CommandRecord* rep
     out.inverse = Inverse{};
     return solved;
   }
+  Document::keepMoved(s, work, inverse);
   s = std::move(work);
 
   // Users go before what they use; the check above left no user outside the set.

@@ -1,8 +1,8 @@
 #pragma once
 // Stands in for the document's face oracle while one command runs. On a first run it passes every
-// question on to the built geometry and writes down the answer; on a redo it answers from the tape
-// of the first run, so that the command re-applies what it applied then, whatever was pumped in
-// between. A question the tape does not hold goes to the geometry as it is now.
+// question on to the built geometry and writes down the answer; on a replay it answers from the
+// tape of the first run, so that the command re-applies what it applied then, whatever was pumped
+// in between. A question the tape does not hold goes to the geometry as it is now.
 #include <cstddef>
 #include <vector>
 

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
+#include "doc/history/redo_patch.h"
 #include "doc/model/document.h"
 
 namespace dulko::doc {
@@ -94,6 +96,7 @@ Result<Done, Error> Document::undo() {
     markAcross(record.command, record.inverse.subject, true);
     // What the pumps after the command moved goes back first: the command's inverse then finds
     // the sketches as the command left them.
+    UndoWatch watch(*this, record.inverse, history[i].settled());
     std::vector<SettledSketch> pumped;
     restoreSettled(history[i].settled(), &pumped);
     auto undone = applyInverse(record.inverse);
@@ -110,6 +113,8 @@ Result<Done, Error> Document::undo() {
       }
       return *undone.error;
     }
+    // The record keeps the solves' moves too: its redo comes back to the state before this undo.
+    history[i].keepRedo(watch.finish(*this));
     markAcross(record.command, record.inverse.subject, false);
   }
   historyCursor = first;
@@ -121,59 +126,73 @@ Result<Done, Error> Document::undo() {
 Result<Done, Error> Document::redo() {
   if (groupOpen) return makeError(ErrorCode::GroupState, "cannot redo while a group is open");
   if (historyCursor >= history.size()) return makeError(ErrorCode::NotFound, "nothing to redo");
-  // A step is re-applied whole or not at all: when one of its records is refused, the records
-  // replayed before it are taken back and the history, ids and names are left as they were.
+  // The command is not run again: its picks would be drawn from a document whose earlier redone
+  // steps are not regenerated yet. Each record writes back what its undo took, once the solves of
+  // the pumps since then are put back as the undo left them. A step comes back whole or not at
+  // all: when one record is refused, what the step wrote is taken back.
   const std::uint64_t start = historyCursor;
   const Id idsBefore = nextId;
-  const NameCounters countersBefore = counters;
   const std::uint32_t dimensionBefore = symbols.nextDimensionNumber();
   const std::vector<Id> dirtyBefore = dirtyFeatures;
   const std::size_t marked = dirtyFeatures.size();
   const bool reevaluateBefore = reevaluate;
   Leaving leaving(leaving_);
-  std::vector<PackedRecord> replaced;  // the records as they were before their replay, in step order
-  // The step's first record is replayed whatever its flag (after a partial undo it may lack
-  // it); the rest of the step follows.
+  std::vector<SettledSketch> pumped;
+  restoreSettled(history[start].redoSettled(), &pumped);
+  std::vector<RedoPatch> back;                      // per record written: what takes it back
+  std::vector<std::optional<PackedRecord>> renewed;  // per record: its undo record in today's names
+  std::uint64_t end = start;
+  // The step's first record is redone whatever its flag (after a partial undo it may lack it);
+  // the rest of the step follows.
   do {
-    CommandRecord record = history[historyCursor].unpack();
+    const PackedRecord& packed = history[end];
+    CommandRecord record = packed.unpack();
     markAcross(record.command, record.inverse.subject, false);
-    auto ran = run(record.command, &record);
-    if (!ran) {
-      for (std::uint64_t i = historyCursor; i-- > start;) {
-        auto undone = applyInverse(history[i].inverse());
-        if (!undone) {
-          // Cannot happen for a record just replayed; should it, what stands stays applied.
-          for (std::uint64_t j = i + 1; j < historyCursor; ++j) history[j] = std::move(replaced[j - start]);
-          historyCursor = i + 1;
-          markEverythingDirty();
-          noteStepped(*this, marked, leaving.bodies);
-          ++revision;
-          return *ran.error;
-        }
+    const bool renew = renewSymbolTexts(*this, record.inverse);
+    if (const RedoPatch* patch = packed.redoPatch()) {
+      UndoWatch watch(*this, *patch);
+      auto redone = applyRedoPatch(*this, *patch);
+      back.push_back(watch.finish(*this));
+      if (!redone) {
+        for (auto it = back.rbegin(); it != back.rend(); ++it) (void)applyRedoPatch(*this, *it);
+        restoreSettled(pumped, nullptr);
+        nextId = idsBefore;
+        symbols.setNextDimensionNumber(dimensionBefore);
+        dirtyFeatures = dirtyBefore;
+        reevaluate = reevaluateBefore;
+        return *redone.error;
       }
-      for (std::uint64_t i = start; i < historyCursor; ++i) history[i] = std::move(replaced[i - start]);
-      historyCursor = start;
-      nextId = idsBefore;
-      counters = countersBefore;
-      symbols.setNextDimensionNumber(dimensionBefore);
-      dirtyFeatures = dirtyBefore;
-      reevaluate = reevaluateBefore;
-      return *ran.error;
     }
-    markAcross(record.command, ran->subject, true);
-    record.inverse = std::move(ran->inverse);
-    replaced.push_back(std::exchange(history[historyCursor], PackedRecord(record)));
-    ++historyCursor;
-  } while (historyCursor < history.size() && !history[historyCursor].undoStop);
+    markAcross(record.command, record.inverse.subject, true);
+    renewed.push_back(renew ? std::optional<PackedRecord>(std::in_place, record) : std::nullopt);
+    ++end;
+  } while (end < history.size() && !history[end].undoStop);
+  for (std::uint64_t i = start; i < end; ++i) {
+    PackedRecord& packed = history[i];
+    if (std::optional<PackedRecord>& fresh = renewed[i - start]) {
+      for (const SettledSketch& s : packed.settled()) fresh->keepSettled(s);
+      packed = std::move(*fresh);
+    } else {
+      packed.dropRedo();
+    }
+  }
+  historyCursor = end;
   noteStepped(*this, marked, leaving.bodies);
   ++revision;
   return Done{};
 }
 
 void Document::keepSettled(const std::vector<SettledSketch>& before) {
-  if (historyCursor == 0 || historyCursor > history.size()) return;
-  PackedRecord& newest = history[historyCursor - 1];
-  for (const SettledSketch& s : before) newest.keepSettled(s);
+  if (historyCursor > history.size()) return;
+  if (historyCursor > 0) {
+    PackedRecord& newest = history[historyCursor - 1];
+    for (const SettledSketch& s : before) newest.keepSettled(s);
+  }
+  // The next redo puts these back first: it gives back the document as the undo found it.
+  if (historyCursor < history.size()) {
+    PackedRecord& next = history[historyCursor];
+    for (const SettledSketch& s : before) next.keepRedoSettled(s);
+  }
 }
 
 void Document::restoreSettled(const std::vector<SettledSketch>& settled, std::vector<SettledSketch>* replaced) {

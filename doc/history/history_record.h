@@ -1,6 +1,7 @@
 #pragma once
 // The records the history keeps: one entry per applied command with the undo record that
-// reverts it and the ids and names it minted, so that a redo mints the same again. Plain values;
+// reverts it and the ids and names it minted, and, while it is undone, what its redo writes back.
+// Plain values;
 // the history and undo code that fills and reads them lives with the command interpreter.
 #include <array>
 #include <cstdint>
@@ -192,6 +193,10 @@ struct Inverse {
   Id activePart = kNoId;
   Id plane = kNoId;
   std::vector<SavedAt<Relation>> relations;
+  // Sketch points and circles that the command's own solve moved, and what each held before:
+  // (u, v) of a point, (radius, 0) of a circle, mm. Put back after the kind's own reversal.
+  std::vector<Id> moved;
+  std::vector<std::pair<double, double>> movedFrom;
 
   friend bool operator==(const Inverse&, const Inverse&) = default;
 };
@@ -215,8 +220,8 @@ struct GeometryAnswer {
 };
 
 // What a command read of the built geometry when it was first applied. The geometry moves on with
-// every pump (and lags behind the document after an undo), so a redo is handed these answers
-// instead: it then re-applies exactly what the command applied.
+// every pump (and lags behind the document after an undo), so a replay of the record is handed
+// these answers instead: it then re-applies exactly what the command applied.
 struct GeometryTape {
   bool recorded = false;     // false: a record made without a tape; a replay asks the geometry
   bool noGeometry = false;   // the command ran with no geometry at all
@@ -251,11 +256,56 @@ struct SettledSketch {
   friend bool operator==(const SettledSketch&, const SettledSketch&) = default;
 };
 
+// One item list as an undo found it: the ids of the items the undo brought in, and the items it
+// took away or changed, each as it stood at its index. Putting it back drops those ids and writes
+// each saved item at its index; an undo never reorders the items it leaves in place, so the list
+// comes back as it was, order included.
+template <class T>
+struct ListPatch {
+  std::vector<Id> drop;
+  std::vector<SavedAt<T>> put;  // ascending index
+
+  bool empty() const { return drop.empty() && put.empty(); }
+  friend bool operator==(const ListPatch&, const ListPatch&) = default;
+};
+
+// The items of one sketch that an undo changed; distances and angles go by their dimension.
+struct SketchPatch {
+  Id sketch = kNoId;
+  ListPatch<SketchPoint> points;
+  ListPatch<SketchLine> lines;
+  ListPatch<SketchArc> arcs;
+  ListPatch<SketchCircle> circles;
+  ListPatch<SketchCubic> cubics;
+  ListPatch<SketchText> texts;
+  ListPatch<SketchConstraint> constraints;
+  ListPatch<SketchDistance> distances;
+  ListPatch<SketchAngle> angles;
+  std::uint64_t inserted = 0;  // saved items that are not in the sketch when it is put back
+
+  friend bool operator==(const SketchPatch&, const SketchPatch&) = default;
+};
+
+// What one undo changed, as it stood before: a redo writes exactly this back, so that it gives
+// back the document the undo took, whatever was pumped in between. Whole features where the undo
+// touched more than a sketch's items; items alone where it changed only those.
+struct RedoPatch {
+  ListPatch<Feature> features;  // the timeline
+  std::vector<SketchPatch> sketches;
+  std::vector<SavedSymbol> symbols;  // changed or removed by the undo
+  std::vector<Id> dropSymbols;       // brought back by the undo
+  Boxed<std::vector<Part>> parts;    // with activePart, when either changed
+  Id activePart = kNoId;
+  Boxed<std::vector<Relation>> relations;
+
+  friend bool operator==(const RedoPatch&, const RedoPatch&) = default;
+};
+
 // One history entry.
 struct CommandRecord {
   std::uint64_t serial = 0;
   Command command;
-  Inverse inverse;  // replaced by a fresh one on every redo
+  Inverse inverse;  // its names renewed by a redo when they changed meanwhile
   std::vector<Id> mintedIds;  // in minting order
   std::vector<std::string> mintedSymbolNames;
   std::string mintedName;
@@ -289,9 +339,16 @@ class PackedRecord {
   // What the solves of the pumps after the command moved, as it stood before them, so that an
   // undo puts the sketches back where the command found them before reverting the command. Only
   // the first value seen of each point and circle is kept. Kept beside the bytes, and not part of
-  // the unpacked record: a redo starts without any.
+  // the unpacked record; an undo and its redo leave them as they are.
   void keepSettled(const SettledSketch& before);
   const std::vector<SettledSketch>& settled() const;
+  // Kept while the record is undone: what its undo changed (written back by the redo), and what
+  // the solves of the pumps since then moved, first value seen (put back before that).
+  void keepRedo(RedoPatch patch);
+  const RedoPatch* redoPatch() const;  // null when the record is applied
+  void keepRedoSettled(const SettledSketch& before);
+  const std::vector<SettledSketch>& redoSettled() const;
+  void dropRedo();  // once redone
   Inverse inverse() const;  // unpack().inverse, reading nothing else
   // Heap bytes the record holds besides its own size.
   std::size_t heapBytes() const;

@@ -101,8 +101,8 @@ struct FieldReader {
 // One visitor per struct, the same for writing and reading; `S` is the struct, const or not.
 // At most 64 members each. A member added to one of these structs must be added to its visitor,
 // or a redo would run without it: the sizes below are there to stop the build until it is.
-static_assert(sizeof(Command) == 1728 && sizeof(Inverse) == 824 && sizeof(Ref) == 296 &&
-                  sizeof(CommandRecord) == 2704 && sizeof(SavedSymbol) == 80 && sizeof(SavedState) == 48 &&
+static_assert(sizeof(Command) == 1728 && sizeof(Inverse) == 872 && sizeof(Ref) == 296 &&
+                  sizeof(CommandRecord) == 2752 && sizeof(SavedSymbol) == 80 && sizeof(SavedState) == 48 &&
                   sizeof(SavedProfileRef) == 312 && sizeof(FaceIdentity) == 64 && sizeof(NameStep) == 24 &&
                   sizeof(EdgeIdentity) == 128,
               "a history struct changed: update its visitor in this file, then these sizes");
@@ -268,6 +268,8 @@ void visitFields(IO& io, S& s) {
   DK_FIELD(index);
   DK_FIELD(activePart);
   DK_FIELD(plane);
+  DK_FIELD(moved);
+  DK_FIELD(movedFrom);
 }
 
 // Serial and undo stop are kept outside the bytes, the geometry answers aside. The inverse comes
@@ -408,6 +410,8 @@ struct PackedRecord::Aside {
   Inverse inverse;  // only the members the bytes leave out
   std::vector<GeometryAnswer> answers;
   std::vector<SettledSketch> settled;
+  Boxed<RedoPatch> redo;
+  std::vector<SettledSketch> redoSettled;
 };
 
 namespace {
@@ -432,10 +436,9 @@ void mergeKept(std::vector<T>& kept, const std::vector<T>& more, Key key) {
 
 }  // namespace
 
-void PackedRecord::keepSettled(const SettledSketch& before) {
-  if (before.empty()) return;
-  if (!aside_) aside_ = std::make_unique<Aside>();
-  std::vector<SettledSketch>& all = aside_->settled;
+namespace {
+
+void keepFirstSeen(std::vector<SettledSketch>& all, const SettledSketch& before) {
   auto at = std::find_if(all.begin(), all.end(), [&](const SettledSketch& s) { return s.sketch == before.sketch; });
   if (at == all.end()) {
     all.push_back(before);
@@ -443,6 +446,38 @@ void PackedRecord::keepSettled(const SettledSketch& before) {
   }
   mergeKept(at->points, before.points, [](const SettledPoint& p) { return p.id; });
   mergeKept(at->radii, before.radii, [](const SettledRadius& r) { return r.circle; });
+}
+
+}  // namespace
+
+void PackedRecord::keepSettled(const SettledSketch& before) {
+  if (before.empty()) return;
+  if (!aside_) aside_ = std::make_unique<Aside>();
+  keepFirstSeen(aside_->settled, before);
+}
+
+void PackedRecord::keepRedo(RedoPatch patch) {
+  if (!aside_) aside_ = std::make_unique<Aside>();
+  aside_->redo = std::move(patch);
+  aside_->redoSettled.clear();
+}
+
+const RedoPatch* PackedRecord::redoPatch() const { return aside_ && aside_->redo ? &*aside_->redo : nullptr; }
+
+void PackedRecord::keepRedoSettled(const SettledSketch& before) {
+  if (before.empty() || redoPatch() == nullptr) return;
+  keepFirstSeen(aside_->redoSettled, before);
+}
+
+const std::vector<SettledSketch>& PackedRecord::redoSettled() const {
+  static const std::vector<SettledSketch> kNone;
+  return aside_ ? aside_->redoSettled : kNone;
+}
+
+void PackedRecord::dropRedo() {
+  if (!aside_) return;
+  aside_->redo.reset();
+  aside_->redoSettled = {};
 }
 
 const std::vector<SettledSketch>& PackedRecord::settled() const {
@@ -513,7 +548,8 @@ bool operator==(const PackedRecord& a, const PackedRecord& b) {
   if (a.size_ != 0 && std::memcmp(a.bytes_.get(), b.bytes_.get(), a.size_) != 0) return false;
   if (!a.aside_ || !b.aside_) return !a.aside_ && !b.aside_;
   return a.aside_->inverse == b.aside_->inverse && a.aside_->answers == b.aside_->answers &&
-         a.aside_->settled == b.aside_->settled;
+         a.aside_->settled == b.aside_->settled && a.aside_->redo == b.aside_->redo &&
+         a.aside_->redoSettled == b.aside_->redoSettled;
 }
 
 Inverse PackedRecord::inverse() const {
@@ -527,6 +563,30 @@ Inverse PackedRecord::inverse() const {
   return inverse;
 }
 
+namespace {
+
+template <class T>
+std::size_t listBytes(const ListPatch<T>& list) {
+  return list.drop.capacity() * sizeof(Id) + list.put.capacity() * sizeof(SavedAt<T>);
+}
+
+// The lists of a redo patch; what their items hold on the heap in turn (strings, a feature's
+// sketch) is left out.
+std::size_t patchBytes(const RedoPatch& p) {
+  std::size_t bytes = listBytes(p.features) + p.sketches.capacity() * sizeof(SketchPatch) +
+                      p.symbols.capacity() * sizeof(SavedSymbol) + p.dropSymbols.capacity() * sizeof(Id);
+  for (const SketchPatch& s : p.sketches) {
+    bytes += listBytes(s.points) + listBytes(s.lines) + listBytes(s.arcs) + listBytes(s.circles) +
+             listBytes(s.cubics) + listBytes(s.texts) + listBytes(s.constraints) + listBytes(s.distances) +
+             listBytes(s.angles);
+  }
+  if (p.parts) bytes += p.parts->capacity() * sizeof(Part);
+  if (p.relations) bytes += p.relations->capacity() * sizeof(Relation);
+  return bytes;
+}
+
+}  // namespace
+
 std::size_t PackedRecord::heapBytes() const {
   std::size_t bytes = size_;
   if (aside_) {
@@ -534,6 +594,10 @@ std::size_t PackedRecord::heapBytes() const {
     for (const SettledSketch& s : aside_->settled) {
       bytes += sizeof s + s.points.capacity() * sizeof(SettledPoint) + s.radii.capacity() * sizeof(SettledRadius);
     }
+    for (const SettledSketch& s : aside_->redoSettled) {
+      bytes += sizeof s + s.points.capacity() * sizeof(SettledPoint) + s.radii.capacity() * sizeof(SettledRadius);
+    }
+    if (aside_->redo) bytes += sizeof(RedoPatch) + patchBytes(*aside_->redo);
   }
   return bytes;
 }

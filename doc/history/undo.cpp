@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 #include <functional>
 #include <queue>
@@ -56,6 +57,45 @@ void restoreHostFace(Sketch& sketch, const Ref& ref) {
   if (sketch.face.anchor != kNoId) sketch.face = ref;
 }
 
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Calls `pair` with each item of `before` and the item of the same id in `after`, if any; items
+// usually keep their places, so the ids are indexed only when one has not.
+template <class T, class Pair>
+void pairById(const std::vector<T>& before, const std::vector<T>& after, Pair pair) {
+  std::unordered_map<Id, std::size_t> at;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const T* now = nullptr;
+    if (i < after.size() && after[i].id == before[i].id) {
+      now = &after[i];
+    } else {
+      if (at.empty()) {
+        for (std::size_t k = 0; k < after.size(); ++k) at.emplace(after[k].id, k);
+      }
+      if (auto it = at.find(before[i].id); it != at.end()) now = &after[it->second];
+    }
+    if (now != nullptr) pair(before[i], *now);
+  }
+}
+
+// Puts back what the command's own solve moved; items gone since are skipped.
+void restoreMoved(Sketch& s, const Inverse& inverse) {
+  const std::size_t n = std::min(inverse.moved.size(), inverse.movedFrom.size());
+  if (n == 0) return;
+  std::unordered_map<Id, std::size_t> point, circle;
+  for (std::size_t k = 0; k < s.points.size(); ++k) point.emplace(s.points[k].id, k);
+  for (std::size_t k = 0; k < s.circles.size(); ++k) circle.emplace(s.circles[k].id, k);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto [a, b] = inverse.movedFrom[k];
+    if (auto p = point.find(inverse.moved[k]); p != point.end()) {
+      s.points[p->second].u = a;
+      s.points[p->second].v = b;
+    } else if (auto c = circle.find(inverse.moved[k]); c != circle.end()) {
+      s.circles[c->second].radiusMm = a;
+    }
+  }
+}
+
 std::vector<Ref>* profilesOf(Feature& f) {
   if (auto* p = std::get_if<ExtrudePayload>(&f.payload)) return &p->profiles;
   if (auto* p = std::get_if<RevolvePayload>(&f.payload)) return &p->profiles;
@@ -66,6 +106,19 @@ std::vector<Ref>* profilesOf(Feature& f) {
 }  // namespace
 
 void Document::restoreRelations(const Inverse& inverse) { putBack(relations, inverse.relations); }
+
+void Document::keepMoved(const Sketch& before, const Sketch& after, Inverse& inverse) {
+  pairById(before.points, after.points, [&inverse](const SketchPoint& was, const SketchPoint& now) {
+    if (sameBits(was.u, now.u) && sameBits(was.v, now.v)) return;
+    inverse.moved.push_back(was.id);
+    inverse.movedFrom.emplace_back(was.u, was.v);
+  });
+  pairById(before.circles, after.circles, [&inverse](const SketchCircle& was, const SketchCircle& now) {
+    if (sameBits(was.radiusMm, now.radiusMm)) return;
+    inverse.moved.push_back(was.id);
+    inverse.movedFrom.emplace_back(was.radiusMm, 0.0);
+  });
+}
 
 Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
   // Re-creates the saved dimensions, last to first; the first refusal ends the undo.
@@ -229,6 +282,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
         }
       }
       removeCreatedSymbols();
+      if (Sketch* s = sketchOf(*f)) restoreMoved(*s, inverse);
       return Done{};
     }
 
@@ -294,6 +348,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
           removeById(s->constraints, id);
         }
         for (Id id : inverse.createdSymbols) removeByDimension(s->distances, id);
+        restoreMoved(*s, inverse);
       }
       removeCreatedSymbols();
       for (const SavedProfileRef& saved : inverse.profileRefs) {
@@ -331,6 +386,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
           removeById(s->lines, id);
           removeById(s->arcs, id);
         }
+        restoreMoved(*s, inverse);
       }
       return Done{};
     }
@@ -350,6 +406,7 @@ Result<Done, Error> Document::applyInverse(const Inverse& inverse) {
         for (SketchArc& a : s->arcs) {
           if (a.id == inverse.entities[0]) std::swap(a.start, a.end);
         }
+        restoreMoved(*s, inverse);
       }
       return Done{};
 

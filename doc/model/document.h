@@ -277,14 +277,16 @@ class Document {
     GeometryTape geometry;                        // what the run read of the built geometry
   };
   // Executes one command: either refused with the document as it was, or applied with the record
-  // that undoes it. `replay` is the history record of a redo: its ids and names are minted again,
-  // and the built geometry answers as it answered the first run.
+  // that undoes it. `replay` is a history record run again: its ids and names are minted again,
+  // and the built geometry answers as it answered the first run. (A redo does not run its
+  // commands: it writes back what their undo took.)
   Result<RunOutput, Error> run(const Command& command, const CommandRecord* replay);
   Result<Applied, Error> apply(const Command& command);
   Result<Done, Error> undo();
   Result<Done, Error> redo();
   // A regeneration's solves moved these sketch values away from what they were (as given): the
-  // newest applied record keeps them, so that its undo gives back the sketches as they stood.
+  // newest applied record keeps them, so that its undo gives back the sketches as they stood, and
+  // so does the next redoable one, so that its redo gives back the sketches its undo left.
   void keepSettled(const std::vector<SettledSketch>& before);
   Result<Done, Error> beginGroup();
   Result<std::uint64_t, Error> endGroup();  // the number of records the group added
@@ -357,6 +359,9 @@ class Document {
   Result<Sketch*, Error> commandSketch(Id subject);
   // The output of a command that added the one item `item` to `sketch`: undone by removing it.
   static void oneItemResult(Id sketch, Id item, RunOutput& out);
+  // A command that solves its sketch keeps in its undo record the points and radii the solve
+  // moved (`before` the sketch as it stood, `after` as solved), so that its undo puts them back.
+  static void keepMoved(const Sketch& before, const Sketch& after, Inverse& inverse);
 
   // Feature commands
 

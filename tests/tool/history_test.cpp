@@ -278,12 +278,110 @@ void expectRoundTrips(const Model& model, const std::string& fresh) {
   EXPECT_EQ(dk_engine_body_count(e), 0u);
   for (int round = 0; round < 2; ++round) {
     for (std::uint64_t k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << dk_engine_last_error(e);
+    EXPECT_EQ(document(false), original) << "round " << round << ", before the pump";
     replay->settle();
     EXPECT_EQ(document(false), original) << "round " << round;
     expectSameBodies(bodiesOf(*replay), originalBodies, "redo-all");
     for (std::uint64_t k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << dk_engine_last_error(e);
   }
   EXPECT_EQ(document(true), empty);
+}
+
+// Two squares side by side, the left one w wide; w shrinks, then the right square is extruded
+// ("ok" only on the region it was picked on).
+const std::string kSquares =
+    "param w = \"30\" -> $w\n"
+    "sketch on XY -> $s\n"
+    "rect $s at (0, 0) width \"w\" height \"10\"\n"
+    "rect $s at (30, 0) width \"10\" height \"10\"\n"
+    "!pump\n";
+const std::string kUndoTwoRedoTwo = "!undo\n!undo\n!pump\n!redo\n!redo\n!pump\n";
+
+// Several steps redone before a pump: each gives back what its undo took, not picks drawn again
+// from a sketch that is not solved yet.
+TEST(HistoryScripts, RedoneStepsKeepTheirPicksWhateverWasPumped) {
+  struct Case {
+    const char* what;
+    std::string script;
+  };
+  const std::vector<Case> cases{
+      {"an extrude on a moved region",
+       kSquares + "set param $w = \"20\"\n!pump\nextrude profile ($s, 1) distance \"5\" -> $e\n!pump\n" +
+           kUndoTwoRedoTwo + "!assert feature $e == ok\n"},
+      {"an accepted profile",
+       "param w = \"10\" -> $w\n"
+       "sketch on XY -> $s\n"
+       "rect $s at (0, 0) width \"w * 2\" height \"w\"\n"
+       "extrude profile ($s, 0) distance \"5\" -> $b\n"
+       "rect $s at (2.5, 1) width \"6\" height \"3.3\"\n"
+       "!pump\n"
+       "set param $w = \"6\"\n"
+       "!pump\n"
+       "accept profile $b\n"
+       "!pump\n" +
+           kUndoTwoRedoTwo + "!assert feature $b == ok\n"},
+  };
+  for (const Case& c : cases) {
+    auto replay = makeReplay();
+    EXPECT_TRUE(play(*replay, c.script)) << c.what << ": " << replay->error << " at line " << replay->errorLine;
+    EXPECT_EQ(dk_engine_redo_depth(replay->engine), 0u) << c.what;
+  }
+}
+
+// A change that the command's own solve spread to other points (a new rectangle solved with the
+// new height) is undone to the positions stored before it, bit for bit, not solved back to them.
+TEST(HistoryScripts, UndoGivesBackTheStoredPositions) {
+  const std::string model =
+      "param h = \"5\" -> $h\n"
+      "sketch on XZ -> $s\n"
+      "rect $s at (-3, 1) width \"20\" height \"h + 1\"\n"
+      "!pump\n";
+  const std::string change = "set param $h = \"20\"\nrect $s at (1, 0) width \"1\" height \"10\"\n";
+  for (const std::string& step : {change, "begin_group\n" + change + "end_group\n"}) {
+    auto replay = makeReplay();
+    ASSERT_TRUE(play(*replay, model)) << replay->error;
+    const std::string before = comparable(testing::savedText(replay->engine), true);
+    ASSERT_TRUE(play(*replay, step + "!pump\n!undo\n" + (step == change ? "!undo\n" : "") + "!pump\n"))
+        << replay->error << " at line " << replay->errorLine;
+    EXPECT_EQ(comparable(testing::savedText(replay->engine), true), before) << step;
+  }
+}
+
+// The save after undo and redo, with or without a pump between and however many steps are redone
+// before the next pump, is the save before the undo: only the revision differs.
+TEST(HistoryScripts, RedoGivesBackTheSavedDocument) {
+  const std::string model =
+      kSquares +
+      "begin_group\n"
+      "set param $w = \"20\"\n"
+      "!pump\n"
+      "extrude profile ($s, 1) distance \"5\" -> $e\n"
+      "end_group\n"
+      "!pump\n"
+      "sketch on face ($e, facing (0, 0, 1)) -> $t\n"
+      "circle $t at (35, 5) radius \"2\"\n"
+      "!pump\n"
+      "set param $w = \"25\"\n"
+      "!pump\n";
+  auto replay = makeReplay();
+  ASSERT_TRUE(play(*replay, model)) << replay->error << " at line " << replay->errorLine;
+  DkEngine* e = replay->engine;
+  const std::string original = comparable(testing::savedText(e), false);
+  const std::uint64_t steps = dk_engine_undo_depth(e);
+  ASSERT_GE(steps, 4u);
+  for (std::uint64_t n = 1; n <= steps; ++n) {
+    for (bool pumpBetween : {false, true}) {
+      const std::string what = std::to_string(n) + (pumpBetween ? " steps, pumped between" : " steps");
+      for (std::uint64_t k = 0; k < n; ++k) ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK) << what;
+      if (pumpBetween) replay->settle();
+      for (std::uint64_t k = 0; k < n; ++k) {
+        ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << what << ": " << dk_engine_last_error(e);
+      }
+      EXPECT_EQ(comparable(testing::savedText(e), false), original) << what;
+      replay->settle();
+      EXPECT_EQ(comparable(testing::savedText(e), false), original) << what << ", pumped";
+    }
+  }
 }
 
 class HistoryRoundTrip : public ::testing::TestWithParam<Model> {};
