@@ -94,12 +94,10 @@ Result<Done, Error> addSlot(Document& d, const Command& c, Out& out) {
     if (!(finite(width) && width > 0)) return invalid("a slot needs a positive width");
   } else {
     // The dimensions are made first but stand after the sixteen ids of the shape.
-    auto made = d.makeDimension(c.expression, expr::Unit::Length, kNoId, nullptr,
-                                distanceName);
+    auto made = d.makeDimension(c.expression, expr::Unit::Length, kNoId, nullptr, distanceName);
     if (!made) return *made.error;
     distanceDim = *made;
-    made = d.makeDimension(c.expression2, expr::Unit::Length, kNoId, nullptr,
-                           widthName);
+    made = d.makeDimension(c.expression2, expr::Unit::Length, kNoId, nullptr, widthName);
     if (!made) {
       (void)d.symbols.remove(distanceDim);
       return *made.error;

@@ -49,13 +49,11 @@ Result<Done, Error> addText(Document& d, const Command& c, Out& out) {
   if (c.bold != 0 && c.bold != 1) return invalid("a text is bold or it is not");
   if (c.align < 0 || c.align > 2) return invalid("a text is aligned left, centre or right");
 
-  // The dimensions come first in a fresh run; the text and its glyphs follow them.
+  // The dimensions come first; the text and its glyphs follow them.
   std::string heightName, angleName;
-  auto height = d.makeDimension(c.expression, expr::Unit::Length, kNoId,
-                                nullptr, heightName);
+  auto height = d.makeDimension(c.expression, expr::Unit::Length, kNoId, nullptr, heightName);
   if (!height) return *height.error;
-  auto angle = d.makeDimension(c.expression2, expr::Unit::Angle, kNoId,
-                               nullptr, angleName);
+  auto angle = d.makeDimension(c.expression2, expr::Unit::Angle, kNoId, nullptr, angleName);
   if (!angle) {
     (void)d.symbols.remove(*height);
     return *angle.error;

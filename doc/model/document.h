@@ -334,7 +334,7 @@ class Document {
   // Undo and redo: what a record's command marks on the state on one side of it, `withCommand`
   // the side the command left. Each id is walked afresh, so that an id listed earlier (whose
   // reach was drawn on another state) does not cut the walk short. Called on both sides of each
-  // record taken back or replayed, it lists every feature the change can reach either way.
+  // record taken back or redone, it lists every feature the change can reach either way.
   void markAcross(const Command& command, Id subject, bool withCommand);
   // What feature `id` reaches (walked afresh), without listing `id` itself: read before the
   // feature is deleted, since the timeline without it cannot show the later features on its bodies.
