@@ -7,14 +7,14 @@
 
 namespace dulko::doc::feature_kinds {
 
-Result<Done, Error> importAsset(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> importAsset(Document& d, const Command& c, Out& out) {
   if (!isDigest(c.asset)) return invalid("an import names its geometry by a content digest");
   if (!c.source.empty() && !isDigest(c.source)) return invalid("an import names its source by a content digest");
   // Only the shape must be stored; the source text is kept for reference alone.
   if (!hasAsset(d, c.asset)) return makeError(ErrorCode::NotFound, "that geometry is not in this engine's assets");
   if (auto named = checkFileName(c.fileName, "an import's"); !named) return named;
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (auto id = made.id(); !id) return *id.error;
   ImportPayload p;
   p.shape = c.asset;
@@ -24,7 +24,7 @@ Result<Done, Error> importAsset(Document& d, const Command& c, const CommandReco
   return Done{};
 }
 
-Result<Done, Error> paste(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> paste(Document& d, const Command& c, Out& out) {
   // A body of any part may be pasted into the active one.
   auto source = bodyFeature(d, c.subject, true);
   if (!source) return *source.error;
@@ -38,7 +38,7 @@ Result<Done, Error> paste(Document& d, const Command& c, const CommandRecord* re
   std::string materialName = from.materialName;
   const std::uint32_t materialRgb = from.materialRgb;
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (auto id = made.id(); !id) return *id.error;
   ImportPayload p;
   p.shape = c.asset;
@@ -50,7 +50,7 @@ Result<Done, Error> paste(Document& d, const Command& c, const CommandRecord* re
   return Done{};
 }
 
-Result<Done, Error> canvas(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> canvas(Document& d, const Command& c, Out& out) {
   if (!isDigest(c.asset)) return invalid("a canvas names its image by a content digest");
   if (!hasAsset(d, c.asset)) return makeError(ErrorCode::NotFound, "that image is not in this engine's assets");
   if (auto named = checkFileName(c.fileName, "a canvas's"); !named) return named;
@@ -81,7 +81,7 @@ Result<Done, Error> canvas(Document& d, const Command& c, const CommandRecord* r
   constexpr std::array<expr::Unit, 5> units = {expr::Unit::Length, expr::Unit::Length, expr::Unit::Angle,
                                                expr::Unit::Length, expr::Unit::Number};
   const std::array<Id*, 5> placement = {&p.offsetU, &p.offsetV, &p.angle, &p.width, &p.opacity};
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   for (std::size_t k = 0; k < units.size(); ++k) {
     auto dimension = made.dimension(c.expressions[k], units[k]);
     if (!dimension) return *dimension.error;

@@ -6,7 +6,7 @@
 
 namespace dulko::doc::feature_kinds {
 
-Result<Done, Error> bevel(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> bevel(Document& d, const Command& c, Out& out) {
   const bool fillet = c.kind == CommandKind::CreateFillet;
   if (c.ids.empty()) return invalid(fillet ? "a fillet rounds at least one edge" : "a chamfer bevels at least one edge");
   auto body = bodyFeature(d, c.subject, false);
@@ -27,7 +27,7 @@ Result<Done, Error> bevel(Document& d, const Command& c, const CommandRecord* re
     p.edges.push_back(std::move(*picked));
   }
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   auto size = made.dimension(c.expression, expr::Unit::Length);
   if (!size) return *size.error;
   p.size = *size;
@@ -42,7 +42,7 @@ Result<Done, Error> bevel(Document& d, const Command& c, const CommandRecord* re
   return Done{};
 }
 
-Result<Done, Error> shell(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> shell(Document& d, const Command& c, Out& out) {
   if (c.ids.empty()) return invalid("a shell removes at least one face");
   auto body = bodyFeature(d, c.subject, false);
   if (!body) return *body.error;
@@ -55,7 +55,7 @@ Result<Done, Error> shell(Document& d, const Command& c, const CommandRecord* re
     p.faces.push_back(std::move(*picked));
   }
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   auto thickness = made.dimension(c.expression, expr::Unit::Length);
   if (!thickness) return *thickness.error;
   p.thickness = *thickness;
@@ -64,9 +64,9 @@ Result<Done, Error> shell(Document& d, const Command& c, const CommandRecord* re
   return Done{};
 }
 
-Result<Done, Error> combine(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> combine(Document& d, const Command& c, Out& out) {
   if (auto checked = d.checkCombineBodies(c.op, c.ids); !checked) return checked;
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (auto id = made.id(); !id) return *id.error;
   CombinePayload p;
   p.op = c.op;
@@ -75,7 +75,7 @@ Result<Done, Error> combine(Document& d, const Command& c, const CommandRecord* 
   return Done{};
 }
 
-Result<Done, Error> transform(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> transform(Document& d, const Command& c, Out& out) {
   // The interpreter's guard has already refused a subject of another part.
   const bool move = c.kind == CommandKind::CreateMove;
   const std::string word = move ? "move" : "copy";
@@ -85,17 +85,17 @@ Result<Done, Error> transform(Document& d, const Command& c, const CommandRecord
 
   TransformPayload p;
   p.bodies = {wholeFeatureRef(c.subject)};
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (auto placed = placementDimensions(made, c.expressions, p); !placed) return *placed.error;
   if (auto id = made.id(); !id) return *id.error;
   made.finish(move ? FeatureKind::move : FeatureKind::copy, std::move(p), made.dimensionsLatestFirst());
   return Done{};
 }
 
-Result<Done, Error> remove(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> remove(Document& d, const Command& c, Out& out) {
   if (c.ids.empty()) return invalid("a remove names the bodies it takes away");
   if (auto checked = d.checkBodyList(c.ids); !checked) return checked;
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (auto id = made.id(); !id) return *id.error;
   RemovePayload p;
   p.bodies = wholeRefs(c.ids);

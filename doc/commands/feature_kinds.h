@@ -24,11 +24,11 @@ inline constexpr std::array<expr::Unit, 8> kGridUnits = {expr::Unit::Number, exp
 inline constexpr std::array<expr::Unit, 2> kCircularUnits = {expr::Unit::Number, expr::Unit::Angle};
 
 // One new feature on its way into the timeline. Its id stands first among the minted ids although
-// it is drawn after its dimensions, so that a replay finds every id at the position the first run
-// gave it; a failure on the way removes the dimensions already made, the latest first.
+// it is drawn after its dimensions; a failure on the way removes the dimensions already made, the
+// latest first.
 class NewFeature {
  public:
-  NewFeature(Document& d, const CommandRecord* replay, Out& out);
+  NewFeature(Document& d, Out& out);
 
   // A dimension from a text of the command, passed to the expression compiler as written.
   Result<Id, Error> dimension(const std::string& text, expr::Unit unit);
@@ -47,7 +47,6 @@ class NewFeature {
   Error dropDimensions(Error error);
 
   Document& d_;
-  const CommandRecord* replay_;
   Out& out_;
   Id id_ = kNoId;
   std::vector<Id> dimensions_;
@@ -89,31 +88,31 @@ Result<Done, Error> checkFileName(const std::string& name, const char* whose);
 bool hasAsset(const Document& d, const std::string& digest);
 
 // Extrude, revolve, sweep and thread.
-Result<Done, Error> extrude(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> revolve(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> sweep(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> thread(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> extrude(Document& d, const Command& c, Out& out);
+Result<Done, Error> revolve(Document& d, const Command& c, Out& out);
+Result<Done, Error> sweep(Document& d, const Command& c, Out& out);
+Result<Done, Error> thread(Document& d, const Command& c, Out& out);
 
 // Datum planes.
-Result<Done, Error> plane(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> planeAlongPath(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> planeBetween(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> plane(Document& d, const Command& c, Out& out);
+Result<Done, Error> planeAlongPath(Document& d, const Command& c, Out& out);
+Result<Done, Error> planeBetween(Document& d, const Command& c, Out& out);
 
 // Fillet, chamfer, shell, combine, move, copy and remove.
-Result<Done, Error> bevel(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> shell(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> combine(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> transform(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> remove(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> bevel(Document& d, const Command& c, Out& out);
+Result<Done, Error> shell(Document& d, const Command& c, Out& out);
+Result<Done, Error> combine(Document& d, const Command& c, Out& out);
+Result<Done, Error> transform(Document& d, const Command& c, Out& out);
+Result<Done, Error> remove(Document& d, const Command& c, Out& out);
 
 // Patterns and mirror.
-Result<Done, Error> pattern(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> mirror(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> pattern(Document& d, const Command& c, Out& out);
+Result<Done, Error> mirror(Document& d, const Command& c, Out& out);
 
 // Import, paste and canvas.
-Result<Done, Error> importAsset(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> paste(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> canvas(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> importAsset(Document& d, const Command& c, Out& out);
+Result<Done, Error> paste(Document& d, const Command& c, Out& out);
+Result<Done, Error> canvas(Document& d, const Command& c, Out& out);
 
 // Feature edits.
 Result<Done, Error> deleteFeature(Document& d, const Command& c, Out& out);

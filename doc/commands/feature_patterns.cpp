@@ -55,7 +55,7 @@ Landing landingOf(const Document& d, const std::vector<Id>& ids, bool bodies, bo
 
 }  // namespace
 
-Result<Done, Error> pattern(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> pattern(Document& d, const Command& c, Out& out) {
   const bool grid = c.kind == CommandKind::CreatePatternGrid;
   if (auto checked = d.checkPatternSeeds(c.ids, c.flag, "pattern"); !checked) return checked;
   if (!grid) {
@@ -81,7 +81,7 @@ Result<Done, Error> pattern(Document& d, const Command& c, const CommandRecord* 
                                                 : std::span<Id* const>(circularDimensions);
   const std::span<const expr::Unit> units = grid ? std::span<const expr::Unit>(kGridUnits)
                                                  : std::span<const expr::Unit>(kCircularUnits);
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   for (std::size_t k = 0; k < dimensions.size(); ++k) {
     auto dimension = made.dimension(c.expressions[k], units[k]);
     if (!dimension) return *dimension.error;
@@ -93,7 +93,7 @@ Result<Done, Error> pattern(Document& d, const Command& c, const CommandRecord* 
   return Done{};
 }
 
-Result<Done, Error> mirror(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> mirror(Document& d, const Command& c, Out& out) {
   const bool bodies = c.flag;
   if (auto checked = d.checkPatternSeeds(c.ids, bodies, "mirror"); !checked) return checked;
   if (c.refs.size() != 1) return invalid("a mirror stands about exactly one plane or face");
@@ -104,7 +104,7 @@ Result<Done, Error> mirror(Document& d, const Command& c, const CommandRecord* r
   if (!plane) return *plane.error;
   Landing landing = landingOf(d, c.ids, bodies, bodies && c.op == ExtrudeOp::join);
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (auto id = made.id(); !id) return *id.error;
   MirrorPayload p;
   p.seeds = std::move(landing.seeds);

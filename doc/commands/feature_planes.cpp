@@ -4,7 +4,7 @@
 
 namespace dulko::doc::feature_kinds {
 
-Result<Done, Error> plane(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> plane(Document& d, const Command& c, Out& out) {
   if (!isDatumPlane(d, c.plane)) {
     return makeError(ErrorCode::InvalidPlane, "a plane is placed from an origin plane or another datum plane");
   }
@@ -14,19 +14,19 @@ Result<Done, Error> plane(Document& d, const Command& c, const CommandRecord* re
   PlanePayload p;
   p.kind = PlaneKind::offset;
   p.parent = c.plane;
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (auto placed = placementDimensions(made, c.expressions, p); !placed) return *placed.error;
   if (auto id = made.id(); !id) return *id.error;
   made.finish(FeatureKind::plane, std::move(p), made.dimensionsLatestFirst());
   return Done{};
 }
 
-Result<Done, Error> planeAlongPath(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> planeAlongPath(Document& d, const Command& c, Out& out) {
   auto holder = d.checkPlanePath(c.path);
   if (!holder) return *holder.error;
   const Id pathSketch = (*holder)->id;
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   // A fraction of the path; whether it lies within 0 to 1 is the regeneration's to judge.
   auto position = made.dimension(c.expression, expr::Unit::Number);
   if (!position) return *position.error;
@@ -41,7 +41,7 @@ Result<Done, Error> planeAlongPath(Document& d, const Command& c, const CommandR
   return Done{};
 }
 
-Result<Done, Error> planeBetween(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> planeBetween(Document& d, const Command& c, Out& out) {
   if (c.refs.size() != 2) return invalid("a midplane stands between exactly two things");
   const Ref& a = c.refs[0];
   const Ref& b = c.refs[1];
@@ -58,7 +58,7 @@ Result<Done, Error> planeBetween(Document& d, const Command& c, const CommandRec
     p.between[k] = std::move(*side);
   }
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (auto id = made.id(); !id) return *id.error;
   made.finish(FeatureKind::plane, std::move(p), {});
   return Done{};

@@ -49,7 +49,7 @@ Result<Done, Error> checkExtrudeSides(const Command& c) {
 
 }  // namespace
 
-Result<Done, Error> extrude(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> extrude(Document& d, const Command& c, Out& out) {
   if (auto checked = d.checkProfiles(c.refs, "extrude"); !checked) return checked;
   if (auto checked = d.checkBodyTargets(c.op, c.ids, "extrude"); !checked) return checked;
   if (auto checked = checkExtrudeSides(c); !checked) return checked;
@@ -66,7 +66,7 @@ Result<Done, Error> extrude(Document& d, const Command& c, const CommandRecord* 
     p.to2 = std::move(*side);
   }
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (c.extent == ExtrudeExtent::distance) {
     auto distance = made.dimension(c.expression, expr::Unit::Length);
     if (!distance) return *distance.error;
@@ -90,7 +90,7 @@ Result<Done, Error> extrude(Document& d, const Command& c, const CommandRecord* 
   return Done{};
 }
 
-Result<Done, Error> revolve(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> revolve(Document& d, const Command& c, Out& out) {
   if (auto checked = d.checkProfiles(c.refs, "revolve"); !checked) return checked;
   const Feature* holder = c.axis.anchor != kNoId ? d.sketchOwningLine(c.axis.anchor) : nullptr;
   if (holder == nullptr || c.axis.anchorKind != AnchorKind::sketchEntity) {
@@ -100,7 +100,7 @@ Result<Done, Error> revolve(Document& d, const Command& c, const CommandRecord* 
   if (holder->id != c.refs.front().anchor) return invalid("a revolve's axis must be a line in the profile's own sketch");
   if (auto checked = d.checkBodyTargets(c.op, c.ids, "revolve"); !checked) return checked;
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   auto angle = made.dimension(c.expression, expr::Unit::Angle);
   if (!angle) return *angle.error;
   if (auto id = made.id(); !id) return *id.error;
@@ -114,12 +114,12 @@ Result<Done, Error> revolve(Document& d, const Command& c, const CommandRecord* 
   return Done{};
 }
 
-Result<Done, Error> sweep(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> sweep(Document& d, const Command& c, Out& out) {
   if (auto checked = d.checkProfiles(c.refs, "sweep"); !checked) return checked;
   if (auto checked = d.checkSweepPath(c.refs, c.path); !checked) return checked;
   if (auto checked = d.checkBodyTargets(c.op, c.ids, "sweep"); !checked) return checked;
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   if (auto id = made.id(); !id) return *id.error;
   SweepPayload p;
   p.profiles = stampedProfiles(d, c.refs);
@@ -130,7 +130,7 @@ Result<Done, Error> sweep(Document& d, const Command& c, const CommandRecord* re
   return Done{};
 }
 
-Result<Done, Error> thread(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> thread(Document& d, const Command& c, Out& out) {
   if (c.ids.empty()) return invalid("a thread needs at least one face");
   auto body = bodyFeature(d, c.subject, false);
   if (!body) return *body.error;
@@ -144,7 +144,7 @@ Result<Done, Error> thread(Document& d, const Command& c, const CommandRecord* r
     p.faces.push_back(std::move(*picked));
   }
 
-  NewFeature made(d, replay, out);
+  NewFeature made(d, out);
   Id* sizes[] = {&p.pitch, &p.length, &p.offset};
   for (std::size_t k = 0; k < 3; ++k) {
     auto size = made.dimension(c.expressions[k], expr::Unit::Length);

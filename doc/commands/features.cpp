@@ -10,28 +10,28 @@ namespace dulko::doc {
 
 namespace kinds = feature_kinds;
 
-Result<Done, Error> Document::runFeatureCommand(const Command& c, const CommandRecord* replay, RunOutput& out) {
+Result<Done, Error> Document::runFeatureCommand(const Command& c, RunOutput& out) {
   switch (c.kind) {
-    case CommandKind::CreateExtrude: return kinds::extrude(*this, c, replay, out);
-    case CommandKind::CreateRevolve: return kinds::revolve(*this, c, replay, out);
-    case CommandKind::CreateSweep: return kinds::sweep(*this, c, replay, out);
-    case CommandKind::CreateThread: return kinds::thread(*this, c, replay, out);
-    case CommandKind::CreatePlane: return kinds::plane(*this, c, replay, out);
-    case CommandKind::CreatePlaneAlongPath: return kinds::planeAlongPath(*this, c, replay, out);
-    case CommandKind::CreatePlaneBetween: return kinds::planeBetween(*this, c, replay, out);
+    case CommandKind::CreateExtrude: return kinds::extrude(*this, c, out);
+    case CommandKind::CreateRevolve: return kinds::revolve(*this, c, out);
+    case CommandKind::CreateSweep: return kinds::sweep(*this, c, out);
+    case CommandKind::CreateThread: return kinds::thread(*this, c, out);
+    case CommandKind::CreatePlane: return kinds::plane(*this, c, out);
+    case CommandKind::CreatePlaneAlongPath: return kinds::planeAlongPath(*this, c, out);
+    case CommandKind::CreatePlaneBetween: return kinds::planeBetween(*this, c, out);
     case CommandKind::CreateFillet:
-    case CommandKind::CreateChamfer: return kinds::bevel(*this, c, replay, out);
-    case CommandKind::CreateShell: return kinds::shell(*this, c, replay, out);
-    case CommandKind::CreateCombine: return kinds::combine(*this, c, replay, out);
+    case CommandKind::CreateChamfer: return kinds::bevel(*this, c, out);
+    case CommandKind::CreateShell: return kinds::shell(*this, c, out);
+    case CommandKind::CreateCombine: return kinds::combine(*this, c, out);
     case CommandKind::CreateMove:
-    case CommandKind::CreateCopy: return kinds::transform(*this, c, replay, out);
-    case CommandKind::CreateRemove: return kinds::remove(*this, c, replay, out);
+    case CommandKind::CreateCopy: return kinds::transform(*this, c, out);
+    case CommandKind::CreateRemove: return kinds::remove(*this, c, out);
     case CommandKind::CreatePatternGrid:
-    case CommandKind::CreatePatternCircular: return kinds::pattern(*this, c, replay, out);
-    case CommandKind::CreateMirror: return kinds::mirror(*this, c, replay, out);
-    case CommandKind::CreateImport: return kinds::importAsset(*this, c, replay, out);
-    case CommandKind::PasteBody: return kinds::paste(*this, c, replay, out);
-    case CommandKind::CreateCanvas: return kinds::canvas(*this, c, replay, out);
+    case CommandKind::CreatePatternCircular: return kinds::pattern(*this, c, out);
+    case CommandKind::CreateMirror: return kinds::mirror(*this, c, out);
+    case CommandKind::CreateImport: return kinds::importAsset(*this, c, out);
+    case CommandKind::PasteBody: return kinds::paste(*this, c, out);
+    case CommandKind::CreateCanvas: return kinds::canvas(*this, c, out);
     case CommandKind::DeleteFeature: return kinds::deleteFeature(*this, c, out);
     case CommandKind::SetFeatureSuppressed: return kinds::setSuppressed(*this, c, out);
     case CommandKind::RenameBody: return kinds::renameBody(*this, c, out);
@@ -44,21 +44,21 @@ Result<Done, Error> Document::runFeatureCommand(const Command& c, const CommandR
 
 namespace feature_kinds {
 
-NewFeature::NewFeature(Document& d, const CommandRecord* replay, Out& out) : d_(d), replay_(replay), out_(out) {
+NewFeature::NewFeature(Document& d, Out& out) : d_(d), out_(out) {
   // The feature's place: position 0 of the minted ids, filled when its id is drawn.
   out_.mintedIds.assign(1, kNoId);
   out_.mintedSymbolNames.clear();
 }
 
 Result<Id, Error> NewFeature::dimension(const std::string& text, expr::Unit unit) {
-  auto made = d_.mintDimension(text, unit, replay_, out_);
+  auto made = d_.mintDimension(text, unit, out_);
   if (!made) return dropDimensions(*made.error);
   dimensions_.push_back(*made);
   return made;
 }
 
 Result<Id, Error> NewFeature::id() {
-  auto drawn = d_.mintId(replay_, 0);
+  auto drawn = d_.mintId();
   if (!drawn) return dropDimensions(*drawn.error);
   id_ = *drawn;
   out_.mintedIds[0] = id_;
@@ -66,7 +66,7 @@ Result<Id, Error> NewFeature::id() {
 }
 
 Result<Id, Error> NewFeature::extraId() {
-  auto drawn = d_.mintNext(replay_, out_);
+  auto drawn = d_.mintNext(out_);
   if (!drawn) return dropDimensions(*drawn.error);
   return drawn;
 }
@@ -75,7 +75,7 @@ void NewFeature::finish(FeatureKind kind, Payload payload, std::vector<Id> undoL
   Feature f;
   f.id = id_;
   f.kind = kind;
-  f.name = d_.featureNameFor(kind, replay_);
+  f.name = d_.mintFeatureName(kind);
   f.part = d_.activePart;
   f.payload = std::move(payload);
   out_.subject = id_;

@@ -5,13 +5,12 @@
 
 #include "doc/commands/command_kinds.h"
 #include "doc/model/document.h"
-#include "doc/history/geometry_tape.h"
 
 namespace dulko::doc {
 namespace {
 
 // The member that runs each group of kinds, indexed by `KindGroup`.
-using GroupHandler = Result<Done, Error> (Document::*)(const Command&, const CommandRecord*, Document::RunOutput&);
+using GroupHandler = Result<Done, Error> (Document::*)(const Command&, Document::RunOutput&);
 
 constexpr std::array<std::pair<KindGroup, GroupHandler>, kKindGroupCount> kGroupHandlers = {{
     {KindGroup::symbols, &Document::runSymbolCommand},
@@ -53,7 +52,7 @@ void collectMinted(const Feature& feature, std::vector<Id>& out) {
   }
 }
 
-Result<Document::RunOutput, Error> Document::run(const Command& command, const CommandRecord* replay) {
+Result<Document::RunOutput, Error> Document::run(const Command& command) {
   const CommandKindInfo* info = commandKindInfo(command.kind);
   if (info == nullptr) return makeError(ErrorCode::InvalidArgument, "unknown command kind");
   if (info->activePartOnly && command.subject != kNoId) {
@@ -63,29 +62,17 @@ Result<Document::RunOutput, Error> Document::run(const Command& command, const C
     }
   }
   RunOutput out;
-  freshFloor_ = replay == nullptr ? nextId : std::numeric_limits<Id>::max();
-  GeometryTaping taping(*this, replay != nullptr ? &replay->geometry : nullptr);
+  freshFloor_ = nextId;
   const GroupHandler handler = kGroupHandlers[static_cast<std::size_t>(info->group)].second;
-  Result<Done, Error> done = (this->*handler)(command, replay, out);
+  Result<Done, Error> done = (this->*handler)(command, out);
   if (!done) return *done.error;
-  out.geometry = taping.take();
   return out;
 }
 
-Result<Id, Error> Document::mintId(const CommandRecord* replay, std::size_t position) {
-  Id id = recordedId(replay, position);
-  if (!isUsableId(id)) {
-    auto drawn = dulko::mintNextId(nextId);
-    if (!drawn) return *drawn.error;
-    id = *drawn;
-  }
-  // A replay may take back ids at or above the counter (minted before a load or an undo).
-  if (id >= nextId) nextId = id + 1;
-  return id;
-}
+Result<Id, Error> Document::mintId() { return dulko::mintNextId(nextId); }
 
-Result<Id, Error> Document::mintNext(const CommandRecord* replay, RunOutput& out) {
-  auto id = mintId(replay, out.mintedIds.size());
+Result<Id, Error> Document::mintNext(RunOutput& out) {
+  auto id = mintId();
   if (id) out.mintedIds.push_back(*id);
   return id;
 }
@@ -104,24 +91,16 @@ Result<Id, Error> Document::makeDimension(const std::string& expression, expr::U
   return *added;
 }
 
-Result<Id, Error> Document::mintDimension(const std::string& expression, expr::Unit unit,
-                                          const CommandRecord* replay, RunOutput& out) {
+Result<Id, Error> Document::mintDimension(const std::string& expression, expr::Unit unit, RunOutput& out) {
   std::string name;
-  auto id = makeDimension(expression, unit, recordedId(replay, out.mintedIds.size()),
-                          recordedSymbolName(replay, out.mintedSymbolNames.size()), name);
+  auto id = makeDimension(expression, unit, kNoId, nullptr, name);
   if (!id) return id;
   out.mintedIds.push_back(*id);
   out.mintedSymbolNames.push_back(std::move(name));
   return id;
 }
 
-std::string Document::featureNameFor(FeatureKind kind, const CommandRecord* replay) {
-  if (replay != nullptr && !replay->mintedName.empty()) return replay->mintedName;
-  return mintFeatureName(kind);
-}
-
-std::string Document::partNameFor(const CommandRecord* replay) {
-  if (replay != nullptr && !replay->mintedName.empty()) return replay->mintedName;
+std::string Document::mintPartName() {
   std::string name("Part ");
   name += std::to_string(counters.part++);
   return name;

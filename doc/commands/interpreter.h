@@ -17,15 +17,4 @@ namespace dulko::doc {
 // constraints, and for a fillet or chamfer its flats.
 void collectMinted(const Feature& feature, std::vector<Id>& out);
 
-// The recorded id at `position` of a replay, 0 when there is none.
-inline Id recordedId(const CommandRecord* replay, std::size_t position) {
-  return replay != nullptr && position < replay->mintedIds.size() ? replay->mintedIds[position] : kNoId;
-}
-
-// The recorded dimension name at `position` of a replay, null when there is none.
-inline const std::string* recordedSymbolName(const CommandRecord* replay, std::size_t position) {
-  return replay != nullptr && position < replay->mintedSymbolNames.size() ? &replay->mintedSymbolNames[position]
-                                                                         : nullptr;
-}
-
 }  // namespace dulko::doc

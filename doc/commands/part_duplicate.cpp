@@ -34,11 +34,11 @@ class TwinNames : public expr::NameSource {
 // One run of the command: the id map and the dimension copies made so far.
 class Duplication {
  public:
-  Duplication(Document& d, const CommandRecord* replay, Out& out) : d_(d), replay_(replay), out_(out) {}
+  Duplication(Document& d, Out& out) : d_(d), out_(out) {}
 
   // Draws a new id for `from` (0: for nothing) and maps it.
   Result<Id, Error> mint(Id from) {
-    auto drawn = d_.mintNext(replay_, out_);
+    auto drawn = d_.mintNext(out_);
     if (!drawn) return fail(*drawn.error);
     if (from != kNoId) map_.emplace(from, *drawn);
     return drawn;
@@ -50,7 +50,7 @@ class Duplication {
     if (auto it = map_.find(source); it != map_.end()) return it->second;
     const expr::Symbol* s = d_.symbols.find(source);
     if (s == nullptr) return fail(makeError(ErrorCode::NotFound, "the part names a dimension that does not exist"));
-    auto made = d_.mintDimension("0", s->unit, replay_, out_);
+    auto made = d_.mintDimension("0", s->unit, out_);
     if (!made) return fail(*made.error);
     if (*made >= d_.nextId && isUsableId(*made)) d_.nextId = *made + 1;
     map_.emplace(source, *made);
@@ -85,7 +85,6 @@ class Duplication {
   }
 
   Document& d_;
-  const CommandRecord* replay_;
   Out& out_;
   IdMap map_;
   std::vector<std::pair<Id, Id>> copies_;
@@ -93,7 +92,7 @@ class Duplication {
 
 }  // namespace
 
-Result<Done, Error> duplicatePart(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> duplicatePart(Document& d, const Command& c, Out& out) {
   const Part* found = d.part(c.subject);
   if (found == nullptr) return Document::notFound("part");
   const Part source = *found;
@@ -103,7 +102,7 @@ Result<Done, Error> duplicatePart(Document& d, const Command& c, const CommandRe
     if (d.features[i].part == source.id) listed.push_back(i);
   }
 
-  Duplication dup(d, replay, out);
+  Duplication dup(d, out);
   Part copy;
   const std::pair<Id*, Id> drawn[] = {{&copy.id, kNoId},
                                       {&copy.planeXY, source.planeXY},
@@ -143,7 +142,7 @@ Result<Done, Error> duplicatePart(Document& d, const Command& c, const CommandRe
   if (auto defined = dup.defineCopies(); !defined) return *defined.error;
 
   // Nothing can fail from here: names are minted and the copies go in.
-  copy.name = d.partNameFor(replay);
+  copy.name = d.mintPartName();
   const IdMap& map = dup.map();
   const auto renew = [&map](Id& id) {
     if (auto it = map.find(id); it != map.end()) id = it->second;
@@ -154,11 +153,7 @@ Result<Done, Error> duplicatePart(Document& d, const Command& c, const CommandRe
     Feature f = d.features[listed[j]];
     forEachId(f, renew);
     f.part = copy.id;
-    if (replay != nullptr && j < replay->mintedFeatureNames.size()) {
-      f.name = replay->mintedFeatureNames[j];
-    } else {
-      f.name = d.mintFeatureName(f.kind);
-    }
+    f.name = d.mintFeatureName(f.kind);
     out.mintedFeatureNames.push_back(f.name);
     f.state = FeatureState::ok;
     f.failure.clear();

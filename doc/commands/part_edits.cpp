@@ -29,14 +29,14 @@ bool touches(const Document& d, const Relation& r, Id part) {
 
 }  // namespace
 
-Result<Done, Error> createPart(Document& d, const CommandRecord* replay, Out& out) {
+Result<Done, Error> createPart(Document& d, Out& out) {
   Part p;
   for (Id* id : {&p.id, &p.planeXY, &p.planeXZ, &p.planeYZ}) {
-    auto drawn = d.mintNext(replay, out);
+    auto drawn = d.mintNext(out);
     if (!drawn) return *drawn.error;
     *id = *drawn;
   }
-  p.name = d.partNameFor(replay);
+  p.name = d.mintPartName();
   out.subject = p.id;
   out.mintedName = p.name;
   out.inverse.kind = InverseKind::RemovePart;
@@ -130,7 +130,7 @@ Result<Done, Error> activatePart(Document& d, const Command& c, Out& out) {
   return Done{};
 }
 
-Result<Done, Error> setPartFrame(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> setPartFrame(Document& d, const Command& c, Out& out) {
   auto found = commandPart(d, c.subject);
   if (!found) return *found.error;
   if (c.expressions.size() != 6) return invalid("a part frame takes six placement expressions");
@@ -154,7 +154,7 @@ Result<Done, Error> setPartFrame(Document& d, const Command& c, const CommandRec
 
   std::vector<Id> created;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    auto made = d.mintDimension(c.expressions[i], frameUnit(i), replay, out);
+    auto made = d.mintDimension(c.expressions[i], frameUnit(i), out);
     if (!made) {
       d.dropCreatedDimensions(created);
       return *made.error;

@@ -25,18 +25,18 @@ SavedSymbol savedDimension(const Document& d, Id id);
 void removeInUseOrder(Document& d, const std::vector<Id>& listed, std::vector<SavedSymbol>& saved);
 
 // Parts.
-Result<Done, Error> createPart(Document& d, const CommandRecord* replay, Out& out);
+Result<Done, Error> createPart(Document& d, Out& out);
 Result<Done, Error> renamePart(Document& d, const Command& c, Out& out);
 Result<Done, Error> deletePart(Document& d, const Command& c, Out& out);
 Result<Done, Error> activatePart(Document& d, const Command& c, Out& out);
-Result<Done, Error> setPartFrame(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> duplicatePart(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> setPartFrame(Document& d, const Command& c, Out& out);
+Result<Done, Error> duplicatePart(Document& d, const Command& c, Out& out);
 
 // Relations.
-Result<Done, Error> createMate(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> createMate(Document& d, const Command& c, Out& out);
 Result<Done, Error> deleteRelation(Document& d, const Command& c, Out& out);
 Result<Done, Error> setRelationSuppressed(Document& d, const Command& c, Out& out);
-Result<Done, Error> setRelationOffset(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> setRelationOffset(Document& d, const Command& c, Out& out);
 
 // Picks taken again from what is built now.
 Result<Done, Error> acceptProfile(Document& d, const Command& c, Out& out);

@@ -12,18 +12,18 @@ namespace dulko::doc {
 
 namespace kinds = part_kinds;
 
-Result<Done, Error> Document::runPartCommand(const Command& c, const CommandRecord* replay, RunOutput& out) {
+Result<Done, Error> Document::runPartCommand(const Command& c, RunOutput& out) {
   switch (c.kind) {
-    case CommandKind::CreatePart: return kinds::createPart(*this, replay, out);
+    case CommandKind::CreatePart: return kinds::createPart(*this, out);
     case CommandKind::RenamePart: return kinds::renamePart(*this, c, out);
     case CommandKind::DeletePart: return kinds::deletePart(*this, c, out);
     case CommandKind::ActivatePart: return kinds::activatePart(*this, c, out);
-    case CommandKind::SetPartFrame: return kinds::setPartFrame(*this, c, replay, out);
-    case CommandKind::DuplicatePart: return kinds::duplicatePart(*this, c, replay, out);
-    case CommandKind::CreateMate: return kinds::createMate(*this, c, replay, out);
+    case CommandKind::SetPartFrame: return kinds::setPartFrame(*this, c, out);
+    case CommandKind::DuplicatePart: return kinds::duplicatePart(*this, c, out);
+    case CommandKind::CreateMate: return kinds::createMate(*this, c, out);
     case CommandKind::DeleteRelation: return kinds::deleteRelation(*this, c, out);
     case CommandKind::SetRelationSuppressed: return kinds::setRelationSuppressed(*this, c, out);
-    case CommandKind::SetRelationOffset: return kinds::setRelationOffset(*this, c, replay, out);
+    case CommandKind::SetRelationOffset: return kinds::setRelationOffset(*this, c, out);
     case CommandKind::AcceptProfile: return kinds::acceptProfile(*this, c, out);
     case CommandKind::AcceptFace: return kinds::acceptFace(*this, c, out);
     case CommandKind::AcceptEdge: return kinds::acceptEdge(*this, c, out);

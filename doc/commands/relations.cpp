@@ -46,7 +46,7 @@ Result<std::size_t, Error> relationIndex(const Document& d, Id id) {
 
 }  // namespace
 
-Result<Done, Error> createMate(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> createMate(Document& d, const Command& c, Out& out) {
   if (c.refs.size() != 2) return invalid("a mate takes exactly two faces");
   const Ref& movedPick = c.refs[0];
   const Ref& fixedPick = c.refs[1];
@@ -121,7 +121,7 @@ Result<Done, Error> createMate(Document& d, const Command& c, const CommandRecor
   const bool turned = std::abs(y) > kTwistTolerance || std::abs(x) > kTwistTolerance;
   mate.twist = turned ? std::atan2(y, x) * 180 / std::numbers::pi : 0;
 
-  auto id = d.mintNext(replay, out);
+  auto id = d.mintNext(out);
   if (!id) return *id.error;
   mate.id = *id;
   out.subject = mate.id;
@@ -163,7 +163,7 @@ Result<Done, Error> setRelationSuppressed(Document& d, const Command& c, Out& ou
   return Done{};
 }
 
-Result<Done, Error> setRelationOffset(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> setRelationOffset(Document& d, const Command& c, Out& out) {
   Relation* r = d.findRelation(c.subject);
   if (r == nullptr) return Document::notFound("relation");
   Inverse& inverse = out.inverse;
@@ -174,7 +174,7 @@ Result<Done, Error> setRelationOffset(Document& d, const Command& c, const Comma
     auto set = d.symbols.setDefinition(r->offset, c.expression);
     if (!set) return *set.error;
   } else {
-    auto made = d.mintDimension(c.expression, expr::Unit::Length, replay, out);
+    auto made = d.mintDimension(c.expression, expr::Unit::Length, out);
     if (!made) return *made.error;
     r->offset = *made;
     inverse.flag = true;

@@ -150,7 +150,7 @@ Result<Stored, Error> constraintEntities(const Sketch& s, ConstraintKind kind, I
 
 }  // namespace
 
-Result<Done, Error> addRectangle(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addRectangle(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   if (!std::isfinite(c.x) || !std::isfinite(c.y)) {
@@ -159,13 +159,13 @@ Result<Done, Error> addRectangle(Document& d, const Command& c, const CommandRec
   // Corners p0..p3, sides l0..l3, constraints c0..c3: drawn first, kept drawn on a refusal.
   Id ids[12] = {};
   for (Id& id : ids) {
-    auto minted = d.mintNext(replay, out);
+    auto minted = d.mintNext(out);
     if (!minted) return *minted.error;
     id = *minted;
   }
-  auto width = d.mintDimension(c.expression, expr::Unit::Length, replay, out);
+  auto width = d.mintDimension(c.expression, expr::Unit::Length, out);
   if (!width) return *width.error;
-  auto height = d.mintDimension(c.expression2, expr::Unit::Length, replay, out);
+  auto height = d.mintDimension(c.expression2, expr::Unit::Length, out);
   if (!height) {
     (void)d.symbols.remove(*width);
     return *height.error;
@@ -203,20 +203,20 @@ Result<Done, Error> addRectangle(Document& d, const Command& c, const CommandRec
   return Done{};
 }
 
-Result<Done, Error> addConstraint(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addConstraint(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   Sketch& s = **found;
   auto stored = constraintEntities(s, c.constraint, c.entity, c.entity2, c.entity3);
   if (!stored) return *stored.error;
-  auto id = d.mintId(replay, 0);
+  auto id = d.mintId();
   if (!id) return *id.error;
   s.constraints.push_back({*id, c.constraint, stored->entity, stored->entity2, stored->entity3});
   Document::oneItemResult(c.subject, *id, out);
   return Done{};
 }
 
-Result<Done, Error> addDimension(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addDimension(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   Sketch& s = **found;
@@ -259,7 +259,7 @@ Result<Done, Error> addDimension(Document& d, const Command& c, const CommandRec
   }
 
   const bool angular = role == Role::sweep || role == Role::angle;
-  auto dimension = d.mintDimension(c.expression, angular ? expr::Unit::Angle : expr::Unit::Length, replay, out);
+  auto dimension = d.mintDimension(c.expression, angular ? expr::Unit::Angle : expr::Unit::Length, out);
   if (!dimension) return *dimension.error;
   auto value = d.symbols.valueOf(*dimension);
   if (!value) {

@@ -49,8 +49,8 @@ std::vector<Id> pointsOf(const Sketch& s, const Source& source) {
 // own map from original point to copy, so points shared inside an instance are copied once.
 class Copier {
  public:
-  Copier(Document& d, Sketch& s, const CommandRecord* replay, Out& out)
-      : d_(d), s_(s), replay_(replay), out_(out), sizes_(s) {
+  Copier(Document& d, Sketch& s, Out& out)
+      : d_(d), s_(s), out_(out), sizes_(s) {
     for (std::size_t i = 0; i < s.points.size(); ++i) pointAt_.emplace(s.points[i].id, i);
   }
 
@@ -144,11 +144,10 @@ class Copier {
   void finish(Id sketch) { createdItemsResult(sketch, out_.mintedIds, out_); }
 
  private:
-  Result<Id, Error> mint() { return d_.mintNext(replay_, out_); }
+  Result<Id, Error> mint() { return d_.mintNext(out_); }
 
   Document& d_;
   Sketch& s_;
-  const CommandRecord* replay_;
   Out& out_;
   SketchSizes sizes_;
   std::unordered_map<Id, std::size_t> pointAt_;  // the points the command began with
@@ -194,7 +193,7 @@ Result<Done, Error> copyAll(Copier& copier, Id sketch, std::uint32_t count, std:
 
 }  // namespace
 
-Result<Done, Error> mirror(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> mirror(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   Sketch& s = **found;
@@ -220,13 +219,13 @@ Result<Done, Error> mirror(Document& d, const Command& c, const CommandRecord* r
     return origin + (2 * dot(q, dir)) * dir - q;
   };
 
-  Copier copier(d, s, replay, out);
+  Copier copier(d, s, out);
   copier.resolve(c.ids);
   if (!copier.finiteCopies([&](Uv p) { return reflect(p, 0, 0); })) return notFinite();
   return copyAll(copier, c.subject, 1, 1, reflect, true);
 }
 
-Result<Done, Error> patternGrid(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> patternGrid(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   Sketch& s = **found;
@@ -257,7 +256,7 @@ Result<Done, Error> patternGrid(Document& d, const Command& c, const CommandReco
     return p + static_cast<double>(i) * step + static_cast<double>(j) * step2;
   };
 
-  Copier copier(d, s, replay, out);
+  Copier copier(d, s, out);
   copier.resolve(c.ids);
   for (std::uint32_t j = 0; j < c.count2; ++j) {
     for (std::uint32_t i = 0; i < c.count; ++i) {
@@ -267,7 +266,7 @@ Result<Done, Error> patternGrid(Document& d, const Command& c, const CommandReco
   return copyAll(copier, c.subject, c.count, c.count2, place, false);
 }
 
-Result<Done, Error> patternRing(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> patternRing(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   Sketch& s = **found;
@@ -299,7 +298,7 @@ Result<Done, Error> patternRing(Document& d, const Command& c, const CommandReco
     return Uv{centre.u + q.u * cs - q.v * sn, centre.v + q.u * sn + q.v * cs};
   };
 
-  Copier copier(d, s, replay, out);
+  Copier copier(d, s, out);
   copier.resolve(c.ids);
   for (std::uint32_t i = 1; i < c.count; ++i) {
     if (!copier.finiteCopies([&](Uv p) { return place(p, i, 0); })) return notFinite();

@@ -11,24 +11,24 @@ namespace dulko::doc {
 
 namespace kinds = sketch_kinds;
 
-Result<Done, Error> Document::runSketchCommand(const Command& c, const CommandRecord* replay, RunOutput& out) {
+Result<Done, Error> Document::runSketchCommand(const Command& c, RunOutput& out) {
   switch (c.kind) {
-    case CommandKind::CreateSketch: return kinds::createSketch(*this, c, replay, out);
-    case CommandKind::CreateSketchOnFace: return kinds::createSketchOnFace(*this, c, replay, out);
-    case CommandKind::SketchAddPoint: return kinds::addPoint(*this, c, replay, out);
-    case CommandKind::SketchAddLine: return kinds::addLine(*this, c, replay, out);
-    case CommandKind::SketchAddArc: return kinds::addArc(*this, c, replay, out);
-    case CommandKind::SketchAddCircle: return kinds::addCircle(*this, c, replay, out);
-    case CommandKind::SketchAddCircleFree: return kinds::addCircleFree(*this, c, replay, out);
-    case CommandKind::SketchAddCubic: return kinds::addCubic(*this, c, replay, out);
-    case CommandKind::SketchAddRectangle: return kinds::addRectangle(*this, c, replay, out);
-    case CommandKind::SketchAddConstraint: return kinds::addConstraint(*this, c, replay, out);
-    case CommandKind::SketchAddDimension: return kinds::addDimension(*this, c, replay, out);
+    case CommandKind::CreateSketch: return kinds::createSketch(*this, c, out);
+    case CommandKind::CreateSketchOnFace: return kinds::createSketchOnFace(*this, c, out);
+    case CommandKind::SketchAddPoint: return kinds::addPoint(*this, c, out);
+    case CommandKind::SketchAddLine: return kinds::addLine(*this, c, out);
+    case CommandKind::SketchAddArc: return kinds::addArc(*this, c, out);
+    case CommandKind::SketchAddCircle: return kinds::addCircle(*this, c, out);
+    case CommandKind::SketchAddCircleFree: return kinds::addCircleFree(*this, c, out);
+    case CommandKind::SketchAddCubic: return kinds::addCubic(*this, c, out);
+    case CommandKind::SketchAddRectangle: return kinds::addRectangle(*this, c, out);
+    case CommandKind::SketchAddConstraint: return kinds::addConstraint(*this, c, out);
+    case CommandKind::SketchAddDimension: return kinds::addDimension(*this, c, out);
     case CommandKind::SketchSetConstruction: return kinds::setConstruction(*this, c, out);
     case CommandKind::SketchSetPositions: return kinds::setPositions(*this, c, out);
     case CommandKind::SketchDelete: return kinds::deleteItem(*this, c, out);
-    case CommandKind::SketchAddText: return kinds::addText(*this, c, replay, out);
-    case CommandKind::SketchSetText: return kinds::setText(*this, c, replay, out);
+    case CommandKind::SketchAddText: return kinds::addText(*this, c, out);
+    case CommandKind::SketchSetText: return kinds::setText(*this, c, out);
     default: break;
   }
   return Done{};
@@ -50,10 +50,10 @@ void Document::oneItemResult(Id sketch, Id item, RunOutput& out) {
   out.inverse.createdItems = {item};
 }
 
-Result<Done, Error> Document::mintSketch(const CommandRecord* replay, Id plane, Ref host, RunOutput& out) {
+Result<Done, Error> Document::mintSketch(Id plane, Ref host, RunOutput& out) {
   Id ids[6] = {};
   for (std::size_t k = 0; k < 6; ++k) {
-    auto id = mintId(replay, k);
+    auto id = mintId();
     if (!id) return *id.error;
     ids[k] = *id;
   }
@@ -71,7 +71,7 @@ Result<Done, Error> Document::mintSketch(const CommandRecord* replay, Id plane, 
   Feature f;
   f.id = id;
   f.kind = FeatureKind::sketch;
-  f.name = featureNameFor(FeatureKind::sketch, replay);
+  f.name = mintFeatureName(FeatureKind::sketch);
   f.part = activePart;
   f.payload = std::move(s);
   out.mintedName = f.name;
@@ -96,16 +96,16 @@ bool isPoint(const Sketch& s, Id id) { return findItem(s.points, id) != nullptr;
 
 }  // namespace
 
-Result<Done, Error> createSketch(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> createSketch(Document& d, const Command& c, Out& out) {
   const Feature* planeFeature = d.feature(c.plane);
   const bool datum = c.plane != kNoId && (d.partOwningPlane(c.plane) != nullptr ||
                                           (planeFeature != nullptr && planeFeature->kind == FeatureKind::plane));
   if (!datum) return d.notADatumPlane(c.plane);
   if (auto inPart = d.checkPlaneInActivePart(c.plane, "that plane"); !inPart) return inPart;
-  return d.mintSketch(replay, c.plane, Ref{}, out);
+  return d.mintSketch(c.plane, Ref{}, out);
 }
 
-Result<Done, Error> createSketchOnFace(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> createSketchOnFace(Document& d, const Command& c, Out& out) {
   if (c.refs.size() != 1 || c.refs[0].selector != Selector::faceIndex) {
     return refuse(ErrorCode::InvalidArgument, "a sketch sits on one face");
   }
@@ -116,21 +116,21 @@ Result<Done, Error> createSketchOnFace(Document& d, const Command& c, const Comm
   if (auto inPart = d.checkFeatureInActivePart(*body); !inPart) return inPart;
   auto stamped = d.stampFace(body->id, d.features.size(), pick.selectorIndex, true);
   if (!stamped) return *stamped.error;
-  return d.mintSketch(replay, kNoId, std::move(*stamped), out);
+  return d.mintSketch(kNoId, std::move(*stamped), out);
 }
 
-Result<Done, Error> addPoint(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addPoint(Document& d, const Command& c, Out& out) {
   auto s = d.commandSketch(c.subject);
   if (!s) return *s.error;
   if (!finite(c.x, c.y)) return refuse(ErrorCode::InvalidArgument, "a point needs finite coordinates");
-  auto id = d.mintId(replay, 0);
+  auto id = d.mintId();
   if (!id) return *id.error;
   (*s)->points.push_back({*id, c.x, c.y, false, false});
   Document::oneItemResult(c.subject, *id, out);
   return Done{};
 }
 
-Result<Done, Error> addLine(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addLine(Document& d, const Command& c, Out& out) {
   auto s = d.commandSketch(c.subject);
   if (!s) return *s.error;
   Sketch& sketch = **s;
@@ -138,14 +138,14 @@ Result<Done, Error> addLine(Document& d, const Command& c, const CommandRecord* 
     return Document::notFound("point — a line joins existing points");
   }
   if (c.entity == c.entity2) return refuse(ErrorCode::SolverDegenerate, "a line needs two distinct points");
-  auto id = d.mintId(replay, 0);
+  auto id = d.mintId();
   if (!id) return *id.error;
   sketch.lines.push_back({*id, c.entity, c.entity2, false, false});
   Document::oneItemResult(c.subject, *id, out);
   return Done{};
 }
 
-Result<Done, Error> addArc(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addArc(Document& d, const Command& c, Out& out) {
   auto s = d.commandSketch(c.subject);
   if (!s) return *s.error;
   Sketch& sketch = **s;
@@ -156,14 +156,14 @@ Result<Done, Error> addArc(Document& d, const Command& c, const CommandRecord* r
   if (centre == start || start == end || centre == end) {
     return refuse(ErrorCode::SolverDegenerate, "an arc needs three distinct points");
   }
-  auto id = d.mintId(replay, 0);
+  auto id = d.mintId();
   if (!id) return *id.error;
   sketch.arcs.push_back({*id, centre, start, end, false});
   Document::oneItemResult(c.subject, *id, out);
   return Done{};
 }
 
-Result<Done, Error> addCubic(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addCubic(Document& d, const Command& c, Out& out) {
   auto s = d.commandSketch(c.subject);
   if (!s) return *s.error;
   Sketch& sketch = **s;
@@ -176,22 +176,22 @@ Result<Done, Error> addCubic(Document& d, const Command& c, const CommandRecord*
       if (p[i] == p[j]) return refuse(ErrorCode::SolverDegenerate, "a cubic needs four distinct points");
     }
   }
-  auto id = d.mintId(replay, 0);
+  auto id = d.mintId();
   if (!id) return *id.error;
   sketch.cubics.push_back({*id, p[0], p[1], p[2], p[3], false});
   Document::oneItemResult(c.subject, *id, out);
   return Done{};
 }
 
-Result<Done, Error> addCircleFree(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addCircleFree(Document& d, const Command& c, Out& out) {
   auto s = d.commandSketch(c.subject);
   if (!s) return *s.error;
   if (!(c.number > 0)) return refuse(ErrorCode::SolverDegenerate, "a circle needs a positive radius");
   if (!std::isfinite(c.number)) return refuse(ErrorCode::SolverDegenerate, "a circle needs a finite radius");
   if (!finite(c.x, c.y)) return refuse(ErrorCode::InvalidArgument, "a circle needs finite coordinates");
-  auto centre = d.mintNext(replay, out);
+  auto centre = d.mintNext(out);
   if (!centre) return *centre.error;
-  auto circle = d.mintNext(replay, out);
+  auto circle = d.mintNext(out);
   if (!circle) return *circle.error;
   (*s)->points.push_back({*centre, c.x, c.y, false, false});
   (*s)->circles.push_back({*circle, *centre, kNoId, c.number, false});
@@ -202,16 +202,16 @@ Result<Done, Error> addCircleFree(Document& d, const Command& c, const CommandRe
   return Done{};
 }
 
-Result<Done, Error> addCircle(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addCircle(Document& d, const Command& c, Out& out) {
   auto s = d.commandSketch(c.subject);
   if (!s) return *s.error;
   if (!finite(c.x, c.y)) return refuse(ErrorCode::InvalidArgument, "a circle needs finite coordinates");
   // The two ids are drawn before the radius is tried and stay drawn when it is refused.
-  auto centre = d.mintNext(replay, out);
+  auto centre = d.mintNext(out);
   if (!centre) return *centre.error;
-  auto circle = d.mintNext(replay, out);
+  auto circle = d.mintNext(out);
   if (!circle) return *circle.error;
-  auto radius = d.mintDimension(c.expression, expr::Unit::Length, replay, out);
+  auto radius = d.mintDimension(c.expression, expr::Unit::Length, out);
   if (!radius) return *radius.error;
   auto value = d.symbols.valueOf(*radius);
   if (!value) {

@@ -66,7 +66,7 @@ void restampCorner(Document& d, Id sketchId, Id leg0, Id leg1, Id arc, std::vect
 
 }  // namespace
 
-Result<Done, Error> fillet(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> fillet(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   Sketch& s = **found;
@@ -120,14 +120,14 @@ Result<Done, Error> fillet(Document& d, const Command& c, const CommandRecord* r
   // T0, T1, C, the arc, two coincident and two tangent constraints; then the radius.
   Id ids[8] = {};
   for (Id& id : ids) {
-    auto minted = d.mintNext(replay, out);
+    auto minted = d.mintNext(out);
     if (!minted) return *minted.error;
     id = *minted;
   }
   const auto [i0, i1, iCentre, iArc, onLeg0, onLeg1, tangent0, tangent1] = ids;
   Id radius = kNoId;
   if (driven) {
-    auto made = d.mintDimension(c.expression, expr::Unit::Length, replay, out);
+    auto made = d.mintDimension(c.expression, expr::Unit::Length, out);
     if (!made) return *made.error;
     radius = *made;
   }

@@ -94,7 +94,7 @@ std::string radiusText(double radius) {
 
 }  // namespace
 
-Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> offset(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   Sketch& s = **found;
@@ -113,7 +113,7 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
     return makeError(ErrorCode::SolverDegenerate,
                      "a closed chain of nothing but tangent arcs has no straight run to measure the clearance from");
   }
-  auto clearanceDimension = d.mintDimension(c.expression, expr::Unit::Length, replay, out);
+  auto clearanceDimension = d.mintDimension(c.expression, expr::Unit::Length, out);
   if (!clearanceDimension) return *clearanceDimension.error;
 
   std::vector<Id> made{*clearanceDimension};
@@ -127,7 +127,7 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
   std::unordered_map<Id, Id> copies;
   Error noIdLeft;
   auto mint = [&](Id& id) -> bool {
-    auto minted = d.mintNext(replay, out);
+    auto minted = d.mintNext(out);
     if (!minted) {
       noIdLeft = *minted.error;
       return false;
@@ -148,7 +148,7 @@ Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* r
   };
   // A distance between two points of the copy, driven by a new dimension.
   auto distance = [&](const std::string& expression, Id a, Id b) -> Result<Done, Error> {
-    auto dim = d.mintDimension(expression, expr::Unit::Length, replay, out);
+    auto dim = d.mintDimension(expression, expr::Unit::Length, out);
     if (!dim) return *dim.error;
     made.push_back(*dim);
     work.distances.push_back({*dim, a, b});

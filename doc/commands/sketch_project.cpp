@@ -22,7 +22,7 @@ constexpr double kSamePoint = 0.0001;
 
 }  // namespace
 
-Result<Done, Error> project(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> project(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   if (c.refs.empty()) return invalid("projecting needs at least one face to copy");
@@ -66,7 +66,7 @@ Result<Done, Error> project(Document& d, const Command& c, const CommandRecord* 
     for (std::size_t k = sizes.points; k < s.points.size(); ++k) {
       if (std::hypot(s.points[k].u - pu, s.points[k].v - pv) <= kSamePoint) return s.points[k].id;
     }
-    auto id = d.mintNext(replay, out);
+    auto id = d.mintNext(out);
     if (!id) return id;
     s.points.push_back({*id, pu, pv, false, false});
     points.push_back(*id);
@@ -81,13 +81,13 @@ Result<Done, Error> project(Document& d, const Command& c, const CommandRecord* 
             if (!a) return *a.error;
             auto b = pointAt(curve.end);
             if (!b) return *b.error;
-            auto id = d.mintNext(replay, out);
+            auto id = d.mintNext(out);
             if (!id) return *id.error;
             s.lines.push_back({*id, *a, *b, false, false});
           } else if (curve.kind == OracleCurveKind::circle) {
             auto centre = pointAt(curve.centre);
             if (!centre) return *centre.error;
-            auto id = d.mintNext(replay, out);
+            auto id = d.mintNext(out);
             if (!id) return *id.error;
             s.circles.push_back({*id, *centre, kNoId, curve.radius, false});
             circles.push_back(*id);
@@ -100,7 +100,7 @@ Result<Done, Error> project(Document& d, const Command& c, const CommandRecord* 
             if (!start) return *start.error;
             auto end = pointAt(reversed ? curve.start : curve.end);
             if (!end) return *end.error;
-            auto id = d.mintNext(replay, out);
+            auto id = d.mintNext(out);
             if (!id) return *id.error;
             s.arcs.push_back({*id, *centre, *start, *end, false});
           }
@@ -109,7 +109,7 @@ Result<Done, Error> project(Document& d, const Command& c, const CommandRecord* 
     }
     for (const std::vector<Id>* pinned : {&points, &circles}) {
       for (Id entity : *pinned) {
-        auto id = d.mintNext(replay, out);
+        auto id = d.mintNext(out);
         if (!id) return *id.error;
         s.constraints.push_back({*id, ConstraintKind::fixed, entity, kNoId, kNoId});
       }

@@ -21,7 +21,7 @@ constexpr double kFullTurn = 6.283185307179586;
 
 }  // namespace
 
-Result<Done, Error> addPolygon(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addPolygon(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   const std::uint32_t n = c.count;
@@ -41,7 +41,7 @@ Result<Done, Error> addPolygon(Document& d, const Command& c, const CommandRecor
   // Centre, circle, midpoint point, vertices, sides, vertices on the circle, equal sides, midpoint.
   std::vector<Id> ids;
   for (std::uint32_t k = 0; k < 4 * n + 3; ++k) {
-    auto id = d.mintNext(replay, out);
+    auto id = d.mintNext(out);
     if (!id) return *id.error;
     ids.push_back(*id);
   }
@@ -74,7 +74,7 @@ Result<Done, Error> addPolygon(Document& d, const Command& c, const CommandRecor
   return Done{};
 }
 
-Result<Done, Error> addSlot(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addSlot(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   const bool driven = c.kind == CommandKind::SketchAddSlot;
@@ -94,12 +94,10 @@ Result<Done, Error> addSlot(Document& d, const Command& c, const CommandRecord* 
     if (!(finite(width) && width > 0)) return invalid("a slot needs a positive width");
   } else {
     // The dimensions are made first but stand after the sixteen ids of the shape.
-    auto made = d.makeDimension(c.expression, expr::Unit::Length, recordedId(replay, 16), recordedSymbolName(replay, 0),
-                                distanceName);
+    auto made = d.makeDimension(c.expression, expr::Unit::Length, kNoId, nullptr, distanceName);
     if (!made) return *made.error;
     distanceDim = *made;
-    made = d.makeDimension(c.expression2, expr::Unit::Length, recordedId(replay, 17), recordedSymbolName(replay, 1),
-                           widthName);
+    made = d.makeDimension(c.expression2, expr::Unit::Length, kNoId, nullptr, widthName);
     if (!made) {
       (void)d.symbols.remove(distanceDim);
       return *made.error;
@@ -124,7 +122,7 @@ Result<Done, Error> addSlot(Document& d, const Command& c, const CommandRecord* 
 
   Id ids[16] = {};
   for (std::size_t k = 0; k < 16; ++k) {
-    auto id = d.mintId(replay, k);
+    auto id = d.mintId();
     if (!id) {
       if (driven) dropDimensions();
       return *id.error;

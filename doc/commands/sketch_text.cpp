@@ -36,7 +36,7 @@ Error unknownFont(const std::string& font) {
 
 }  // namespace
 
-Result<Done, Error> addText(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> addText(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   if (findItem((*found)->points, c.entity) == nullptr) {
@@ -49,13 +49,11 @@ Result<Done, Error> addText(Document& d, const Command& c, const CommandRecord* 
   if (c.bold != 0 && c.bold != 1) return invalid("a text is bold or it is not");
   if (c.align < 0 || c.align > 2) return invalid("a text is aligned left, centre or right");
 
-  // The dimensions come first in a fresh run; the text and its glyphs follow them.
+  // The dimensions come first; the text and its glyphs follow them.
   std::string heightName, angleName;
-  auto height = d.makeDimension(c.expression, expr::Unit::Length, recordedId(replay, 1),
-                                recordedSymbolName(replay, 0), heightName);
+  auto height = d.makeDimension(c.expression, expr::Unit::Length, kNoId, nullptr, heightName);
   if (!height) return *height.error;
-  auto angle = d.makeDimension(c.expression2, expr::Unit::Angle, recordedId(replay, 2),
-                               recordedSymbolName(replay, 1), angleName);
+  auto angle = d.makeDimension(c.expression2, expr::Unit::Angle, kNoId, nullptr, angleName);
   if (!angle) {
     (void)d.symbols.remove(*height);
     return *angle.error;
@@ -64,7 +62,7 @@ Result<Done, Error> addText(Document& d, const Command& c, const CommandRecord* 
     (void)d.symbols.remove(*angle);
     (void)d.symbols.remove(*height);
   };
-  auto id = d.mintId(replay, 0);
+  auto id = d.mintId();
   if (!id) {
     dropDimensions();
     return *id.error;
@@ -80,7 +78,7 @@ Result<Done, Error> addText(Document& d, const Command& c, const CommandRecord* 
   t.align = static_cast<text::TextAlign>(c.align);
   t.glyphs.reserve(characters);
   for (std::size_t k = 0; k < characters; ++k) {
-    auto glyph = d.mintId(replay, 3 + k);
+    auto glyph = d.mintId();
     if (!glyph) {
       dropDimensions();
       return *glyph.error;
@@ -101,7 +99,7 @@ Result<Done, Error> addText(Document& d, const Command& c, const CommandRecord* 
   return Done{};
 }
 
-Result<Done, Error> setText(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> setText(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   SketchText* stored = findItem((*found)->texts, c.entity);
@@ -120,7 +118,7 @@ Result<Done, Error> setText(Document& d, const Command& c, const CommandRecord* 
 
   // Glyph ids are never taken away, so a character that comes back keeps its id.
   while (changed.glyphs.size() < characters) {
-    auto glyph = d.mintNext(replay, out);
+    auto glyph = d.mintNext(out);
     if (!glyph) return *glyph.error;
     changed.glyphs.push_back(*glyph);
   }

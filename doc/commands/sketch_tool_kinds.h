@@ -15,22 +15,22 @@ namespace dulko::doc::sketch_kinds {
 using Out = Document::RunOutput;
 
 // Rounding a corner where two lines meet; the radius driven (26) or free (27).
-Result<Done, Error> fillet(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> trim(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> offset(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> fillet(Document& d, const Command& c, Out& out);
+Result<Done, Error> trim(Document& d, const Command& c, Out& out);
+Result<Done, Error> offset(Document& d, const Command& c, Out& out);
 
 // Plain copies: reflected, in a grid, about a point; and an arc turned to its other side.
-Result<Done, Error> mirror(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> patternGrid(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> patternRing(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> mirror(Document& d, const Command& c, Out& out);
+Result<Done, Error> patternGrid(Document& d, const Command& c, Out& out);
+Result<Done, Error> patternRing(Document& d, const Command& c, Out& out);
 Result<Done, Error> reverseArc(Document& d, const Command& c, Out& out);
 
 // Ready-made shapes: a regular polygon, and a slot with driven (45) or free (46) sizes.
-Result<Done, Error> addPolygon(Document& d, const Command& c, const CommandRecord* replay, Out& out);
-Result<Done, Error> addSlot(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> addPolygon(Document& d, const Command& c, Out& out);
+Result<Done, Error> addSlot(Document& d, const Command& c, Out& out);
 
 // Outlines of flat faces of built bodies, copied into the sketch and held in place.
-Result<Done, Error> project(Document& d, const Command& c, const CommandRecord* replay, Out& out);
+Result<Done, Error> project(Document& d, const Command& c, Out& out);
 
 // The sizes of a sketch's lists of points and curves, to take back what a command appended
 // when a later id cannot be drawn.

@@ -18,7 +18,7 @@ bool listed(const std::vector<Id>& ids, Id id) { return std::find(ids.begin(), i
 
 }  // namespace
 
-Result<Done, Error> trim(Document& d, const Command& c, const CommandRecord* replay, Out& out) {
+Result<Done, Error> trim(Document& d, const Command& c, Out& out) {
   auto found = d.commandSketch(c.subject);
   if (!found) return *found.error;
   Sketch& s = **found;
@@ -27,7 +27,7 @@ Result<Done, Error> trim(Document& d, const Command& c, const CommandRecord* rep
   const sketch::TrimPlan& plan = *planned;
   const Id curve = c.entity;
 
-  auto mint = [&d, replay, &out]() { return d.mintNext(replay, out); };
+  auto mint = [&d, &out]() { return d.mintNext(out); };
   Sketch work = s;
   Inverse& inverse = out.inverse;
   std::vector<Id> candidates, doomed;

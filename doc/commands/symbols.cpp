@@ -31,19 +31,12 @@ std::string ownerOf(const Document& d, Id symbol) {
 
 }  // namespace
 
-Result<Done, Error> Document::runSymbolCommand(const Command& command, const CommandRecord* replay,
-                                               RunOutput& out) {
+Result<Done, Error> Document::runSymbolCommand(const Command& command, RunOutput& out) {
   switch (command.kind) {
     case CommandKind::CreateParameter: {
-      Id id = recordedId(replay, 0);
-      if (id != kNoId) {
-        auto restored = symbols.restoreParameter(id, command.name, command.expression, command.unit);
-        if (!restored) return *restored.error;
-      } else {
-        auto added = symbols.addParameter(command.name, command.expression, command.unit);
-        if (!added) return *added.error;
-        id = *added;
-      }
+      auto added = symbols.addParameter(command.name, command.expression, command.unit);
+      if (!added) return *added.error;
+      const Id id = *added;
       out.subject = id;
       out.mintedIds.push_back(id);
       out.inverse.kind = InverseKind::RemoveSymbol;
@@ -51,7 +44,7 @@ Result<Done, Error> Document::runSymbolCommand(const Command& command, const Com
       return Done{};
     }
     case CommandKind::CreateDimension: {
-      auto id = mintDimension(command.expression, command.unit, replay, out);
+      auto id = mintDimension(command.expression, command.unit, out);
       if (!id) return *id.error;
       out.subject = *id;
       out.inverse.kind = InverseKind::RemoveSymbol;

@@ -52,7 +52,7 @@ Result<Applied, Error> Document::apply(const Command& command) {
   // the marks back.
   const std::size_t marked = dirtyFeatures.size();
   if (command.kind == CommandKind::DeleteFeature) markReachOf(command.subject);
-  auto ran = run(command, nullptr);
+  auto ran = run(command);
   if (!ran) {
     dirtyFeatures.resize(marked);
     return *ran.error;
@@ -69,7 +69,6 @@ Result<Applied, Error> Document::apply(const Command& command) {
   record.mintedSymbolNames = std::move(out.mintedSymbolNames);
   record.mintedName = std::move(out.mintedName);
   record.mintedFeatureNames = std::move(out.mintedFeatureNames);
-  record.geometry = std::move(out.geometry);
   // Inside a group only the group's first record begins the undo step.
   record.undoStop = !groupOpen || history.size() == groupMark;
 

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "core/ids.h"
@@ -201,35 +200,6 @@ struct Inverse {
   friend bool operator==(const Inverse&, const Inverse&) = default;
 };
 
-enum class GeometryQuery : std::uint8_t { face, match, edge, matchEdge, outline, assetFaceFrame };
-
-// One question a command asked of the built geometry, and the answer it got.
-struct GeometryAnswer {
-  GeometryQuery query = GeometryQuery::face;
-  Id body = kNoId;
-  std::uint64_t asOf = 0;
-  std::uint32_t index = 0;  // the ordinal, the hint of a match, or the asset face's ordinal
-  FaceIdentity face;        // match only
-  EdgeIdentity edge;        // matchEdge only
-  bool hasWitness = false;
-  std::array<double, 3> witness{};
-  std::string asset;  // assetFaceFrame only
-  std::variant<Error, OracleFace, FaceMatch, OracleEdge, OracleOutline, Frame> answer;
-
-  friend bool operator==(const GeometryAnswer&, const GeometryAnswer&) = default;
-};
-
-// What a command read of the built geometry when it was first applied. The geometry moves on with
-// every pump (and lags behind the document after an undo), so a replay of the record is handed
-// these answers instead: it then re-applies exactly what the command applied.
-struct GeometryTape {
-  bool recorded = false;     // false: a record made without a tape; a replay asks the geometry
-  bool noGeometry = false;   // the command ran with no geometry at all
-  std::vector<GeometryAnswer> answers;  // in asking order
-
-  friend bool operator==(const GeometryTape&, const GeometryTape&) = default;
-};
-
 // Solved values of one sketch that a solve moved, each as it stood before: points by id with
 // their (u, v), circles by id with their radius, both in ascending id order (mm).
 struct SettledPoint {
@@ -311,7 +281,6 @@ struct CommandRecord {
   std::string mintedName;
   std::vector<std::string> mintedFeatureNames;
   bool undoStop = false;  // begins an undo step
-  GeometryTape geometry;  // what the first run read of the built geometry
 
   friend bool operator==(const CommandRecord&, const CommandRecord&) = default;
 };
@@ -319,8 +288,7 @@ struct CommandRecord {
 // A CommandRecord as the history keeps it: the serial and the undo-stop flag as they are, the
 // rest encoded into one block of bytes that holds only what differs from a fresh value (a point's
 // record is a few dozen bytes, where the flat record is kilobytes). Removed sketch items, features,
-// parts and relations, and recorded geometry answers, which few records hold, stay as values
-// beside it. Decoding gives back exactly the record that was packed.
+// parts and relations, which few records hold, stay as values beside it. Decoding gives back exactly the record that was packed.
 class PackedRecord {
  public:
   std::uint64_t serial = 0;

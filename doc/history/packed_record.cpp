@@ -102,7 +102,7 @@ struct FieldReader {
 // At most 64 members each. A member added to one of these structs must be added to its visitor,
 // or a redo would run without it: the sizes below are there to stop the build until it is.
 static_assert(sizeof(Command) == 1728 && sizeof(Inverse) == 872 && sizeof(Ref) == 296 &&
-                  sizeof(CommandRecord) == 2752 && sizeof(SavedSymbol) == 80 && sizeof(SavedState) == 48 &&
+                  sizeof(CommandRecord) == 2720 && sizeof(SavedSymbol) == 80 && sizeof(SavedState) == 48 &&
                   sizeof(SavedProfileRef) == 312 && sizeof(FaceIdentity) == 64 && sizeof(NameStep) == 24 &&
                   sizeof(EdgeIdentity) == 128,
               "a history struct changed: update its visitor in this file, then these sizes");
@@ -272,8 +272,7 @@ void visitFields(IO& io, S& s) {
   DK_FIELD(movedFrom);
 }
 
-// Serial and undo stop are kept outside the bytes, the geometry answers aside. The inverse comes
-// first: an undo reads it alone.
+// Serial and undo stop are kept outside the bytes. The inverse comes first: an undo reads it alone.
 template <class IO, class S>
   requires std::is_same_v<std::remove_const_t<S>, CommandRecord>
 void visitFields(IO& io, S& s) {
@@ -284,8 +283,6 @@ void visitFields(IO& io, S& s) {
   DK_FIELD(mintedSymbolNames);
   DK_FIELD(mintedName);
   DK_FIELD(mintedFeatureNames);
-  DK_FIELD(geometry.recorded);
-  DK_FIELD(geometry.noGeometry);
 }
 
 #undef DK_FIELD
@@ -408,7 +405,6 @@ bool holdsAside(const Inverse& inverse) {
 
 struct PackedRecord::Aside {
   Inverse inverse;  // only the members the bytes leave out
-  std::vector<GeometryAnswer> answers;
   std::vector<SettledSketch> settled;
   Boxed<RedoPatch> redo;
   std::vector<SettledSketch> redoSettled;
@@ -494,7 +490,7 @@ PackedRecord::PackedRecord(const CommandRecord& record)
   Writer write{bytes_.get()};
   putStruct(write, record);
   const Inverse& inverse = record.inverse;
-  if (holdsAside(inverse) || !record.geometry.answers.empty()) {
+  if (holdsAside(inverse)) {
     aside_ = std::make_unique<Aside>();
     Inverse& kept = aside_->inverse;
     kept.sketchItems = inverse.sketchItems;
@@ -506,7 +502,6 @@ PackedRecord::PackedRecord(const CommandRecord& record)
     kept.part = inverse.part;
     kept.features = inverse.features;
     kept.relations = inverse.relations;
-    aside_->answers = record.geometry.answers;
   }
 }
 
@@ -530,10 +525,7 @@ PackedRecord::~PackedRecord() = default;
 
 CommandRecord PackedRecord::unpack() const {
   CommandRecord record;
-  if (aside_) {
-    record.inverse = aside_->inverse;
-    record.geometry.answers = aside_->answers;
-  }
+  if (aside_) record.inverse = aside_->inverse;
   if (bytes_) {
     Reader r{bytes_.get()};
     getStruct(r, record);
@@ -547,9 +539,8 @@ bool operator==(const PackedRecord& a, const PackedRecord& b) {
   if (a.serial != b.serial || a.undoStop != b.undoStop || a.kind_ != b.kind_ || a.size_ != b.size_) return false;
   if (a.size_ != 0 && std::memcmp(a.bytes_.get(), b.bytes_.get(), a.size_) != 0) return false;
   if (!a.aside_ || !b.aside_) return !a.aside_ && !b.aside_;
-  return a.aside_->inverse == b.aside_->inverse && a.aside_->answers == b.aside_->answers &&
-         a.aside_->settled == b.aside_->settled && a.aside_->redo == b.aside_->redo &&
-         a.aside_->redoSettled == b.aside_->redoSettled;
+  return a.aside_->inverse == b.aside_->inverse && a.aside_->settled == b.aside_->settled &&
+         a.aside_->redo == b.aside_->redo && a.aside_->redoSettled == b.aside_->redoSettled;
 }
 
 Inverse PackedRecord::inverse() const {

@@ -274,13 +274,10 @@ class Document {
     std::vector<std::string> mintedSymbolNames;  // the dimensions created, in creation order
     std::string mintedName;                      // of the part or feature created
     std::vector<std::string> mintedFeatureNames;  // of a duplicated part's features, in copy order
-    GeometryTape geometry;                        // what the run read of the built geometry
   };
   // Executes one command: either refused with the document as it was, or applied with the record
-  // that undoes it. `replay` is a history record run again: its ids and names are minted again,
-  // and the built geometry answers as it answered the first run. (A redo does not run its
-  // commands: it writes back what their undo took.)
-  Result<RunOutput, Error> run(const Command& command, const CommandRecord* replay);
+  // that undoes it. (A redo does not run its commands: it writes back what their undo took.)
+  Result<RunOutput, Error> run(const Command& command);
   Result<Applied, Error> apply(const Command& command);
   Result<Done, Error> undo();
   Result<Done, Error> redo();
@@ -295,20 +292,17 @@ class Document {
   std::uint64_t redoDepth() const;
   // Replaces the whole model and empties the history; a refused record changes nothing.
   Result<Done, Error> load(Loaded record);
-  // The id at `position` of a run's minted ids: the recorded one on a replay (when not 0), else
-  // a fresh one; either way nextId ends above it.
-  Result<Id, Error> mintId(const CommandRecord* replay, std::size_t position);
-  // mintId at the next position of `out`, appended there.
-  Result<Id, Error> mintNext(const CommandRecord* replay, RunOutput& out);
+  // A fresh id from nextId, which ends above it.
+  Result<Id, Error> mintId();
+  // mintId, appended to `out`'s minted ids.
+  Result<Id, Error> mintNext(RunOutput& out);
   // A driving dimension, re-created under the recorded id and name when both are given.
   Result<Id, Error> makeDimension(const std::string& expression, expr::Unit unit, Id recordedId,
                                   const std::string* recordedName, std::string& nameOut);
-  // makeDimension with the record's id and name at the next positions of `out`, appended there.
-  Result<Id, Error> mintDimension(const std::string& expression, expr::Unit unit, const CommandRecord* replay,
-                                  RunOutput& out);
-  // The default name of a new feature or part, or the recorded one on a replay.
-  std::string featureNameFor(FeatureKind kind, const CommandRecord* replay);
-  std::string partNameFor(const CommandRecord* replay);
+  // A new dimension from makeDimension, its id and name appended to `out`.
+  Result<Id, Error> mintDimension(const std::string& expression, expr::Unit unit, RunOutput& out);
+  // The default name of a new part.
+  std::string mintPartName();
   // Steps single kinds share; each ignores the symbol table's refusals.
   void dropCreatedDimensions(const std::vector<Id>& ids);           // last to first
   Error refuseDegenerateDimension(Id dimension, std::string message);  // removes it first
@@ -317,13 +311,13 @@ class Document {
   // The groups of kinds that `run` hands on once the active-part guard has passed, each in its
   // own source file; `kCommandKinds` (doc/command_kinds.h) gives each kind its group.
   // Sketch creation, entities, edits and text.
-  Result<Done, Error> runSketchCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  Result<Done, Error> runSketchCommand(const Command& command, RunOutput& out);
   // Sketch tools.
-  Result<Done, Error> runSketchToolCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  Result<Done, Error> runSketchToolCommand(const Command& command, RunOutput& out);
   // Feature creation and edits.
-  Result<Done, Error> runFeatureCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  Result<Done, Error> runFeatureCommand(const Command& command, RunOutput& out);
   // Parts, relations, accepted picks and re-hosting.
-  Result<Done, Error> runPartCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  Result<Done, Error> runPartCommand(const Command& command, RunOutput& out);
 
   // Undo records
   // Reverts one command's change from its undo record alone.
@@ -340,7 +334,7 @@ class Document {
   // Undo and redo: what a record's command marks on the state on one side of it, `withCommand`
   // the side the command left. Each id is walked afresh, so that an id listed earlier (whose
   // reach was drawn on another state) does not cut the walk short. Called on both sides of each
-  // record taken back or replayed, it lists every feature the change can reach either way.
+  // record taken back or redone, it lists every feature the change can reach either way.
   void markAcross(const Command& command, Id subject, bool withCommand);
   // What feature `id` reaches (walked afresh), without listing `id` itself: read before the
   // feature is deleted, since the timeline without it cannot show the later features on its bodies.
@@ -349,12 +343,12 @@ class Document {
   void failDependentsOf(Id id, std::vector<SavedState>& saved);
 
   // Parameter and dimension commands
-  Result<Done, Error> runSymbolCommand(const Command& command, const CommandRecord* replay, RunOutput& out);
+  Result<Done, Error> runSymbolCommand(const Command& command, RunOutput& out);
 
   // Sketch commands
   // A new sketch with its datum points and axes, appended to the timeline in the active part.
   // Refuses only when no id is left.
-  Result<Done, Error> mintSketch(const CommandRecord* replay, Id plane, Ref host, RunOutput& out);
+  Result<Done, Error> mintSketch(Id plane, Ref host, RunOutput& out);
   // The sketch a sketch command names by its subject: "no such feature", "not a sketch".
   Result<Sketch*, Error> commandSketch(Id subject);
   // The output of a command that added the one item `item` to `sketch`: undone by removing it.
@@ -392,8 +386,7 @@ class Document {
   std::uint64_t featuresVersion_ = 0;
   std::vector<Id>* leaving_ = nullptr;  // while an undo or redo runs: where noteLeaving gathers
   mutable FeatureIndex featureIndex_;
-  // Ids from here up were minted by the command running now (none on a replay, which takes
-  // recorded ids back): nothing else can refer to them yet.
+  // Ids from here up were minted by the command running now: nothing else can refer to them yet.
   Id freshFloor_ = std::numeric_limits<Id>::max();
   // Marking `id` dirty reaches no other feature: it is new, last in the timeline, and no mate
   // hangs on its part.

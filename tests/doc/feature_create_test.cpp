@@ -225,31 +225,6 @@ TEST(FeatureCreation, NewFeaturesBelongToTheActivePart) {
   EXPECT_EQ(t.d.feature(id)->part, t.d.activePart);
 }
 
-// A redo whose record was made by another document takes back the recorded ids and names, raising
-// the id counter above them, and leaves the name counters alone.
-TEST(FeatureCreation, ReplayTakesBackRecordedIdsAndNames) {
-  FeatureDoc t;
-  CommandRecord record;
-  record.mintedIds = {9000, 8000, 8001};
-  record.mintedSymbolNames = {"d40", "d41"};
-  record.mintedName = "Extrude40";
-  Command c = extrudeCommand({profile(t.sketch)}, "5");
-  c.direction = ExtrudeDirection::twoSides;
-  c.expression2 = "6";
-  const NameCounters names = t.d.counters;
-  auto ran = t.d.run(c, &record);
-  ASSERT_TRUE(ran) << ran.error->message;
-  EXPECT_EQ(ran->mintedIds, record.mintedIds);
-  EXPECT_EQ(ran->mintedSymbolNames, record.mintedSymbolNames);
-  EXPECT_EQ(ran->mintedName, "Extrude40");
-  EXPECT_EQ(t.d.counters, names);
-  EXPECT_EQ(t.d.nextId, 9001u);
-  const auto& p = t.payload<ExtrudePayload>(9000);
-  EXPECT_EQ(p.distance, 8000u);
-  EXPECT_EQ(p.distance2, 8001u);
-  EXPECT_EQ(t.d.symbols.nameOf(8001), "d41");
-}
-
 // --- Extrude ---
 
 struct SideRule {

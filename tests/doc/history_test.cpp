@@ -8,7 +8,6 @@
 
 #include "cmd_fixtures.h"
 #include "doc/model/document.h"
-#include "doc/history/geometry_tape.h"
 #include "doc/commands/interpreter.h"
 #include "doc_fixtures.h"
 
@@ -231,59 +230,6 @@ TEST(History, PartialUndoLeavesTheCursorAtTheTruthAndRedoIsAllOrNothing) {
   EXPECT_EQ(d.revision, revision + 2);
 }
 
-// While a command runs, the geometry it reads is written down; a replay is answered from that
-// record, asks the geometry only what the record lacks, and has none when the first run had none.
-TEST(History, GeometryTapeAnswersAReplayAsTheFirstRun) {
-  Document d;
-  testing::FakeFaceOracle oracle;
-  FaceIdentity top;
-  top.maker = 2000;
-  top.role = FaceRole::endCap;
-  oracle.bodies[2000].faces = {testing::oracleFace(true, top, {0, 0, 1}, {1, 2, 3})};
-  d.faceOracle = &oracle;
-  GeometryTape tape;
-  {
-    GeometryTaping first(d, nullptr);
-    ASSERT_EQ(d.faceOracle, &first);
-    ASSERT_TRUE(d.faceOracle->face(2000, 1, 0).ok());
-    EXPECT_FALSE(d.faceOracle->face(2000, 1, 5).ok());  // refusals are answers too
-    tape = first.take();
-  }
-  EXPECT_EQ(d.faceOracle, &oracle);
-  ASSERT_EQ(tape.answers.size(), 2u);
-  EXPECT_TRUE(tape.recorded);
-  EXPECT_FALSE(tape.noGeometry);
-
-  oracle.bodies.clear();  // the geometry has moved on since
-  oracle.calls = 0;
-  {
-    GeometryTaping replay(d, &tape);
-    auto face = d.faceOracle->face(2000, 1, 0);
-    ASSERT_TRUE(face.ok());
-    EXPECT_EQ(face->point[2], 3);
-    auto missing = d.faceOracle->face(2000, 1, 5);
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error->message, "no such face");
-    EXPECT_EQ(oracle.calls, 0);
-    EXPECT_FALSE(d.faceOracle->edge(2000, 1, 0).ok());  // not on the tape: asked now
-    EXPECT_EQ(oracle.calls, 1);
-  }
-
-  GeometryTape none;
-  {
-    d.faceOracle = nullptr;
-    GeometryTaping first(d, nullptr);
-    none = first.take();
-  }
-  EXPECT_TRUE(none.noGeometry);
-  d.faceOracle = &oracle;
-  {
-    GeometryTaping replay(d, &none);
-    EXPECT_EQ(d.faceOracle, nullptr);
-  }
-  EXPECT_EQ(d.faceOracle, &oracle);
-}
-
 TEST(Run, KindsBeyondTheTableAreRefused) {
   Document d;
   Command c;
@@ -310,7 +256,7 @@ TEST(Run, GuardedKindsRefuseAFeatureOfAnotherPart) {
                            CommandKind::CreateMove, CommandKind::RenameFeature, CommandKind::AcceptEdge}) {
     Command c(kind);
     c.subject = sketch;  // also wrong for most of these kinds: the guard comes first
-    auto refused = d.run(c, nullptr);
+    auto refused = d.run(c);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error->code, ErrorCode::InvalidArgument);
     EXPECT_EQ(refused.error->message, message);
@@ -318,29 +264,22 @@ TEST(Run, GuardedKindsRefuseAFeatureOfAnotherPart) {
   // Unguarded kinds meet their own checks.
   Command set(CommandKind::SetParameterExpression);
   set.subject = sketch;
-  EXPECT_EQ(d.run(set, nullptr).error->message, "no such symbol");
+  EXPECT_EQ(d.run(set).error->message, "no such symbol");
 }
 
-TEST(Run, MintIdTakesBackRecordedIdsAndKeepsTheCounterAbove) {
+TEST(Run, MintIdDrawsFromTheCounter) {
   Document d;
   d.nextId = 2000;
-  CommandRecord record;
-  record.mintedIds = {1500, 0, 3000};
-  EXPECT_EQ(*d.mintId(&record, 0), 1500u);  // below the counter: the counter stays
-  EXPECT_EQ(d.nextId, 2000u);
-  EXPECT_EQ(*d.mintId(&record, 1), 2000u);  // a recorded 0: fresh
-  EXPECT_EQ(*d.mintId(&record, 2), 3000u);  // at or above: the counter moves past it
-  EXPECT_EQ(d.nextId, 3001u);
-  EXPECT_EQ(*d.mintId(&record, 3), 3001u);  // beyond the record: fresh
-  EXPECT_EQ(*d.mintId(nullptr, 0), 3002u);
+  EXPECT_EQ(*d.mintId(), 2000u);
+  EXPECT_EQ(d.nextId, 2001u);
   Document::RunOutput out;
-  EXPECT_EQ(*d.mintNext(&record, out), 1500u);
-  EXPECT_EQ(*d.mintNext(&record, out), 3003u);
-  EXPECT_EQ(out.mintedIds, (std::vector<Id>{1500, 3003}));
+  EXPECT_EQ(*d.mintNext(out), 2001u);
+  EXPECT_EQ(*d.mintNext(out), 2002u);
+  EXPECT_EQ(out.mintedIds, (std::vector<Id>{2001, 2002}));
 
   // The last id is never handed out: the counter would wrap to 0.
   d.nextId = std::numeric_limits<Id>::max();
-  auto exhausted = d.mintId(nullptr, 0);
+  auto exhausted = d.mintId();
   ASSERT_FALSE(exhausted.ok());
   EXPECT_EQ(exhausted.error->code, ErrorCode::NameInUse);
   EXPECT_EQ(exhausted.error->message, "no id is left in this document");
@@ -350,16 +289,11 @@ TEST(Run, MintIdTakesBackRecordedIdsAndKeepsTheCounterAbove) {
   EXPECT_EQ(d.nextId, std::numeric_limits<Id>::max());
 }
 
-TEST(Run, NamesComeFromTheRecordOrTheCounters) {
+TEST(Run, NamesComeFromTheCounters) {
   Document d;
-  CommandRecord record;
-  EXPECT_EQ(d.featureNameFor(FeatureKind::fillet, &record), "Fillet1");
-  record.mintedName = "Fillet7";
-  EXPECT_EQ(d.featureNameFor(FeatureKind::fillet, &record), "Fillet7");
-  EXPECT_EQ(d.counters.fillet, 2u);  // a recorded name leaves the counter alone
-  EXPECT_EQ(d.partNameFor(nullptr), "Part 2");
-  record.mintedName = "Lid";
-  EXPECT_EQ(d.partNameFor(&record), "Lid");
+  EXPECT_EQ(d.mintFeatureName(FeatureKind::fillet), "Fillet1");
+  EXPECT_EQ(d.counters.fillet, 2u);
+  EXPECT_EQ(d.mintPartName(), "Part 2");
   EXPECT_EQ(d.counters.part, 3u);
 }
 
@@ -576,14 +510,6 @@ CommandRecord everyRecordMember() {
   r.mintedSymbolNames = {"d1", "d2"};
   r.mintedName = "Part 2";
   r.mintedFeatureNames = {"Extrude 1"};
-  r.geometry.recorded = true;
-  r.geometry.noGeometry = true;
-  GeometryAnswer answer;
-  answer.query = GeometryQuery::matchEdge;
-  answer.body = 38;
-  answer.edge = c.axis.edge;
-  answer.answer = FaceMatch{3, true};
-  r.geometry.answers = {answer};
   return r;
 }
 

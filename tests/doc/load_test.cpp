@@ -124,7 +124,7 @@ TEST(Load, ReplacesTheWholeModel) {
   EXPECT_EQ(d.symbols.nameOf(dim.id), "d12");
   EXPECT_EQ(d.nextId, 5001u);
   EXPECT_EQ(d.mintFeatureName(FeatureKind::extrude), "Extrude11");
-  EXPECT_EQ(d.partNameFor(nullptr), "Part 28");
+  EXPECT_EQ(d.mintPartName(), "Part 28");
 }
 
 TEST(Load, RefusedRecordsLeaveEverythingAsItWas) {

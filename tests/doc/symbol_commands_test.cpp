@@ -191,32 +191,5 @@ TEST_F(SymbolCommands, RedoTakesBackTheIdOrIsRefused) {
   EXPECT_EQ(d.redoDepth(), 1u);
 }
 
-TEST_F(SymbolCommands, CreateDimensionReplaysOnlyAFullRecord) {
-  CommandRecord record;
-  record.command = createDimension("5 mm");
-  record.mintedIds = {5000};
-  record.mintedSymbolNames = {"d40"};
-  auto replayed = d.run(record.command, &record);
-  ASSERT_TRUE(replayed.ok());
-  EXPECT_EQ(replayed->mintedIds, std::vector<Id>{5000});
-  EXPECT_EQ(replayed->mintedSymbolNames, std::vector<std::string>{"d40"});
-  EXPECT_EQ(d.nextId, 5001u);
-  EXPECT_EQ(d.symbols.nextDimensionNumber(), 41u);
-
-  // An id without a name, or a name without an id, mints both afresh.
-  record.mintedSymbolNames.clear();
-  record.mintedIds = {6000};
-  auto idOnly = d.run(record.command, &record);
-  ASSERT_TRUE(idOnly.ok());
-  EXPECT_EQ(idOnly->mintedIds, std::vector<Id>{5001});
-  EXPECT_EQ(idOnly->mintedSymbolNames, std::vector<std::string>{"d41"});
-  record.mintedIds = {0};
-  record.mintedSymbolNames = {"d90"};
-  auto nameOnly = d.run(record.command, &record);
-  ASSERT_TRUE(nameOnly.ok());
-  EXPECT_EQ(nameOnly->mintedIds, std::vector<Id>{5002});
-  EXPECT_EQ(nameOnly->mintedSymbolNames, std::vector<std::string>{"d42"});
-}
-
 }  // namespace
 }  // namespace dulko::doc
