@@ -108,24 +108,12 @@ struct SketchKeys {
   std::size_t comesBack = 0;
 };
 
-struct SketchItems {
-  std::vector<SavedAt<SketchPoint>> points;
-  std::vector<SavedAt<SketchLine>> lines;
-  std::vector<SavedAt<SketchArc>> arcs;
-  std::vector<SavedAt<SketchCircle>> circles;
-  std::vector<SavedAt<SketchCubic>> cubics;
-  std::vector<SavedAt<SketchText>> texts;
-  std::vector<SavedAt<SketchConstraint>> constraints;
-  std::vector<SavedAt<SketchDistance>> distances;
-  std::vector<SavedAt<SketchAngle>> angles;
+// The items found, in the record's own form (no radii).
+using SketchItems = SavedSketchItems;
 
-  std::size_t size() const {
-    return points.size() + lines.size() + arcs.size() + circles.size() + cubics.size() + texts.size() +
-           constraints.size() + distances.size() + angles.size();
-  }
-};
-
-std::size_t itemCount(const Sketch& s) {
+// Items in a sketch or a set of saved ones: both have the same lists.
+template <class Items>
+std::size_t itemCount(const Items& s) {
   return s.points.size() + s.lines.size() + s.arcs.size() + s.circles.size() + s.cubics.size() + s.texts.size() +
          s.constraints.size() + s.distances.size() + s.angles.size();
 }
@@ -372,7 +360,7 @@ RedoPatch UndoWatch::finish(const Document& d) {
     gone(was.constraints, ById{});
     gone(was.distances, ByDimension{});
     gone(was.angles, ByDimension{});
-    const std::size_t stays = was.size() - goes;
+    const std::size_t stays = itemCount(was) - goes;
     const bool counted = itemCount(*f->sketch()) + goes == b.counts[i] + k.comesBack;
     SketchItems now = pickItems(*f->sketch(), k, counted ? stays + k.comesBack : SIZE_MAX);
     SketchPatch s;
