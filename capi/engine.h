@@ -171,7 +171,7 @@ int statusFor(ErrorCode code) noexcept;
 inline int statusFor(const Error& error) noexcept { return statusFor(error.code); }
 
 // A body as the tool's report lists it: "body 0 (1046)", with the name a rename gave in quotes
-// (`body 0 (1046 "beam")`); "body (1046)" when the last pump did not leave it (export_c.cpp).
+// (`body 0 (1046 "beam")`); "body 1046" when the last pump did not leave it, as the engine's other messages name a body (export_c.cpp).
 std::string bodyName(const DkEngine& engine, Id body);
 
 // Every refusal of a call that has an engine stores its own message, saying what is wrong and

@@ -8,6 +8,7 @@
 #include "capi/engine.h"
 #include "geom/exchange.h"
 #include "geom/tessellate.h"
+#include "rebuild/face_query.h"
 #include "serial/document/stl.h"
 
 namespace dulko::capi {
@@ -60,11 +61,10 @@ int guarded(DkEngine& engine, const char* name, Call&& call) noexcept {
 std::string bodyName(const DkEngine& engine, Id body) {
   const auto& bodies = engine.lastPumpBodies;
   const auto at = std::find(bodies.begin(), bodies.end(), body);
-  std::string name = at != bodies.end() ? "body " + std::to_string(at - bodies.begin()) + " (" + std::to_string(body)
-                                        : "body (" + std::to_string(body);
   const doc::Feature* maker = engine.document.feature(body);
-  if (maker != nullptr && !maker->bodyName.empty()) name += " \"" + maker->bodyName + "\"";
-  return name + ")";
+  const std::string named = maker != nullptr && !maker->bodyName.empty() ? " \"" + maker->bodyName + "\"" : "";
+  if (at == bodies.end()) return rebuild::bodyWords(body) + named;
+  return "body " + std::to_string(at - bodies.begin()) + " (" + std::to_string(body) + named + ")";
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "capi/body_faces.h"
 #include "capi/engine.h"
+#include "core/number_text.h"
 #include "geom/measure.h"
 #include "geom/numbering.h"
 #include "geom/outline.h"
@@ -131,17 +132,14 @@ int onSection(DkEngine* engine, std::uint64_t body, const double* point, const d
   return toldArrays(*engine, writes, status, call);
 }
 
-int refusedSection(DkEngine& engine, const Error& error) { return refuse(engine, error); }
-
 // A face or edge number past the body's last: the geometry layer's message, then the numbers the
 // body has and where to learn them.
 int refusePart(DkEngine& engine, const Error& error, const geom::ShapePtr& shape, std::uint64_t body, bool face) {
   if (error.code != ErrorCode::NotFound) return refuse(engine, error);
   auto count = face ? geom::faceCount(shape) : geom::edgeCount(shape);
   if (!count) return refuse(engine, error);
-  const char* what = face ? "faces" : "edges";
-  std::string message = error.message + ": " + bodyName(engine, body) + " has " + std::to_string(*count) + " " + what;
-  if (*count > 0) message += ", numbered 0 to " + std::to_string(*count - 1);
+  std::string message = error.message + ": " + bodyName(engine, body) + " has " +
+                        (face ? numberedFrom0(*count, "face", "faces") : numberedFrom0(*count, "edge", "edges"));
   message += std::string("; ask ") + (face ? "dk_engine_body_face_count" : "dk_engine_body_edge_count") + " first";
   return refuse(engine, statusFor(error), std::move(message));
 }
@@ -352,7 +350,7 @@ DkStatus dk_engine_body_section(DkEngine* engine, uint64_t body, const double* p
                                 double* points) {
   return capi::onSection(engine, body, point, normal, [&](const ShapePtr& shape) -> int {
     auto polylines = geom::section(shape, point, normal);
-    if (!polylines) return capi::refusedSection(*engine, *polylines.error);
+    if (!polylines) return capi::refuse(*engine, *polylines.error);
     return capi::copyPolylines(*polylines, polylineCount, pointCounts, totalPoints, points);
   });
 }
@@ -362,7 +360,7 @@ DkStatus dk_engine_body_section_cap(DkEngine* engine, uint64_t body, const doubl
                                     uint32_t* indices) {
   return capi::onSection(engine, body, point, normal, [&](const ShapePtr& shape) -> int {
     auto cap = geom::sectionCap(shape, point, normal, capi::kCapDeflection);
-    if (!cap) return capi::refusedSection(*engine, *cap.error);
+    if (!cap) return capi::refuse(*engine, *cap.error);
     const std::size_t vertices = cap->positions.size() / 3;
     const std::size_t corners = cap->indices.size();
     if (!capi::fits(vertices) || !capi::fits(corners)) return DK_STATUS_INTERNAL;

@@ -145,4 +145,10 @@ std::size_t readNumber(const char* begin, const char* end, double& value) {
   return static_cast<std::size_t>(p - begin) + used;
 }
 
+std::string numberedFrom0(std::uint64_t count, std::string_view one, std::string_view many) {
+  if (count == 0) return "no " + std::string(many);
+  if (count == 1) return "1 " + std::string(one) + ", numbered 0";
+  return std::to_string(count) + " " + std::string(many) + ", numbered 0 to " + std::to_string(count - 1);
+}
+
 }  // namespace dulko

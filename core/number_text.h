@@ -1,5 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace dulko {
 
@@ -15,5 +18,9 @@ std::size_t readUnsignedNumber(const char* begin, const char* end, double& value
 // sign, then an unsigned number, "inf", "infinity", "nan" or "nan(" letters, digits and "_" ")"
 // (the words in any case). Gives the number of bytes read, 0 when none.
 std::size_t readNumber(const char* begin, const char* end, double& value);
+
+// How many numbered things there are, as refusals of a number past the last say it: "no faces",
+// "1 face, numbered 0", "6 faces, numbered 0 to 5".
+std::string numberedFrom0(std::uint64_t count, std::string_view one, std::string_view many);
 
 }  // namespace dulko

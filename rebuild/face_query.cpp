@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/number_text.h"
 #include "geom/exchange.h"
 #include "geom/measure.h"
 #include "geom/numbering.h"
@@ -274,12 +275,9 @@ Error numberedPast(Id body, const geom::ShapePtr& shape, bool edges,
   if (error.code != ErrorCode::NotFound) return error;
   auto count = edges ? geom::edgeCount(shape) : geom::faceCount(shape);
   if (!count || number < *count) return error;
-  const std::string word = edges ? "edge" : "face";
-  std::string has = *count == 0   ? "it has no " + word + "s"
-                    : *count == 1 ? "it has 1 " + word + ", numbered 0"
-                                  : "it has " + std::to_string(*count) + " " + word + "s, numbered 0 to " +
-                                        std::to_string(*count - 1);
-  error.message = bodyWords(body) + " has no " + word + " " + std::to_string(number) + " — " + has;
+  const char* word = edges ? "edge" : "face";
+  error.message = bodyWords(body) + " has no " + word + " " + std::to_string(number) + " — it has " +
+                  numberedFrom0(*count, word, edges ? "edges" : "faces");
   return error;
 }
 

@@ -14,6 +14,7 @@
 
 #include "capi/dulko.h"
 #include "core/atomic_file.h"
+#include "core/number_text.h"
 #include "core/sha256.h"
 #include "serial/script/dcmd_parser.h"
 #include "serial/document/document_json.h"
@@ -317,10 +318,7 @@ int saveProject(harness::Replay& replay, const std::string& path, std::string& e
 // The deflection of "--stl", in mm.
 constexpr double kStlDeflection = 0.05;
 
-std::string bodiesLeft(std::uint32_t count) {
-  if (count == 1) return "1 body, numbered 0";
-  return std::to_string(count) + " bodies, numbered 0 to " + std::to_string(count - 1);
-}
+std::string bodiesLeft(std::uint32_t count) { return numberedFrom0(count, "body", "bodies"); }
 
 // The exports need a body to write, and "--body" one the last pump left: 0, or the exit status
 // with the reason told.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_text.h"
 #include "tool/replay.h"
 
 namespace dulko::harness {
@@ -140,12 +141,9 @@ bool Replay::failMissing(const serial::Directive& directive, std::uint64_t body,
     return fail(words +
                 " has no geometry as of the last `!pump` — nothing has built it yet, or another feature consumed it");
   }
-  const std::string word = edges ? "edge" : "face";
-  std::string has = count == 0   ? "it has no " + word + "s"
-                    : count == 1 ? "it has 1 " + word + ", numbered 0"
-                                 : "it has " + std::to_string(count) + " " + word + "s, numbered 0 to " +
-                                       std::to_string(count - 1);
-  return fail(words + " has no " + word + " " + std::to_string(*number) + " — " + has);
+  const char* word = edges ? "edge" : "face";
+  return fail(words + " has no " + word + " " + std::to_string(*number) + " — it has " +
+              numberedFrom0(count, word, edges ? "edges" : "faces"));
 }
 
 bool Replay::meshView(std::uint64_t id, DkMeshView& view) {
