@@ -1,16 +1,30 @@
-// Costs of the modifying operations: threading a boss, and meshing a filleted plate with
-// holes serially against the kernel's parallel mesher.
+// Costs of the modifying operations: threading a boss (against the kernel's own sweep and cut),
+// and meshing a filleted plate with holes serially against the kernel's parallel mesher.
 #include <benchmark/benchmark.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepTools.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Dir2d.hxx>
+#include <gp_Pnt2d.hxx>
 
 #include <cmath>
 #include <vector>
 
+#include "core/constants.h"
 #include "geom/bevel.h"
 #include "geom/numbering.h"
 #include "geom/occt_shape.h"
+#include "geom/occt_sweep.h"
 #include "geom/profile.h"
 #include "geom/tessellate.h"
 #include "geom/thread.h"
@@ -56,6 +70,57 @@ void BM_ThreadBoss20(benchmark::State& state) {
   state.counters["turns"] = 20 / pitch;
 }
 BENCHMARK(BM_ThreadBoss20)->Arg(25)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare kernel work of the thread above: the same helical sweep cut from the same boss, with
+// no description of the face, no naming and no checks.
+void BM_ThreadBoss20Kernel(benchmark::State& state) {
+  std::uint32_t side = 0;
+  ShapePtr body = boss(side);
+  double const pitch = static_cast<double>(state.range(0)) / 10;
+  double const radius = 10, length = 20;
+  geom::detail::ThreadSizes const s = geom::detail::threadSizes(false, pitch, 0.1);
+  double const turns = length / pitch;
+  CylinderFace const cyl = *faceCylinder(body, side);  // the surface's own axis, as the thread reads it
+  gp_Pnt const origin(cyl.origin[0], cyl.origin[1], cyl.origin[2]);
+  gp_Dir const axis(cyl.axis[0], cyl.axis[1], cyl.axis[2]);
+  for (auto _ : state) {
+    gp_Ax3 const placement(origin, axis);
+    Handle(Geom_CylindricalSurface) surface = new Geom_CylindricalSurface(placement, radius);
+    Handle(Geom2d_Line) line = new Geom2d_Line(gp_Pnt2d(0, 0), gp_Dir2d(2 * kPi, pitch));
+    double const turnLength = std::hypot(2 * kPi, pitch);
+    BRepBuilderAPI_MakeWire helix;
+    for (int i = 0; i < static_cast<int>(std::ceil(turns - 1e-9)); ++i) {
+      TopoDS_Edge edge =
+          BRepBuilderAPI_MakeEdge(line, surface, i * turnLength, std::min((i + 1) * turnLength, turns * turnLength));
+      BRepLib::BuildCurves3d(edge);
+      helix.Add(edge);
+    }
+    gp_Dir const x = placement.XDirection();  // where the helix starts
+    auto at = [&](double a, double b) { return origin.Translated(gp_Vec(axis) * b + gp_Vec(x) * a); };
+    double const top = radius + 0.1 * pitch, bottom = radius - s.depth;
+    BRepBuilderAPI_MakePolygon polygon(at(top, -s.outer), at(top, s.outer), at(bottom, s.inner), at(bottom, -s.inner),
+                                       Standard_True);
+    BRepOffsetAPI_MakePipeShell pipe(helix.Wire());
+    pipe.SetMode(Standard_True);
+    pipe.Add(polygon.Wire(), Standard_False, Standard_False);
+    pipe.Build();
+    pipe.MakeSolid();
+    // As the engine runs its Booleans: non-destructive (the boss serves every iteration), and
+    // without the inside-out check on two solids known to face out.
+    BRepAlgoAPI_Cut groove;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(body->shape);
+    tools.Append(pipe.Shape());
+    groove.SetArguments(arguments);
+    groove.SetTools(tools);
+    groove.SetNonDestructive(Standard_True);
+    groove.SetCheckInverted(Standard_False);
+    groove.Build(Message_ProgressRange());
+    if (!groove.IsDone()) state.SkipWithError("the kernel could not cut the groove");
+    benchmark::DoNotOptimize(groove.Shape());
+  }
+}
+BENCHMARK(BM_ThreadBoss20Kernel)->Arg(25)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 100 x 60 x 8 plate with 4 x 3 holes, its vertical corners rounded at 5 and the top rims of
 // its holes at 1.

@@ -11,6 +11,8 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -173,6 +175,9 @@ constexpr double kTwoPi = 2 * kPi;
 // radial direction, up to the plane through the axis: a slot's shadow is the slot's own band, so
 // the thread ends at the slot's walls as a thread cut before the slot would. A wider window, a
 // ring above all, shadows the whole slab of the cylinder it spans.
+// A boss's groove only takes material away, and cuts commute: where a cut opened a boss's wall
+// the whole groove is cut, which is the body the groove cut before that cut gives. Only a window
+// with material over it (something joined on) casts a shadow there.
 constexpr double kWideWindow = 0.6;  // centroid nearer the axis than this many radii: a wide window
 constexpr char const* kOpenings =
     "the kernel could not keep the thread to where its face is open — thread the face before what opens it";
@@ -183,10 +188,41 @@ double areaOf(TopoDS_Shape const& shape) {
   return props.Mass();
 }
 
+// Whether material lies just outside the cylinder over a window of a boss's wall: something
+// joined on covers it, where a cut leaves it open. Probes a few points inside the window's faces.
+bool coveredOutside(std::vector<TopoDS_Face> const& window, CylinderFace const& cyl,
+                    BRepClass3d_SolidClassifier& material, double lift) {
+  gp_Pnt const origin(cyl.origin[0], cyl.origin[1], cyl.origin[2]);
+  gp_Vec const axis(cyl.axis[0], cyl.axis[1], cyl.axis[2]);
+  constexpr int kGrid = 5;
+  for (TopoDS_Face const& f : window) {
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    BRepTools::UVBounds(f, u0, u1, v0, v1);
+    BRepAdaptor_Surface const surface(f, Standard_False);
+    for (int i = 0; i < kGrid; ++i) {
+      for (int j = 0; j < kGrid; ++j) {
+        double const u = u0 + (u1 - u0) * (i + 0.5) / kGrid;
+        double const v = v0 + (v1 - v0) * (j + 0.5) / kGrid;
+        BRepClass_FaceClassifier inside(f, gp_Pnt2d(u, v), 1e-7);
+        if (inside.State() != TopAbs_IN) continue;
+        gp_Pnt const on = surface.Value(u, v);
+        gp_Vec const offset(origin, on);
+        gp_Vec const radial = offset - axis * offset.Dot(axis);
+        if (radial.Magnitude() < 1e-9) continue;
+        material.Perform(on.Translated(radial.Normalized() * lift), 1e-7);
+        if (material.State() == TopAbs_IN) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The regions of the thread's tool, over [low, high] along the axis, that no face rides; none when
-// the faces are whole. `reach` is how far the tool stands off the cylinder, or more.
+// the faces are whole. `reach` is how far the tool stands off the cylinder, or more. For a boss,
+// `material` classifies points against the body the faces belong to.
 Result<std::vector<TopoDS_Shape>> shadowsOf(std::vector<TopoDS_Face> const& faces, CylinderFace const& cyl,
-                                            double low, double high, double reach) {
+                                            double low, double high, double reach,
+                                            BRepClass3d_SolidClassifier* material) {
   std::vector<TopoDS_Shape> out;
   double const span = high - low;
   double covered = 0;
@@ -244,6 +280,7 @@ Result<std::vector<TopoDS_Shape>> shadowsOf(std::vector<TopoDS_Face> const& face
       props.Add(one);
     }
     if (props.Mass() < 1e-9 * span * cyl.radius) continue;  // a sliver where two boundaries meet
+    if (!cyl.inner && (material == nullptr || !coveredOutside(window, cyl, *material, 0.01 * reach))) continue;
     gp_Vec const offset(origin, props.CentreOfMass());
     gp_Vec const radial = offset - gp_Vec(axis) * offset.Dot(gp_Vec(axis));
     if (radial.Magnitude() < kWideWindow * cyl.radius) {
@@ -281,7 +318,8 @@ Result<std::vector<TopoDS_Shape>> shadowsOf(std::vector<TopoDS_Face> const& face
 
 // One face threaded onto the working body.
 Result<ShapePtr> threadOne(ShapePtr const& working, CylinderFace const& cyl, std::vector<TopoDS_Face> const& riders,
-                           double pitch, double length, double clearance, bool leftHanded, bool reversed) {
+                           BRepClass3d_SolidClassifier* material, double pitch, double length, double clearance,
+                           bool leftHanded, bool reversed) {
   bool const hole = cyl.inner;
   double const radius = cyl.radius;
   detail::ThreadSizes const s = detail::threadSizes(hole, pitch, clearance);
@@ -352,7 +390,7 @@ Result<ShapePtr> threadOne(ShapePtr const& working, CylinderFace const& cyl, std
   // The tool, less what lies where the face is open.
   double const low = std::max(0.0, start - s.outer);
   double const high = std::min(cyl.length, start + usable + s.outer);
-  auto const shadows = shadowsOf(riders, cyl, low, high, pitch);
+  auto const shadows = shadowsOf(riders, cyl, low, high, pitch, material);
   if (!shadows) return *shadows.error;
   TopoDS_Shape ridden = *swept;
   if (!shadows->empty()) {
@@ -410,7 +448,11 @@ Result<ShapePtr> thread(ShapePtr const& body, std::uint32_t const* faces, std::s
       numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
       std::vector<TopoDS_Face> riders;
       for (std::uint32_t f : numbers) riders.push_back(all[f]);
-      auto next = threadOne(working, joined.cylinder, riders, pitch, length, clearance, leftHanded, reversed);
+      // What covers a boss's wall is read from the body as it was handed in: the faces are its.
+      SolidSense* sense = body->sense();
+      BRepClass3d_SolidClassifier* material = sense != nullptr ? sense->classifierOf(riders.front()) : nullptr;
+      auto next = threadOne(working, joined.cylinder, riders, material, pitch, length, clearance, leftHanded,
+                            reversed);
       if (!next) return *next.error;
       working = *next;
     }

@@ -26,8 +26,9 @@ Result<CylinderFace> faceCylinder(ShapePtr const& body, std::uint32_t face);
 // Threads each listed cylindrical face with ISO metric proportions: a boss gets a helical
 // groove cut in, a hole a helical ridge added. `clearance` widens a boss's groove and narrows a
 // hole's ridge; `reversed` measures the thread length from the face's far end. A thread rides
-// its face: where the face is open (a slot across a hole, a rib joined onto a boss) it adds and
-// cuts nothing. The body's names are carried; the thread's own faces stay unnamed.
+// its face: a boss's groove is cut whole where a cut opened the wall (cuts commute), and leaves
+// out what lies behind where something joined covers it; a hole's ridge is left out behind every
+// opening of its wall. The body's names are carried; the thread's own faces stay unnamed.
 Result<ShapePtr> thread(ShapePtr const& body, std::uint32_t const* faces, std::size_t count, double pitch,
                         double length, double clearance, bool leftHanded, bool reversed);
 

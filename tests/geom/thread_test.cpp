@@ -182,6 +182,45 @@ TEST(ThreadRidesItsFace, AHoleRidgeKeepsOutOfWhatACutOpens) {
   }
 }
 
+// A boss's groove only takes material away, and cuts commute: on a wall that a pocket, a flat, a
+// cross hole or a slot opened, the thread is the one made before the cut, all of it. The stud is
+// 24 high with the thread over 22 of it, where a pocket once lost the whole groove.
+TEST(ThreadRidesItsFace, ABossGrooveAfterACutIsTheGrooveBeforeIt) {
+  ShapePtr const stud = boss(8, 24);
+  FaceIdentity const wall = named(8, FaceRole::wall, {21});
+  auto const whole = static_cast<std::uint32_t>(faceNamed(stud, wall));
+  auto first = thread(stud, &whole, 1, 2, 22, 0.1, false, false);
+  ASSERT_TRUE(first.ok()) << first.error->message;
+  using kernel_testing::boxAt;
+  struct Case {
+    char const* what;
+    ShapePtr cutter;
+  } const cases[] = {
+      {"a pocket on -X", boxAt(-9, -1, 11, 3.8, 2, 3.4)},
+      {"a pocket on +X", boxAt(5.2, -1, 11, 3.8, 2, 3.4)},
+      {"a flat milled on the side", boxAt(6, -10, 2, 4, 20, 20)},
+      {"a cross hole", kernel_testing::wrap(
+                           BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, -10, 12), gp_Dir(0, 1, 0)), 2, 20).Shape())},
+      {"a slot cut down from the top", boxAt(-10, -1.5, 18, 20, 3, 8)},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opened = cut(stud, c.cutter);
+    auto thenOpened = cut(*first, c.cutter);
+    ASSERT_TRUE(opened.ok() && thenOpened.ok());
+    std::vector<std::uint32_t> walls;
+    auto const list = names(*opened);
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+      if (list[i] == wall) walls.push_back(i);
+    }
+    ASSERT_FALSE(walls.empty());
+    auto after = thread(*opened, walls.data(), walls.size(), 2, 22, 0.1, false, false);
+    ASSERT_TRUE(after.ok()) << after.error->message;
+    EXPECT_TRUE(valid(*after));
+    EXPECT_NEAR(volume(*after), volume(*thenOpened), 1e-6 * volume(*thenOpened));
+  }
+}
+
 // A rib joined onto a boss's side covers a strip of its wall: the groove leaves the rib whole.
 TEST(ThreadRidesItsFace, ABossGrooveLeavesARibJoinedOntoItWhole) {
   ShapePtr const stud = boss(5, 5);
