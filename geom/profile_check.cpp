@@ -150,10 +150,15 @@ std::optional<Error> unsoundProfile(TopoDS_Shape const& shape) {
         }
         boxes.push_back(b);
       }
+      LoopBox all = boxes.front();
+      for (LoopBox const& b : boxes) {
+        for (int axis = 0; axis < 2; ++axis) {
+          all.lo[axis] = std::min(all.lo[axis], b.lo[axis]);
+          all.hi[axis] = std::max(all.hi[axis], b.hi[axis]);
+        }
+      }
       for (std::size_t i = 0; i < loops.size() && outer == loops.size(); ++i) {
-        bool holdsAll = true;
-        for (std::size_t j = 0; j < loops.size() && holdsAll; ++j) holdsAll = j == i || boxes[i].holds(boxes[j]);
-        if (holdsAll) outer = i;
+        if (boxes[i].holds(all)) outer = i;
       }
     }
     if (outer == loops.size()) {

@@ -3,6 +3,8 @@
 
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include "core_fixtures.h"
@@ -405,6 +407,14 @@ TEST(Solids, AProfileOfManyLoopsIsCheckedAsAWhole) {
     ASSERT_TRUE(profile);
     // The analyzer on the whole face agrees with the case.
     EXPECT_EQ(BRepCheck_Analyzer(profile->shape).IsValid(), c.message == nullptr);
+    // The check leaves the profile as it was: its edges are shared with every body made from it.
+    (void)detail::unsoundProfile(profile->shape);
+    for (TopExp_Explorer edge(profile->shape, TopAbs_EDGE); edge.More(); edge.Next()) {
+      double first = 0, last = 0;
+      Standard_Boolean stored = Standard_False;
+      BRep_Tool::CurveOnSurface(TopoDS::Edge(edge.Current()), TopoDS::Face(profile->shape), first, last, &stored);
+      EXPECT_FALSE(stored);
+    }
     Result<ShapePtr> const made = extrude(profile, Frame{}, 0, 5, 1);
     if (c.message == nullptr) {
       EXPECT_TRUE(made.ok()) << made.error->message;
