@@ -56,21 +56,19 @@ struct Groups {
   }
 };
 
-// Joins every two loops (but `skip`) whose boxes overlap: boxes sorted along the face's longer
-// side and swept, so only loops that share a stretch of that side are compared.
-void joinOverlapping(std::vector<LoopBox> const& boxes, std::size_t skip, Groups& groups) {
-  double span[2] = {0, 0};
+// Joins every two loops (but `skip`) whose boxes overlap: boxes sorted along one side of `all`,
+// the box of every loop, and swept, so only loops that share a stretch of that side are compared.
+// The side is the one along which the loops overlap least (a column of holes is swept down the
+// column).
+void joinOverlapping(std::vector<LoopBox> const& boxes, std::size_t skip, LoopBox const& all, Groups& groups) {
+  double crowding[2] = {0, 0};
   for (int axis = 0; axis < 2; ++axis) {
-    double lo = 0, hi = 0;
-    bool first = true;
-    for (LoopBox const& b : boxes) {
-      lo = first ? b.lo[axis] : std::min(lo, b.lo[axis]);
-      hi = first ? b.hi[axis] : std::max(hi, b.hi[axis]);
-      first = false;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (i != skip) crowding[axis] += boxes[i].hi[axis] - boxes[i].lo[axis];
     }
-    span[axis] = hi - lo;
+    crowding[axis] /= all.hi[axis] - all.lo[axis];
   }
-  int const axis = span[1] > span[0] ? 1 : 0;
+  int const axis = crowding[1] < crowding[0] ? 1 : 0;
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (i != skip) order.push_back(i);
@@ -138,6 +136,7 @@ std::optional<Error> unsoundProfile(TopoDS_Shape const& shape) {
     // every group is. Where no loop's box holds all the others, the face is checked whole.
     std::size_t outer = loops.size();
     std::vector<LoopBox> boxes;
+    LoopBox all{};
     if (loops.size() > 2) {
       double const margin = 10 * std::max(BRep_Tool::MaxTolerance(forward, TopAbs_VERTEX),
                                           BRep_Tool::MaxTolerance(forward, TopAbs_EDGE)) + 1e-6;
@@ -150,7 +149,7 @@ std::optional<Error> unsoundProfile(TopoDS_Shape const& shape) {
         }
         boxes.push_back(b);
       }
-      LoopBox all = boxes.front();
+      all = boxes.front();
       for (LoopBox const& b : boxes) {
         for (int axis = 0; axis < 2; ++axis) {
           all.lo[axis] = std::min(all.lo[axis], b.lo[axis]);
@@ -165,7 +164,7 @@ std::optional<Error> unsoundProfile(TopoDS_Shape const& shape) {
       finding = analyse(face);
     } else {
       Groups groups(loops.size());
-      joinOverlapping(boxes, outer, groups);
+      joinOverlapping(boxes, outer, all, groups);
       // Whole groups, in the order of their first loop, gathered up to the batch size.
       std::vector<std::vector<std::size_t>> members(loops.size());
       for (std::size_t i = 0; i < loops.size(); ++i) {

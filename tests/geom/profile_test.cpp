@@ -394,33 +394,42 @@ TEST(Solids, AProfileOfManyLoopsIsCheckedAsAWhole) {
       {"a hole outside the outline", {rectangle(250, 10, 10, 10)}, broken},
       {"a hole crossing itself", {polygon({100, 10, 120, 30, 120, 10, 100, 30})}, crossing},
   };
+  // Each case also transposed, so that the loops are swept along the other side of the face.
+  auto transposed = [](Loop2d loop) {
+    for (std::size_t i = 0; i + 1 < loop.points.size(); i += 2) std::swap(loop.points[i], loop.points[i + 1]);
+    return loop;
+  };
   for (Case const& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The grid between the first extra hole and the others, so that loops which meet are far
-    // apart in the face's order.
-    std::vector<Loop2d> holes(c.extra.begin(), c.extra.begin() + (c.extra.empty() ? 0 : 1));
-    for (int i = 0; i < 4; ++i) {
-      for (int j = 0; j < 4; ++j) holes.push_back(rectangle(10 + 20 * i, 10 + 20 * j, 4, 4));
-    }
-    if (c.extra.size() > 1) holes.insert(holes.end(), c.extra.begin() + 1, c.extra.end());
-    ShapePtr const profile = face(profileOf(rectangle(0, 0, 200, 100), holes));
-    ASSERT_TRUE(profile);
-    // The analyzer on the whole face agrees with the case.
-    EXPECT_EQ(BRepCheck_Analyzer(profile->shape).IsValid(), c.message == nullptr);
-    // The check leaves the profile as it was: its edges are shared with every body made from it.
-    (void)detail::unsoundProfile(profile->shape);
-    for (TopExp_Explorer edge(profile->shape, TopAbs_EDGE); edge.More(); edge.Next()) {
-      double first = 0, last = 0;
-      Standard_Boolean stored = Standard_False;
-      BRep_Tool::CurveOnSurface(TopoDS::Edge(edge.Current()), TopoDS::Face(profile->shape), first, last, &stored);
-      EXPECT_FALSE(stored);
-    }
-    Result<ShapePtr> const made = extrude(profile, Frame{}, 0, 5, 1);
-    if (c.message == nullptr) {
-      EXPECT_TRUE(made.ok()) << made.error->message;
-    } else {
-      ASSERT_FALSE(made.ok());
-      EXPECT_EQ(made.error->message, c.message);
+    for (bool const flip : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (flip ? ", transposed" : ""));
+      auto laid = [&](Loop2d const& loop) { return flip ? transposed(loop) : loop; };
+      // The grid between the first extra hole and the others, so that loops which meet are far
+      // apart in the face's order.
+      std::vector<Loop2d> holes;
+      if (!c.extra.empty()) holes.push_back(laid(c.extra.front()));
+      for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) holes.push_back(laid(rectangle(10 + 20 * i, 10 + 20 * j, 4, 4)));
+      }
+      for (std::size_t k = 1; k < c.extra.size(); ++k) holes.push_back(laid(c.extra[k]));
+      ShapePtr const profile = face(profileOf(laid(rectangle(0, 0, 200, 100)), holes));
+      ASSERT_TRUE(profile);
+      // The analyzer on the whole face agrees with the case.
+      EXPECT_EQ(BRepCheck_Analyzer(profile->shape).IsValid(), c.message == nullptr);
+      // The check leaves the profile as it was: its edges are shared with every body made from it.
+      (void)detail::unsoundProfile(profile->shape);
+      for (TopExp_Explorer edge(profile->shape, TopAbs_EDGE); edge.More(); edge.Next()) {
+        double first = 0, last = 0;
+        Standard_Boolean stored = Standard_False;
+        BRep_Tool::CurveOnSurface(TopoDS::Edge(edge.Current()), TopoDS::Face(profile->shape), first, last, &stored);
+        EXPECT_FALSE(stored);
+      }
+      Result<ShapePtr> const made = extrude(profile, Frame{}, 0, 5, 1);
+      if (c.message == nullptr) {
+        EXPECT_TRUE(made.ok()) << made.error->message;
+      } else {
+        ASSERT_FALSE(made.ok());
+        EXPECT_EQ(made.error->message, c.message);
+      }
     }
   }
 }
