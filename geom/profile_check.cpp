@@ -22,10 +22,10 @@
 namespace dulko::geom::detail {
 namespace {
 
-// Loops per analysed group besides the outer one. The analyzer classifies every loop of a face
-// against every other, so a group costs the square of its loops; the outer loop is analysed
-// again in every group, so groups of one would pay for it once per hole.
-constexpr std::size_t kLoopsPerGroup = 8;
+// Loops per analysed part of a face besides the outer one. The analyzer classifies every loop of
+// a face against every other, so a part costs the square of its loops; the outer loop is analysed
+// again in every part, so parts of one loop would pay for it once per hole.
+constexpr std::size_t kLoopsPerPart = 8;
 
 // A loop's box in the face's parameters, widened so that loops the analyzer could find touching
 // (within their tolerances) always overlap.
@@ -106,6 +106,69 @@ Finding analyse(TopoDS_Shape const& face) {
   return Finding::other;
 }
 
+// The boxes of the face's loops and `all`, the box of them all; returns the loop whose box is
+// `all` (the outer loop's, on a sound face), or loops.size() when there is none.
+std::size_t boxLoops(TopoDS_Face const& face, std::vector<TopoDS_Wire> const& loops, std::vector<LoopBox>& boxes,
+                     LoopBox& all) {
+  double const margin = 10 * std::max(BRep_Tool::MaxTolerance(face, TopAbs_VERTEX),
+                                      BRep_Tool::MaxTolerance(face, TopAbs_EDGE)) + 1e-6;
+  for (TopoDS_Wire const& loop : loops) {
+    LoopBox b{};
+    BRepTools::UVBounds(face, loop, b.lo[0], b.hi[0], b.lo[1], b.hi[1]);
+    for (int axis = 0; axis < 2; ++axis) {
+      b.lo[axis] -= margin;
+      b.hi[axis] += margin;
+    }
+    boxes.push_back(b);
+  }
+  all = boxes.front();
+  for (LoopBox const& b : boxes) {
+    for (int axis = 0; axis < 2; ++axis) {
+      all.lo[axis] = std::min(all.lo[axis], b.lo[axis]);
+      all.hi[axis] = std::max(all.hi[axis], b.hi[axis]);
+    }
+  }
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    if (boxes[i].holds(all)) return i;
+  }
+  return loops.size();
+}
+
+// Two loops can cross, touch or hold one another only where their boxes overlap, and the outer
+// loop's box holds every other. So the face is analysed in parts: the outer loop with whole groups
+// of loops whose boxes meet no other group's. The face is sound exactly when every part is.
+Finding analyseInParts(TopoDS_Face const& face, std::vector<TopoDS_Wire> const& loops,
+                       std::vector<LoopBox> const& boxes, LoopBox const& all, std::size_t outer) {
+  Groups groups(loops.size());
+  joinOverlapping(boxes, outer, all, groups);
+  // Groups in the order of their first loop, gathered into parts up to the part size.
+  std::vector<std::vector<std::size_t>> members(loops.size());
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    if (i != outer) members[groups.root(i)].push_back(i);
+  }
+  TopoDS_Face const forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+  BRep_Builder builder;
+  Finding finding = Finding::none;
+  std::vector<std::size_t> part;
+  auto analysePart = [&]() {
+    if (part.empty()) return;
+    TopoDS_Face piece = TopoDS::Face(forward.EmptyCopied());
+    builder.Add(piece, loops[outer]);
+    for (std::size_t i : part) builder.Add(piece, loops[i]);
+    part.clear();
+    Finding const found = analyse(TopoDS::Face(piece.Oriented(face.Orientation())));
+    if (found != Finding::none && finding != Finding::crossing) finding = found;
+  };
+  for (std::vector<std::size_t> const& group : members) {
+    if (finding == Finding::crossing) return finding;
+    if (group.empty()) continue;
+    if (!part.empty() && part.size() + group.size() > kLoopsPerPart) analysePart();
+    part.insert(part.end(), group.begin(), group.end());
+  }
+  analysePart();
+  return finding;
+}
+
 }  // namespace
 
 std::optional<Error> unsoundProfile(TopoDS_Shape const& shape) {
@@ -121,74 +184,19 @@ std::optional<Error> unsoundProfile(TopoDS_Shape const& shape) {
     finding = analyse(shape);  // the analyzer's own verdict on what is not a face
   } else {
     TopoDS_Face const face = TopoDS::Face(BRepBuilderAPI_Copy(shape, Standard_False).Shape());
-    TopoDS_Face const forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
     std::vector<TopoDS_Wire> loops;
+    TopTools_ListOfShape edges;
+    TopoDS_Face const forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
     for (TopExp_Explorer wires(forward, TopAbs_WIRE); wires.More(); wires.Next()) {
       loops.push_back(TopoDS::Wire(wires.Current()));
     }
-    TopTools_ListOfShape edges;
     for (TopExp_Explorer edge(forward, TopAbs_EDGE); edge.More(); edge.Next()) edges.Append(edge.Current());
     BRepLib::BuildPCurveForEdgesOnPlane(edges, forward);
-
-    // Two loops can cross, touch or hold one another only where their boxes overlap; the outer
-    // loop's box holds every other. So the face is checked as groups of loops whose boxes do not
-    // meet any other group's, each group with the outer loop, and the face is sound exactly when
-    // every group is. Where no loop's box holds all the others, the face is checked whole.
-    std::size_t outer = loops.size();
     std::vector<LoopBox> boxes;
     LoopBox all{};
-    if (loops.size() > 2) {
-      double const margin = 10 * std::max(BRep_Tool::MaxTolerance(forward, TopAbs_VERTEX),
-                                          BRep_Tool::MaxTolerance(forward, TopAbs_EDGE)) + 1e-6;
-      for (TopoDS_Wire const& loop : loops) {
-        LoopBox b{};
-        BRepTools::UVBounds(forward, loop, b.lo[0], b.hi[0], b.lo[1], b.hi[1]);
-        for (int axis = 0; axis < 2; ++axis) {
-          b.lo[axis] -= margin;
-          b.hi[axis] += margin;
-        }
-        boxes.push_back(b);
-      }
-      all = boxes.front();
-      for (LoopBox const& b : boxes) {
-        for (int axis = 0; axis < 2; ++axis) {
-          all.lo[axis] = std::min(all.lo[axis], b.lo[axis]);
-          all.hi[axis] = std::max(all.hi[axis], b.hi[axis]);
-        }
-      }
-      for (std::size_t i = 0; i < loops.size() && outer == loops.size(); ++i) {
-        if (boxes[i].holds(all)) outer = i;
-      }
-    }
-    if (outer == loops.size()) {
-      finding = analyse(face);
-    } else {
-      Groups groups(loops.size());
-      joinOverlapping(boxes, outer, all, groups);
-      // Whole groups, in the order of their first loop, gathered up to the batch size.
-      std::vector<std::vector<std::size_t>> members(loops.size());
-      for (std::size_t i = 0; i < loops.size(); ++i) {
-        if (i != outer) members[groups.root(i)].push_back(i);
-      }
-      BRep_Builder builder;
-      std::vector<std::size_t> batch;
-      auto flush = [&]() {
-        if (batch.empty()) return;
-        TopoDS_Face part = TopoDS::Face(forward.EmptyCopied());
-        builder.Add(part, loops[outer]);
-        for (std::size_t i : batch) builder.Add(part, loops[i]);
-        batch.clear();
-        Finding const found = analyse(TopoDS::Face(part.Oriented(face.Orientation())));
-        if (found != Finding::none && finding != Finding::crossing) finding = found;
-      };
-      for (std::vector<std::size_t> const& group : members) {
-        if (group.empty()) continue;
-        if (!batch.empty() && batch.size() + group.size() > kLoopsPerGroup) flush();
-        batch.insert(batch.end(), group.begin(), group.end());
-        if (finding == Finding::crossing) break;
-      }
-      if (finding != Finding::crossing) flush();
-    }
+    // A face of a few loops is analysed whole, as is one where no loop's box holds all others.
+    std::size_t const outer = loops.size() > 2 ? boxLoops(forward, loops, boxes, all) : loops.size();
+    finding = outer < loops.size() ? analyseInParts(face, loops, boxes, all, outer) : analyse(face);
   }
   if (finding == Finding::none) return std::nullopt;
   if (finding == Finding::crossing) {
