@@ -1,9 +1,12 @@
-// Core geometry costs: joining many bodies, and meshing a plate with holes serially
-// against the kernel's parallel mesher.
+// Core geometry costs: joining many bodies, meshing a plate with holes serially against the
+// kernel's parallel mesher, and the soundness check of a profile of many holes.
+#include <chrono>
+
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools.hxx>
 
 #include "geom/boolean.h"
@@ -106,5 +109,43 @@ void BM_ExportPlate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(tessellateForExport(body, 0.005));
 }
 BENCHMARK(BM_ExportPlate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The soundness check of an n x n grid of round holes at pitch 10 in one plate profile, against
+// the kernel's prism of the same face in the same loop ("ratio": check / prism). Both grow with
+// the holes alone: the ratio stays flat from 10 x 10 to 20 x 20 when no hole is compared with
+// every other.
+void BM_ProfileCheckHoles(benchmark::State& state) {
+  int const n = static_cast<int>(state.range(0));
+  Profile2d p;
+  p.outer = rectangle(0, 0, 10.0 * n + 10, 10.0 * n + 10);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      Loop2d hole;
+      hole.kind = LoopKind::circle;
+      hole.centre[0] = 10 + 10 * i;
+      hole.centre[1] = 10 + 10 * j;
+      hole.radius = 3;
+      p.holes.push_back(hole);
+    }
+  }
+  ShapePtr const face = *makePlanarFace(Frame{}, p);
+  using Clock = std::chrono::steady_clock;
+  double check = 0, prism = 0;
+  for (auto _ : state) {
+    auto const t0 = Clock::now();
+    bool const sound = !geom::detail::unsoundProfile(face->shape);
+    auto const t1 = Clock::now();
+    BRepPrimAPI_MakePrism made(face->shape, gp_Vec(0, 0, 5), Standard_True);
+    auto const t2 = Clock::now();
+    if (!sound || !made.IsDone()) state.SkipWithError("the plate profile did not build");
+    check += std::chrono::duration<double>(t1 - t0).count();
+    prism += std::chrono::duration<double>(t2 - t1).count();
+  }
+  double const iterations = static_cast<double>(state.iterations());
+  state.counters["check_ms"] = check / iterations * 1e3;
+  state.counters["prism_ms"] = prism / iterations * 1e3;
+  state.counters["ratio"] = check / prism;
+}
+BENCHMARK(BM_ProfileCheckHoles)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

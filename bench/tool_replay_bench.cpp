@@ -7,8 +7,9 @@
 //   ("ratio_fuse"), and the same fuses with a display mesh of only the faces each fuse made new
 //   ("ratio_mesh").
 // And `dulko3d describe` of the saved chain of 200 (load, pump, report) against the bare build:
-// the same fuses and one display mesh of the final body. The allocator is set up as dulko3d sets
-// it; ratios by the wall clock and by the process's CPU time.
+// the same fuses and one display mesh of the final body. And a line of text engraved into a plate,
+// per character. The allocator is set up as dulko3d sets it; ratios by the wall clock and by the
+// process's CPU time.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -232,6 +233,48 @@ void BM_ChainReplayOverBare(benchmark::State& state) {
   state.counters["ratio_mesh_cpu"] = cpu[0] / cpu[2];
 }
 
+// A line of text engraved 1 deep into a plate: every glyph region a profile of one cut. Timed
+// against the same script without the engraving, each going first in turn; "per_char_ms" is the
+// difference over the line's characters.
+constexpr char kEngravedLine[] = "Engraved line of text, 0123456789";
+constexpr int kEngravedRegions = 30;  // the line's closed glyph outlines
+
+std::string engraveScript(bool engrave) {
+  std::string text = std::string("dcmd 1\nsketch on XY -> $s\nrect $s at (0, 0) width \"300\" height \"20\"\n") +
+                     "extrude profile ($s, 0) distance \"4\" -> $plate\n!pump\n"
+                     "sketch on face ($plate, facing (0, 0, 1)) -> $t\npoint $t at (150, 10) -> $anchor\n"
+                     "text $t \"" + kEngravedLine + "\" at $anchor height \"8\" font inter align centre\n!pump\n" +
+                     "!assert regions $t == " + std::to_string(kEngravedRegions) + "\n";
+  if (!engrave) return text;
+  text += "extrude";
+  for (int i = 0; i < kEngravedRegions; ++i) text += " profile ($t, " + std::to_string(i) + ")";
+  return text + " distance \"-1\" cut $plate -> $e\n!pump\n!assert feature $e == ok\n";
+}
+
+void BM_EngraveLineReplay(benchmark::State& state) {
+  const std::string scripts[2] = {engraveScript(false), engraveScript(true)};
+  double wall[2] = {0, 0};
+  int turn = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      const int side = (k + turn) % 2;
+      const auto t0 = Clock::now();
+      const bool ok = replayScript(scripts[side]);
+      wall[side] += seconds(t0, Clock::now());
+      if (!ok) {
+        state.SkipWithError(side == 0 ? "the plate did not replay" : "the engraving did not replay");
+        return;
+      }
+    }
+    ++turn;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double chars = static_cast<double>(sizeof kEngravedLine - 1);
+  state.counters["plate_ms"] = wall[0] / n * 1e3;
+  state.counters["engraved_ms"] = wall[1] / n * 1e3;
+  state.counters["per_char_ms"] = (wall[1] - wall[0]) / n / chars * 1e3;
+}
+
 // The chain saved as a project, described as `dulko3d describe` does.
 void BM_ChainDescribeOverBare(benchmark::State& state) {
   const int pads = static_cast<int>(state.range(0));
@@ -272,6 +315,7 @@ void BM_ChainDescribeOverBare(benchmark::State& state) {
 
 BENCHMARK(BM_PlateReplayOverBare)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainReplayOverBare)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngraveLineReplay)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainDescribeOverBare)->Arg(200)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

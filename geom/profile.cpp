@@ -4,9 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include <BRepCheck_Analyzer.hxx>
-#include <BRepCheck_ListOfStatus.hxx>
-#include <BRepCheck_Result.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -127,25 +124,6 @@ Result<TopoDS_Wire> wireFor(Frame const& frame, Loop2d const& loop, std::vector<
     }
   }
   return kernelError("unknown loop kind");
-}
-
-std::optional<Error> unsoundProfile(TopoDS_Shape const& face) {
-  // A region's loops come from curves the sketch has split where they cross, but a text's glyph
-  // outlines are taken as the font draws them, and some cross themselves: a solid made from such
-  // a face passes every later step yet is not valid.
-  BRepCheck_Analyzer check(face, Standard_True, Standard_False);
-  if (check.IsValid()) return std::nullopt;
-  for (TopExp_Explorer wires(face, TopAbs_WIRE); wires.More(); wires.Next()) {
-    Handle(BRepCheck_Result) const& wire = check.Result(wires.Current());
-    if (wire.IsNull()) continue;
-    for (BRepCheck_ListOfStatus::Iterator it(wire->StatusOnShape(face)); it.More(); it.Next()) {
-      if (it.Value() == BRepCheck_SelfIntersectingWire) {
-        return kernelError("the profile's outline crosses itself, so it makes no valid solid — redraw it, or for "
-                           "a text use another character or font");
-      }
-    }
-  }
-  return kernelError("the profile's outline is not a valid closed loop, so it makes no valid solid — redraw it");
 }
 
 }  // namespace detail

@@ -1,7 +1,10 @@
 // Profiles to faces, extrude and revolve: geometry, names and refusals.
 #include <gtest/gtest.h>
 
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include "core_fixtures.h"
@@ -358,6 +361,76 @@ TEST(Solids, AProfileWhoseOutlineCrossesItselfMakesNone) {
               "the profile's outline crosses itself, so it makes no valid solid — redraw it, or for a text use "
               "another character or font")
         << c.what;
+  }
+}
+
+// Among many loops the check looks only at loops that can meet; it must still find what the
+// kernel's analyzer finds on the whole face: loops touching only at their boxes' edges, or lying
+// in another's box, are sound; loops that cross, nest or leave the outline are not.
+TEST(Solids, AProfileOfManyLoopsIsCheckedAsAWhole) {
+  char const* const crossing =
+      "the profile's outline crosses itself, so it makes no valid solid — redraw it, or for a text use another "
+      "character or font";
+  char const* const broken = "the profile's outline is not a valid closed loop, so it makes no valid solid — redraw it";
+  auto polygon = [](std::vector<double> points) {
+    Loop2d loop;
+    loop.points = std::move(points);
+    return loop;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Loop2d> extra;  // holes beside a 4 x 4 grid of small square holes
+    const char* message;        // nullptr: the profile is sound
+  };
+  Case const cases[] = {
+      {"the grid alone", {}, nullptr},
+      {"boxes that touch only along an edge",
+       {polygon({100, 10, 120, 10, 100, 30}), polygon({120, 30, 140, 30, 140, 10})}, nullptr},
+      {"a square in an L's notch", {polygon({100, 10, 140, 10, 140, 20, 110, 20, 110, 50, 100, 50}),
+                                    rectangle(120, 30, 10, 10)}, nullptr},
+      {"a hole crossing one of the grid", {rectangle(12, 12, 4, 4)}, broken},
+      {"a hole inside another", {rectangle(100, 10, 30, 30), rectangle(110, 20, 5, 5)}, broken},
+      {"a hole crossing the outline", {rectangle(190, 50, 20, 10)}, broken},
+      {"a hole outside the outline", {rectangle(250, 10, 10, 10)}, broken},
+      {"a hole crossing itself", {polygon({100, 10, 120, 30, 120, 10, 100, 30})}, crossing},
+  };
+  // Each case also transposed, so that the loops are swept along the other side of the face.
+  auto transposed = [](Loop2d loop) {
+    for (std::size_t i = 0; i + 1 < loop.points.size(); i += 2) std::swap(loop.points[i], loop.points[i + 1]);
+    return loop;
+  };
+  for (Case const& c : cases) {
+    for (bool const flip : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (flip ? ", transposed" : ""));
+      auto laid = [&](Loop2d const& loop) { return flip ? transposed(loop) : loop; };
+      // The grid between the first extra hole and the others, so that loops which meet are far
+      // apart in the face's order.
+      std::vector<Loop2d> holes;
+      if (!c.extra.empty()) holes.push_back(laid(c.extra.front()));
+      for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) holes.push_back(laid(rectangle(10 + 20 * i, 10 + 20 * j, 4, 4)));
+      }
+      for (std::size_t k = 1; k < c.extra.size(); ++k) holes.push_back(laid(c.extra[k]));
+      ShapePtr const profile = face(profileOf(laid(rectangle(0, 0, 200, 100)), holes));
+      ASSERT_TRUE(profile);
+      // The analyzer on the whole face agrees with the case.
+      EXPECT_EQ(BRepCheck_Analyzer(profile->shape).IsValid(), c.message == nullptr);
+      // The check leaves the profile as it was: its edges are shared with every body made from it.
+      (void)detail::unsoundProfile(profile->shape);
+      for (TopExp_Explorer edge(profile->shape, TopAbs_EDGE); edge.More(); edge.Next()) {
+        double first = 0, last = 0;
+        Standard_Boolean stored = Standard_False;
+        BRep_Tool::CurveOnSurface(TopoDS::Edge(edge.Current()), TopoDS::Face(profile->shape), first, last, &stored);
+        EXPECT_FALSE(stored);
+      }
+      Result<ShapePtr> const made = extrude(profile, Frame{}, 0, 5, 1);
+      if (c.message == nullptr) {
+        EXPECT_TRUE(made.ok()) << made.error->message;
+      } else {
+        ASSERT_FALSE(made.ok());
+        EXPECT_EQ(made.error->message, c.message);
+      }
+    }
   }
 }
 
