@@ -21,7 +21,8 @@ namespace {
 
 // What a face, edge or vertex of the input became in the merged solid: the face its piece went
 // into, or itself where the merge left it alone; null when it is gone (a seam).
-TopoDS_Shape imageIn(BRepTools_History const& history, TopoDS_Shape const& shape, TopTools_IndexedMapOfShape const& in) {
+TopoDS_Shape imageIn(BRepTools_History const& history, TopoDS_Shape const& shape,
+                     TopTools_IndexedMapOfShape const& in) {
   if (history.IsRemoved(shape)) return TopoDS_Shape();
   TopTools_ListOfShape const& modified = history.Modified(shape);
   for (TopTools_ListOfShape::Iterator it(modified); it.More(); it.Next()) {
@@ -144,7 +145,9 @@ Result<Whole> makeWhole(TopoDS_Shape const& solid, std::vector<TopoDS_Face> cons
   std::vector<TopoDS_Shape> edgeImages;
   TopTools_IndexedMapOfShape const orderedEdges =
       follow(std::vector<TopoDS_Shape>(bodyEdges.begin(), bodyEdges.end()), edges, &edgeImages);
-  for (TopoDS_Shape const& image : edgeImages) whole.edgeOf.push_back(image.IsNull() ? TopoDS_Edge() : TopoDS::Edge(image));
+  for (TopoDS_Shape const& image : edgeImages) {
+    whole.edgeOf.push_back(image.IsNull() ? TopoDS_Edge() : TopoDS::Edge(image));
+  }
   for (int i = 1; i <= orderedEdges.Extent(); ++i) {
     TopoDS_Edge const& edge = TopoDS::Edge(orderedEdges(i));
     if (!BRep_Tool::Degenerated(edge)) whole.edges.push_back(edge);
