@@ -56,7 +56,7 @@ constexpr char const* kChamferBroken =
     "the bevelled body is not a valid solid — use a smaller distance or pick fewer edges";
 
 // The first picked edge with an end on a seam between coplanar pieces, which the kernel cannot
-// blend up to; asked only once a result on the pieces came back broken.
+// blend up to; asked only once a result came back broken and the pieces could not be merged.
 std::optional<std::uint32_t> endsOnSeam(TopoDS_Shape const& body, std::vector<TopoDS_Edge> const& all,
                                         std::uint32_t const* edges, std::size_t count) {
   TopTools_IndexedDataMapOfShapeListOfShape edgeFaces, vertexEdges;
@@ -175,10 +175,9 @@ TopoDS_Shape inFaceOrder(TopoDS_Shape const& shape, TopTools_IndexedMapOfShape c
   return out;
 }
 
-// What the kernel blends: the body itself, or a copy with the flat faces made whole that a
-// contour ends on in pieces. The kernel cannot blend up to a seam between coplanar pieces (its
-// result is left open there); with those faces whole it blends the edge as it would on the same
-// body drawn in one piece. Faces not merged keep their places and names; a merged face takes the
+// A copy of the body with the flat faces made whole that a contour ends on in pieces. The kernel
+// cannot always blend up to a seam between coplanar pieces (it may leave its result open there);
+// with those faces whole it blends the edge as it would on the same body drawn in one piece. Faces not merged keep their places and names; a merged face takes the
 // place of its first piece and the name the body lists first among its pieces.
 struct Worked {
   TopoDS_Shape shape;
@@ -219,8 +218,45 @@ std::optional<Worked> mergedAtContours(BRepFilletAPI_LocalOperation const& algo,
   return out;
 }
 
-// Fillet and chamfer alike: the picks checked and added, the blend built on the body or on its
-// merged copy, the outcome tested, and the names carried and given.
+// The built algorithm's result, tested; a broken one fails with `brokenText` alone. Kernel
+// exceptions become the operation's kernel failure here, so that the caller may try again.
+template <class Algo>
+Result<TopoDS_Shape> built(Algo& algo, TopoDS_Shape const& input, TopoDS_Shape const& body, BevelWords const& words,
+                           char const* brokenText) {
+  return detail::kernelGuard(words.kernel, [&]() -> Result<TopoDS_Shape> {
+    algo.Build(Message_ProgressRange());
+    if (!algo.IsDone()) return detail::kernelError(words.kernel);
+    if constexpr (std::is_same_v<Algo, BRepFilletAPI_MakeFillet>) {
+      if (algo.NbFaultyContours() != 0) return detail::kernelError(words.kernel);
+    }
+    TopoDS_Shape const result = algo.Shape();
+    if (result.IsNull()) return detail::kernelError(words.kernel);
+    if (!detail::hasSolid(result)) return detail::kernelError(words.nothingLeft);
+    if constexpr (std::is_same_v<Algo, BRepFilletAPI_MakeChamfer>) {
+      // A chamfer that hands back the body itself changed nothing.
+      if (result.IsSame(input)) return detail::kernelError(words.kernel);
+    }
+    // Against the body as given, so that the faces a merge made are checked too.
+    if (!detail::soundResult(result, {&body})) return detail::kernelError(brokenText);
+    return result;
+  });
+}
+
+// The result as a Shape: `input`'s names carried, the bevel faces named from the edges of `all`.
+Result<ShapePtr> named(BRepBuilderAPI_MakeShape& algo, TopoDS_Shape const& result, Shape const& input,
+                       std::vector<TopoDS_Edge> const& all, std::uint32_t const* edges, std::size_t count,
+                       std::uint64_t maker, std::uint64_t const* slots, NameStep const* steps) {
+  Shape made;
+  made.shape = result;
+  detail::propagateNames(algo, input, made.shape, made.names);
+  detail::nameBevelFaces(algo, all, edges, count, maker, slots, steps, made.names);
+  return detail::makeShapePtr(std::move(made));
+}
+
+// Fillet and chamfer alike: the picks checked and added, the blend built and tested, and the
+// names carried and given. A blend that fails where its contours run into seams between coplanar
+// pieces is built again with those flat faces made whole; a blend that holds on the pieces is
+// kept as it is, so nothing changes for a body the kernel could already blend.
 template <class Algo, class Make>
 Result<ShapePtr> blend(Shape const& body, std::uint32_t const* edges, double const* sizes, std::size_t count,
                        std::uint64_t maker, std::uint64_t const* slots, NameStep const* steps, BevelWords const& words,
@@ -230,34 +266,23 @@ Result<ShapePtr> blend(Shape const& body, std::uint32_t const* edges, double con
   TopExp::MapShapesAndAncestors(body.shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
   std::unique_ptr<Algo> algo = make(body.shape);
   if (auto refused = addEdges(*algo, all, edges, sizes, count, words, &edgeFaces)) return *refused;
-  std::optional<Worked> merged = mergedAtContours(*algo, body, edgeFaces);
-  if (merged) {
-    algo = make(merged->shape);
-    if (auto refused = addEdges(*algo, merged->all, edges, sizes, count, words, nullptr)) return *refused;
+  auto onPieces = built(*algo, body.shape, body.shape, words, brokenText);
+  if (onPieces) return named(*algo, *onPieces, body, all, edges, count, maker, slots, steps);
+
+  // The contours as the kernel takes them in (tangent chains included), on a fresh algorithm.
+  std::unique_ptr<Algo> contours = make(body.shape);
+  addEdges(*contours, all, edges, sizes, count, words, nullptr);
+  std::optional<Worked> merged = mergedAtContours(*contours, body, edgeFaces);
+  if (!merged) {
+    if (onPieces.error->message != brokenText) return *onPieces.error;
+    return broken(brokenText, words, body.shape, all, edges, count);
   }
-  TopoDS_Shape const& input = merged ? merged->shape : body.shape;
-  algo->Build(Message_ProgressRange());
-  if (!algo->IsDone()) return detail::kernelError(words.kernel);
-  if constexpr (std::is_same_v<Algo, BRepFilletAPI_MakeFillet>) {
-    if (algo->NbFaultyContours() != 0) return detail::kernelError(words.kernel);
-  }
-  TopoDS_Shape const result = algo->Shape();
-  if (result.IsNull()) return detail::kernelError(words.kernel);
-  if (!detail::hasSolid(result)) return detail::kernelError(words.nothingLeft);
-  if constexpr (std::is_same_v<Algo, BRepFilletAPI_MakeChamfer>) {
-    // A chamfer that hands back the body itself changed nothing.
-    if (result.IsSame(input)) return detail::kernelError(words.kernel);
-  }
-  // Against the body as given: the faces a merge made are checked too. Once the pieces were made
-  // whole, the seams are not what broke the result.
-  if (!detail::soundResult(result, {&body.shape})) {
-    return merged ? detail::kernelError(brokenText) : broken(brokenText, words, body.shape, all, edges, count);
-  }
-  Shape made;
-  made.shape = result;
-  detail::propagateNames(*algo, merged ? merged->input : body, made.shape, made.names);
-  detail::nameBevelFaces(*algo, merged ? merged->all : all, edges, count, maker, slots, steps, made.names);
-  return detail::makeShapePtr(std::move(made));
+  // The twin's outcome, failures included: with the pieces whole, the seams are not to blame.
+  algo = make(merged->shape);
+  addEdges(*algo, merged->all, edges, sizes, count, words, nullptr);
+  auto whole = built(*algo, merged->shape, body.shape, words, brokenText);
+  if (!whole) return *whole.error;
+  return named(*algo, *whole, merged->input, merged->all, edges, count, maker, slots, steps);
 }
 
 }  // namespace

@@ -321,6 +321,23 @@ TEST(BevelSeam, AnEdgeEndingWhereJoinedPiecesMeetBlendsAsOnItsOnePieceTwin) {
   }
 }
 
+// An L joined from two bars: the edge along its back runs on into the other bar's edge, and the
+// kernel blends both on the pieces as they are. Such a blend is kept as it always was: the flat
+// faces stay in their pieces, with their names.
+TEST(BevelSeam, ABlendThatHoldsOnThePiecesLeavesThemInPieces) {
+  ShapePtr const body = joinedBlocks({rectangle(0, 0, 20, 10, 11), rectangle(0, 0, 10, 30, 21)}, 5);
+  ASSERT_TRUE(body);
+  int const at = edgeAtPoint(body, 0, 5, 5);
+  ASSERT_GE(at, 0);
+  auto const edge = static_cast<std::uint32_t>(at);
+  double const size = 1;
+  auto out = chamfer(body, &edge, &size, 1, 40, nullptr, nullptr);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  EXPECT_TRUE(valid(*out));
+  EXPECT_GE(flatNames(body, 5).size(), 2u);
+  EXPECT_EQ(flatNames(*out, 5), flatNames(body, 5));
+}
+
 TEST_F(BevelTest, ASizeTheBodyCannotTakeIsAKernelFailure) {
   double const huge = 50;
   auto f = fillet(body, &vertical, &huge, 1, 40, nullptr, nullptr);
