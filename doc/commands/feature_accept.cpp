@@ -174,7 +174,7 @@ Result<Done, Error> acceptEdge(Document& d, const Command& c, Out& out) {
       return *m.error;
     }
     changed = changed || !(m->exact || m->onlyPieces);  // every piece of a split edge is taken
-    auto stamped = d.stampEdge(ref.anchor, asOf, m->index);
+    auto stamped = d.stampEdge(ref.anchor, asOf, m->index, chamfer);
     if (!stamped) return *stamped.error;
     refs.push_back(std::move(*stamped));
   }
