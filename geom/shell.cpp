@@ -5,14 +5,11 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
-#include <BRepTools_History.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
-#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
-#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
@@ -26,10 +23,10 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
+#include "geom/flat_pieces.h"
 #include "geom/occt_shape.h"
 #include "geom/occt_sweep.h"
 
@@ -68,6 +65,7 @@ Result<TopoDS_Shape> hollowSolid(BRepOffsetAPI_MakeThickSolid& builder, TopoDS_S
 namespace {
 
 using detail::kShellKernel;
+using detail::Whole;
 
 // One separate solid of the body and the faces to open on it.
 struct Lump {
@@ -75,18 +73,6 @@ struct Lump {
   std::vector<TopoDS_Face> faces;      // face-numbering order of the lump
   std::vector<std::uint32_t> picked;   // positions in `faces`, in matching order
   // Members go in reverse order: the vectors, then the shape.
-};
-
-// A lump as the kernel hollows it: a copy, with every flat face that a join left in coplanar
-// pieces made one face again. The kernel's offset cannot hollow a body whose flat faces are in
-// pieces; with each made whole it hollows the body as it would the same body drawn in one piece.
-struct Whole {
-  TopoDS_Shape solid;
-  std::vector<TopoDS_Face> of;      // per face of the lump (its numbering): the face it is in `solid`
-  std::vector<TopoDS_Face> faces;   // the faces of `solid`, in the order of their first pieces
-  std::vector<TopoDS_Edge> edges;   // the edges of `solid`, in the order of the lump's edges
-  std::vector<TopoDS_Shape> vertices;  // likewise
-  bool merged = false;              // pieces were made whole
 };
 
 constexpr char const* kShellMerge =
@@ -113,131 +99,30 @@ std::string faceList(std::vector<std::uint32_t> const& numbers) {
   return out;
 }
 
-// What a face, edge or vertex of the copy became in the merged solid: the face its piece went
-// into, or itself where the merge left it alone; null when it is gone (a seam).
-TopoDS_Shape imageIn(BRepTools_History const& history, TopoDS_Shape const& shape, TopTools_IndexedMapOfShape const& in) {
-  if (history.IsRemoved(shape)) return TopoDS_Shape();
-  TopTools_ListOfShape const& modified = history.Modified(shape);
-  for (TopTools_ListOfShape::Iterator it(modified); it.More(); it.Next()) {
-    if (in.Contains(it.Value())) return it.Value();
-  }
-  return in.Contains(shape) ? shape : TopoDS_Shape();
-}
-
 // The lump's copy `worked` (faces `pieces`, numbered as the lump's `faces`) with its flat faces
 // whole. `picked` are positions in `pieces`; `all` are the body's faces, whose numbers a refusal
 // gives. A flat face opens whole, so its pieces are opened all or none.
 Result<Whole> wholeFaces(TopoDS_Shape const& worked, std::vector<TopoDS_Face> const& pieces,
                          std::vector<std::uint32_t> const& picked, std::vector<TopoDS_Face> const& faces,
                          std::vector<TopoDS_Face> const& all) {
-  Whole whole;
-  TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
-  TopExp::MapShapesAndAncestors(worked, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
-  TopTools_IndexedMapOfShape pieceIndex;
-  for (TopoDS_Face const& face : pieces) pieceIndex.Add(face);
-  // Pieces of one flat face share a root, through the seams between them.
-  std::vector<std::size_t> root(pieces.size());
-  std::iota(root.begin(), root.end(), std::size_t{0});
-  auto find = [&](std::size_t i) {
-    while (root[i] != i) i = root[i] = root[root[i]];
-    return i;
-  };
-  TopTools_MapOfShape keep;  // every edge but the seams: no faces merge across them
-  bool seams = false;
-  for (int i = 1; i <= edgeFaces.Extent(); ++i) {
-    if (!detail::flatSeam(edgeFaces, edgeFaces.FindKey(i))) {
-      keep.Add(edgeFaces.FindKey(i));
-      continue;
-    }
-    seams = true;
-    int const a = pieceIndex.FindIndex(edgeFaces(i).First());
-    int const b = pieceIndex.FindIndex(edgeFaces(i).Last());
-    if (a == 0 || b == 0) return detail::kernelError(kShellKernel);
-    std::size_t const ra = find(static_cast<std::size_t>(a - 1)), rb = find(static_cast<std::size_t>(b - 1));
-    root[std::max(ra, rb)] = std::min(ra, rb);
-  }
-  std::vector<TopoDS_Edge> const lumpEdges = detail::edgesOf(worked);
-  TopTools_IndexedMapOfShape lumpVertices;
-  TopExp::MapShapes(worked, TopAbs_VERTEX, lumpVertices);
-  if (!seams) {
-    whole.solid = worked;
-    whole.of = pieces;
-    whole.faces = pieces;
-    whole.edges = lumpEdges;
-    for (int i = 1; i <= lumpVertices.Extent(); ++i) whole.vertices.push_back(lumpVertices(i));
-    return whole;
-  }
-
+  auto groups = detail::flatPieces(worked, pieces, kShellKernel);
+  if (!groups) return *groups.error;
+  std::vector<std::size_t> const& root = groups->root;
+  std::vector<char> const every(pieces.size(), 1);
   std::vector<std::size_t> size(pieces.size(), 0), opened(pieces.size(), 0);
-  for (std::size_t i = 0; i < pieces.size(); ++i) ++size[find(i)];
-  for (std::uint32_t at : picked) ++opened[find(at)];
+  for (std::size_t i = 0; i < pieces.size(); ++i) ++size[root[i]];
+  for (std::uint32_t at : picked) ++opened[root[at]];
   for (std::size_t r = 0; r < pieces.size(); ++r) {
     if (opened[r] == 0 || opened[r] == size[r]) continue;
     std::vector<std::uint32_t> group;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (find(i) == r) group.push_back(static_cast<std::uint32_t>(positionIn(all, faces[i])));
+      if (root[i] == r) group.push_back(static_cast<std::uint32_t>(positionIn(all, faces[i])));
     }
     return makeError(ErrorCode::InvalidArgument,
                      faceList(group) + " are pieces of one flat face, and only some of them were picked: a shell "
                                        "opens a flat face whole, so pick all of them or none");
   }
-
-  ShapeUpgrade_UnifySameDomain unify(worked, Standard_True, Standard_True, Standard_False);
-  unify.SetLinearTolerance(detail::kSeamGap);
-  unify.SetAngularTolerance(detail::kSeamAngle);
-  unify.KeepShapes(keep);
-  unify.Build();
-  whole.solid = unify.Shape();
-  whole.merged = true;
-  Handle(BRepTools_History) const history = unify.History();
-  if (whole.solid.IsNull() || history.IsNull()) return detail::kernelError(kShellMerge);
-
-  // Each flat face must now be one face, and nothing else may have merged.
-  TopTools_IndexedMapOfShape merged, edges, vertices;
-  TopExp::MapShapes(whole.solid, TopAbs_FACE, merged);
-  TopExp::MapShapes(whole.solid, TopAbs_EDGE, edges);
-  TopExp::MapShapes(whole.solid, TopAbs_VERTEX, vertices);
-  std::vector<int> faceOfRoot(pieces.size(), 0);
-  TopTools_IndexedMapOfShape listed;
-  whole.of.resize(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    TopoDS_Shape const image = imageIn(*history, pieces[i], merged);
-    if (image.IsNull()) return detail::kernelError(kShellMerge);
-    int const at = listed.Add(image);
-    int& mine = faceOfRoot[find(i)];
-    if (mine == 0) mine = at;
-    if (mine != at) return detail::kernelError(kShellMerge);
-    whole.of[i] = TopoDS::Face(image);
-  }
-  std::size_t roots = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) roots += find(i) == i ? 1 : 0;
-  if (static_cast<std::size_t>(listed.Extent()) != roots || listed.Extent() != merged.Extent()) {
-    return detail::kernelError(kShellMerge);
-  }
-  for (int i = 1; i <= listed.Extent(); ++i) whole.faces.push_back(TopoDS::Face(listed(i)));
-
-  // Edges and vertices in the order of what they came from, so that the hollowed solid's order
-  // does not rest on how the merge laid out its result.
-  auto follow = [&](std::vector<TopoDS_Shape> const& from, TopTools_IndexedMapOfShape const& in) {
-    TopTools_IndexedMapOfShape seen;
-    for (TopoDS_Shape const& shape : from) {
-      TopoDS_Shape const image = imageIn(*history, shape, in);
-      if (!image.IsNull()) seen.Add(image);
-    }
-    for (int i = 1; i <= in.Extent(); ++i) seen.Add(in(i));
-    return seen;
-  };
-  TopTools_IndexedMapOfShape const orderedEdges =
-      follow(std::vector<TopoDS_Shape>(lumpEdges.begin(), lumpEdges.end()), edges);
-  for (int i = 1; i <= orderedEdges.Extent(); ++i) {
-    TopoDS_Edge const& edge = TopoDS::Edge(orderedEdges(i));
-    if (!BRep_Tool::Degenerated(edge)) whole.edges.push_back(edge);
-  }
-  std::vector<TopoDS_Shape> fromVertices;
-  for (int i = 1; i <= lumpVertices.Extent(); ++i) fromVertices.push_back(lumpVertices(i));
-  TopTools_IndexedMapOfShape const orderedVertices = follow(fromVertices, vertices);
-  for (int i = 1; i <= orderedVertices.Extent(); ++i) whole.vertices.push_back(orderedVertices(i));
-  return whole;
+  return detail::makeWhole(worked, pieces, *groups, every, kShellMerge);
 }
 
 // Where a face lies, for ordering faces the history does not tell apart: its area centre, then
@@ -432,8 +317,10 @@ Result<ShapePtr> shell(ShapePtr const& body, std::uint32_t const* faces, std::si
       }
       builders[i] = std::make_unique<BRepOffsetAPI_MakeThickSolid>();
       auto hollowed = detail::hollowSolid(*builders[i], whole.solid, closing, whole.faces.size(), thickness);
-      if (!hollowed && whole.merged && hollowed.error->message == kShellKernel) {
+      if (!hollowed && hollowed.error->message == kShellKernel) {
         // Whether the thickness is to blame: a much thinner wall that fails too says it is not.
+        // Asked of every body alike, so that a joined body and its one-piece twin fail in the
+        // same words.
         BRepOffsetAPI_MakeThickSolid thinner;
         if (!detail::hollowSolid(thinner, whole.solid, closing, whole.faces.size(), thickness / 16)) {
           return detail::kernelError(kShellNotThickness);

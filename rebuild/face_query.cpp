@@ -18,6 +18,12 @@ constexpr const char* kEdgeGone = "an edge this fillet rounds is gone";
 
 Error lost(const char* message) { return makeError(ErrorCode::LostReference, message); }
 
+}  // namespace
+
+Error edgeGone(bool chamfer) { return lost(chamfer ? "an edge this chamfer bevels is gone" : kEdgeGone); }
+
+namespace {
+
 bool namesFace(const FaceIdentity& face) { return face.maker != 0 && face.role != FaceRole::none; }
 
 // A face or edge that may stand for the stored name.

@@ -34,6 +34,10 @@ Result<doc::FaceMatch, Error> matchFace(const geom::ShapePtr& shape, const FaceI
 Result<doc::FaceMatch, Error> matchEdge(const geom::ShapePtr& shape, const EdgeIdentity& stored, std::uint32_t hint,
                                         const double* witness, std::vector<std::uint32_t>* others = nullptr);
 
+// matchEdge's failure when no edge answers the stored name, in the words of the feature that
+// picked the edge: a chamfer's says so, where the matcher's own speaks of a fillet.
+Error edgeGone(bool chamfer);
+
 // The choice the matchers make over a body's name list, with the kernel's tests handed in:
 // `hits(i)` whether the witness lies on candidate i, `size(i)` its area or length (0 when it
 // cannot be measured). Neither is called unless two or more candidates carry the exact name.

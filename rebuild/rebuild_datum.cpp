@@ -48,7 +48,8 @@ std::optional<doc::FaceMatch> Walk::matchEdgeIn(doc::Feature& feature, const geo
   if (hasWitness) framePoint(*witness, ref.edgeU, ref.edgeV, point);
   auto found = matchEdge(shape, ref.edge, ref.selectorIndex, hasWitness ? point : nullptr, others);
   if (!found) {
-    fail(feature, found.error->message);
+    const bool chamfer = feature.kind == doc::FeatureKind::chamfer;
+    fail(feature, chamfer && *found.error == edgeGone(false) ? edgeGone(true).message : found.error->message);
     return std::nullopt;
   }
   if (!found->exact && !(others != nullptr && found->onlyPieces) && inexact != nullptr) warn(inexact);

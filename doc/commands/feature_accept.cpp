@@ -149,7 +149,9 @@ Result<Done, Error> acceptEdge(Document& d, const Command& c, Out& out) {
   auto* bevel = std::get_if<BevelPayload>(&f->payload);
   if (bevel == nullptr) return makeError(ErrorCode::WrongFeatureKind, "only a fillet or a chamfer has edges to accept");
   if (d.faceOracle == nullptr) return noOracle();
-  const char* const exact = "this fillet already names the edges it rounds";
+  const bool chamfer = f->kind == FeatureKind::chamfer;
+  const char* const exact =
+      chamfer ? "this chamfer already names the edges it bevels" : "this fillet already names the edges it rounds";
   if (bevel->edges.empty()) return invalid(exact);
   const std::uint64_t asOf = d.featureIndexOf(f->id);
 
@@ -164,9 +166,15 @@ Result<Done, Error> acceptEdge(Document& d, const Command& c, Out& out) {
     auto m = withWitness(witness, [&](const double* point) {
       return d.faceOracle->matchEdge(ref.anchor, asOf, ref.edge, ref.selectorIndex, point);
     });
-    if (!m) return *m.error;
+    // The oracle's lost edge speaks of a fillet; a chamfer's is said in its own words.
+    if (!m) {
+      if (chamfer && m.error->code == ErrorCode::LostReference) {
+        return makeError(ErrorCode::LostReference, "an edge this chamfer bevels is gone");
+      }
+      return *m.error;
+    }
     changed = changed || !(m->exact || m->onlyPieces);  // every piece of a split edge is taken
-    auto stamped = d.stampEdge(ref.anchor, asOf, m->index);
+    auto stamped = d.stampEdge(ref.anchor, asOf, m->index, chamfer);
     if (!stamped) return *stamped.error;
     refs.push_back(std::move(*stamped));
   }

@@ -22,7 +22,7 @@ Result<Done, Error> bevel(Document& d, const Command& c, Out& out) {
   }
   BevelPayload p;
   for (Id edge : c.ids) {
-    auto picked = d.stampEdge(c.subject, d.features.size(), ordinal(edge));
+    auto picked = d.stampEdge(c.subject, d.features.size(), ordinal(edge), !fillet);
     if (!picked) return *picked.error;
     p.edges.push_back(std::move(*picked));
   }

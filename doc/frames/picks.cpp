@@ -58,7 +58,7 @@ Result<Ref> Document::stampFace(Id body, std::uint64_t asOf, std::uint32_t face,
   return ref;
 }
 
-Result<Ref> Document::stampEdge(Id body, std::uint64_t asOf, std::uint32_t edge) const {
+Result<Ref> Document::stampEdge(Id body, std::uint64_t asOf, std::uint32_t edge, bool chamfer) const {
   SessionScope scope(*this);
   if (!faceOracle) return invalidArgument("no geometry is available to pick an edge from");
   auto picked = faceOracle->edge(body, asOf, edge);
@@ -71,7 +71,10 @@ Result<Ref> Document::stampEdge(Id body, std::uint64_t asOf, std::uint32_t edge)
         "that edge is a seam between two pieces of one flat face, not an edge of the solid: there is nothing to "
         "round or bevel there; pick an edge where two faces meet at an angle");
   }
-  if (!stable(a) || !stable(b) || a == b) return invalidArgument("that edge has no stable identity to round");
+  if (!stable(a) || !stable(b) || a == b) {
+    return invalidArgument(chamfer ? "that edge has no stable identity to bevel"
+                                   : "that edge has no stable identity to round");
+  }
   Ref ref;
   ref.anchorKind = AnchorKind::feature;
   ref.anchor = body;

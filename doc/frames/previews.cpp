@@ -107,7 +107,7 @@ Result<double> Document::bevelPreview(Id body, const std::vector<std::uint32_t>&
     return invalidArgument("that edge is picked twice");
   }
   for (std::uint32_t edge : edges) {
-    auto picked = stampEdge(body, features.size(), edge);
+    auto picked = stampEdge(body, features.size(), edge, chamfer);
     if (!picked) return *picked.error;
   }
   auto value = symbols.evaluateText(size, expr::Unit::Length);

@@ -188,7 +188,8 @@ class Document {
   // Picks, plane sides and previews
   // Stamps read the built geometry through the face oracle; none changes the document.
   Result<Ref, Error> stampFace(Id body, std::uint64_t asOf, std::uint32_t face, bool forSketch) const;
-  Result<Ref, Error> stampEdge(Id body, std::uint64_t asOf, std::uint32_t edge) const;
+  // `chamfer` words a refusal for a chamfer's pick ("bevel"), else for a fillet's ("round").
+  Result<Ref, Error> stampEdge(Id body, std::uint64_t asOf, std::uint32_t edge, bool chamfer = false) const;
   void stampProfile(Ref& ref) const;
   // What a plane side is for; it chooses the words of the refusals. Other values act as midplane.
   enum class PlaneSideUse : std::uint8_t { MidplaneSide = 0, MirrorPlane = 1, ExtrudeObject = 2 };

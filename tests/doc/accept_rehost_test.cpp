@@ -192,9 +192,17 @@ TEST(AcceptEdge, RefusalsInOrder) {
   const Id fillet = mustApply(t.d, onBody(CommandKind::CreateFillet, t.box, {0}, {"1"})).id;
   const Id chamfer = mustApply(t.d, onBody(CommandKind::CreateChamfer, t.box, {1}, {"1"})).id;
   EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptEdge, fillet), exact));
-  EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptEdge, chamfer), exact));
+  // A chamfer's refusals name the chamfer.
+  EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptEdge, chamfer),
+                      invalid("this chamfer already names the edges it bevels")));
   const Id bare = t.b.feature(FeatureKind::fillet, BevelPayload{});
   EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptEdge, bare), exact));
+  payloadOf<BevelPayload>(t.d, fillet).edges[0].edge.a.maker = 777777;
+  payloadOf<BevelPayload>(t.d, chamfer).edges[0].edge.a.maker = 777777;
+  EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptEdge, fillet),
+                      makeError(ErrorCode::LostReference, "that edge is gone")));
+  EXPECT_TRUE(refused(t.d, accepting(CommandKind::AcceptEdge, chamfer),
+                      makeError(ErrorCode::LostReference, "an edge this chamfer bevels is gone")));
 
   // The kind is tested before the oracle.
   t.d.faceOracle = nullptr;

@@ -73,7 +73,8 @@ TEST(Bevel, RefusalsInOrder) {
     }
     EXPECT_EQ(t.oracle.calls, 0);
     EXPECT_TRUE(refused(t.d, onBody(kind, t.box, {0, 3}, {"1", "1"}), ErrorCode::InvalidArgument,
-                        "that edge has no stable identity to round"));
+                        fillet ? "that edge has no stable identity to round"
+                               : "that edge has no stable identity to bevel"));
     EXPECT_TRUE(refused(t.d, onBody(kind, t.box, {0, Id{1} << 40}, {"1", "1"}), ErrorCode::NotFound, "no such edge"));
     // An empty size meets the compiler only after every edge was picked.
     const int asked = t.oracle.calls;

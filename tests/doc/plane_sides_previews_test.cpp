@@ -201,6 +201,8 @@ TEST(Previews, MirrorAndBevel) {
   EXPECT_EQ(t.oracle.calls, asked) << "refused before any edge is stamped";
   EXPECT_TRUE(failsWith(t.doc.bevelPreview(t.box, {0, 2}, "1", false), ErrorCode::InvalidArgument,
                         "that edge has no stable identity to round"));
+  EXPECT_TRUE(failsWith(t.doc.bevelPreview(t.box, {0, 2}, "1", true), ErrorCode::InvalidArgument,
+                        "that edge has no stable identity to bevel"));
   EXPECT_TRUE(failsWith(t.doc.bevelPreview(t.box, {0, 1}, "0", true), ErrorCode::InvalidArgument,
                         "a chamfer's distance is more than zero"));
   EXPECT_TRUE(failsWith(t.doc.bevelPreview(t.box, {0}, "-2 mm", false), ErrorCode::InvalidArgument,

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "geom/boolean.h"
+#include "geom/numbering.h"
 #include "tests/geom/ops_fixtures.h"
 
 namespace dulko::geom {
@@ -211,18 +214,128 @@ TEST(BevelSeam, ASeamBetweenPiecesOfAFlatFaceIsRefused) {
   auto h = chamfer(*t, &seam, &size, 1, 40, nullptr, nullptr);
   ASSERT_FALSE(h.ok());
   EXPECT_EQ(*h.error, makeError(ErrorCode::InvalidArgument, said + "bevel" + way)) << h.error->message;
-  // The wing's end is a real edge and rounds as before. A real edge that ends on the seam gets a
-  // round the kernel leaves open where the pieces meet: refused, not kept.
-  auto const end = static_cast<std::uint32_t>(edgeAtPoint(*t, 30, 10, 5));
-  EXPECT_TRUE(fillet(*t, &end, &size, 1, 40, nullptr, nullptr).ok());
-  auto const rim = static_cast<std::uint32_t>(edgeAtPoint(*t, 25, 15, 5));
-  auto open = fillet(*t, &rim, &size, 1, 40, nullptr, nullptr);
-  ASSERT_FALSE(open.ok());
-  EXPECT_EQ(open.error->code, ErrorCode::Kernel) << open.error->message;
-  EXPECT_NE(open.error->message.find("edge " + std::to_string(rim) +
-                                     " ends where a join left a flat face in coplanar pieces"),
-            std::string::npos)
-      << open.error->message;
+}
+
+// Blocks of one height joined leave their bottom and top in coplanar pieces. A real edge that ends
+// where two pieces meet is blended as on the same outline drawn as one profile: the pieces it
+// runs into are made one face for it, and the result is a valid solid.
+struct JoinedEdge {
+  char const* name;
+  std::vector<Loop2d> blocks;
+  Loop2d outline;
+  double at[3];     // the edge's midpoint
+  double length;
+};
+
+Loop2d polygon(std::vector<double> points) {
+  Loop2d loop;
+  loop.kind = LoopKind::polygon;
+  loop.points = std::move(points);
+  return loop;
+}
+
+// The names of the faces lying flat at height z, sorted.
+std::vector<FaceIdentity> flatNames(ShapePtr const& body, double z) {
+  std::vector<FaceIdentity> out;
+  auto faces = faceList(body);
+  auto list = names(body);
+  if (!faces.ok() || list.size() != faces->size()) return out;
+  for (std::size_t i = 0; i < faces->size(); ++i) {
+    FaceInfo const& f = (*faces)[i];
+    if (f.planar && std::abs(std::abs(f.normal[2]) - 1) < 1e-9 && std::abs(f.centroid[2] - z) < 1e-9) {
+      out.push_back(list[i]);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+ShapePtr joinedBlocks(std::vector<Loop2d> const& blocks, double height) {
+  ShapePtr body;
+  std::uint64_t maker = 7;
+  for (Loop2d const& loop : blocks) {
+    auto block = extrude(planar(loop), Frame{}, 0, height, maker++);
+    if (!block.ok()) return nullptr;
+    if (!body) {
+      body = *block;
+      continue;
+    }
+    auto joined = fuse(body, *block);
+    if (!joined.ok()) return nullptr;
+    body = *joined;
+  }
+  return body;
+}
+
+TEST(BevelSeam, AnEdgeEndingWhereJoinedPiecesMeetBlendsAsOnItsOnePieceTwin) {
+  // A 20 x 40 block, a 40 x 20 one under it, a 5 x 5 one in their corner and a 30 x 10 one inside
+  // the second, all 10 high: the small block's outer bottom edges end on the seams between its
+  // bottom and theirs. The T's wing ends on the seam across its top.
+  std::vector<JoinedEdge> const cases = {
+      {"corner block, side", {rectangle(0, 10, 20, 40, 11), rectangle(0, 0, 40, 20, 21), rectangle(20, 20, 5, 5, 31),
+                              rectangle(10, 5, 30, 10, 41)},
+       polygon({0, 0, 40, 0, 40, 20, 25, 20, 25, 25, 20, 25, 20, 50, 0, 50}), {25, 22.5, 0}, 5},
+      {"corner block, end", {rectangle(0, 10, 20, 40, 11), rectangle(0, 0, 40, 20, 21), rectangle(20, 20, 5, 5, 31),
+                             rectangle(10, 5, 30, 10, 41)},
+       polygon({0, 0, 40, 0, 40, 20, 25, 20, 25, 25, 20, 25, 20, 50, 0, 50}), {22.5, 25, 0}, 5},
+      {"T wing", {rectangle(0, 0, 20, 20, 11), rectangle(10, 5, 20, 10, 21)},
+       polygon({0, 0, 20, 0, 20, 5, 30, 5, 30, 15, 20, 15, 20, 20, 0, 20}), {25, 15, 10}, 10},
+  };
+  double const size = 0.5;
+  std::uint64_t const slot = 5;
+  for (JoinedEdge const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapePtr const body = joinedBlocks(c.blocks, 10);
+    ShapePtr const twin = joinedBlocks({c.outline}, 10);
+    ASSERT_TRUE(body && twin);
+    int const at = edgeAtPoint(body, c.at[0], c.at[1], c.at[2]);
+    int const twinAt = edgeAtPoint(twin, c.at[0], c.at[1], c.at[2]);
+    ASSERT_GE(at, 0);
+    ASSERT_GE(twinAt, 0);
+    auto const edge = static_cast<std::uint32_t>(at), twinEdge = static_cast<std::uint32_t>(twinAt);
+    double const full = volume(twin);
+    // The section each takes off, along the whole edge: both ends stop on a wall.
+    double const filletSection = (1 - kPi / 4) * size * size, chamferSection = size * size / 2;
+    struct Op {
+      char const* name;
+      decltype(&fillet) run;
+      double section;
+    } const ops[] = {{"fillet", &fillet, filletSection}, {"chamfer", &chamfer, chamferSection}};
+    for (Op const& op : ops) {
+      SCOPED_TRACE(op.name);
+      auto out = op.run(body, &edge, &size, 1, 40, &slot, nullptr);
+      auto expected = op.run(twin, &twinEdge, &size, 1, 40, &slot, nullptr);
+      ASSERT_TRUE(expected.ok()) << expected.error->message;
+      ASSERT_TRUE(out.ok()) << out.error->message;
+      EXPECT_TRUE(valid(*out));
+      EXPECT_NEAR(volume(*out), volume(*expected), 1e-6);
+      EXPECT_NEAR(volume(*out), full - op.section * c.length, 1e-3);
+      auto list = names(*out);
+      EXPECT_EQ(countName(list, named(40, FaceRole::bevel, {slot})), 1u);
+      // The flat face the edge runs into is one named face now; the one across the body is still
+      // in its pieces, each with the name it had.
+      EXPECT_EQ(flatNames(*out, c.at[2]).size(), 1u);
+      EXPECT_NE(flatNames(*out, c.at[2]).front().role, FaceRole::none);
+      EXPECT_EQ(flatNames(*out, 10 - c.at[2]), flatNames(body, 10 - c.at[2]));
+    }
+  }
+}
+
+// An L joined from two bars: the edge along its back runs on into the other bar's edge, and the
+// kernel blends both on the pieces as they are. Such a blend is kept as it always was: the flat
+// faces stay in their pieces, with their names.
+TEST(BevelSeam, ABlendThatHoldsOnThePiecesLeavesThemInPieces) {
+  ShapePtr const body = joinedBlocks({rectangle(0, 0, 20, 10, 11), rectangle(0, 0, 10, 30, 21)}, 5);
+  ASSERT_TRUE(body);
+  int const at = edgeAtPoint(body, 0, 5, 5);
+  ASSERT_GE(at, 0);
+  auto const edge = static_cast<std::uint32_t>(at);
+  double const size = 1;
+  auto out = chamfer(body, &edge, &size, 1, 40, nullptr, nullptr);
+  ASSERT_TRUE(out.ok()) << out.error->message;
+  EXPECT_TRUE(valid(*out));
+  EXPECT_GE(flatNames(body, 5).size(), 2u);
+  EXPECT_EQ(flatNames(*out, 5), flatNames(body, 5));
 }
 
 TEST_F(BevelTest, ASizeTheBodyCannotTakeIsAKernelFailure) {

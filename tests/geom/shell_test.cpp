@@ -275,6 +275,33 @@ TEST(ShellPieces, AJoinedBodyOpensItsFlatFaceWholeAsItsOnePieceTwin) {
   }
 }
 
+// Opening the T's inner corner face fails at any thickness. The joined T and its twin fail in the
+// same words, which do not blame the thickness.
+TEST(ShellPieces, AJoinedBodyAndItsTwinFailInTheSameWords) {
+  ShapePtr const body = joined(kJoined[0]), twin = block(kJoined[0].outline, 9);
+  ASSERT_TRUE(body && twin);
+  auto corner = [](ShapePtr const& shape) {
+    auto list = faceList(shape);
+    for (std::size_t i = 0; list.ok() && i < list->size(); ++i) {
+      FaceInfo const& f = (*list)[i];
+      if (std::abs(f.normal[0] - 1) < 1e-9 && std::abs(f.centroid[0] - 20) < 1e-9 && f.centroid[1] > 15) {
+        return static_cast<std::uint32_t>(i);
+      }
+    }
+    return std::uint32_t{999};
+  };
+  std::uint32_t const face = corner(body), twinFace = corner(twin);
+  auto out = shell(body, &face, 1, 1, 50);
+  auto expected = shell(twin, &twinFace, 1, 1, 50);
+  ASSERT_FALSE(out.ok());
+  ASSERT_FALSE(expected.ok());
+  Error const words = makeError(ErrorCode::Kernel,
+                                "the kernel could not hollow that body with those faces open, neither at that "
+                                "thickness nor at a thinner one: open other faces");
+  EXPECT_EQ(*out.error, words);
+  EXPECT_EQ(*expected.error, words);
+}
+
 // Some pieces of a flat face opened and others not is no face the twin has: refused, naming them.
 TEST(ShellPieces, OpeningOnlySomePiecesOfAFlatFaceIsRefused) {
   ShapePtr const body = joined(kJoined[0]);

@@ -66,6 +66,20 @@ TEST(BodyChanges, AnInexactEdgeWarnsOnceWithTheKindsText) {
   }
 }
 
+TEST(BodyChanges, AGoneEdgeFailsInTheKindsWords) {
+  for (CommandKind kind : {CommandKind::CreateFillet, CommandKind::CreateChamfer}) {
+    Model m;
+    Id body = m.pad(0, 0, 10, 10, "10");
+    m.pump();
+    Id bevel = m.onBody(kind, body, m.edges(body, vertical), {"1"});
+    std::get<doc::BevelPayload>(m.f(bevel).payload).edges[0].edge.a.maker = 777777;
+    m.pump();
+    EXPECT_EQ(m.f(bevel).state, FeatureState::failed);
+    EXPECT_EQ(m.f(bevel).failure, kind == CommandKind::CreateFillet ? "an edge this fillet rounds is gone"
+                                                                    : "an edge this chamfer bevels is gone");
+  }
+}
+
 TEST(BodyChanges, AShellHollowsAndAThreadCutsItsFace) {
   Model m;
   Id box = m.pad(0, 0, 10, 10, "10");
