@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/length_range.h"
 #include "doc/frames/frames.h"
 #include "geom/bevel.h"
 #include "geom/boolean.h"
@@ -297,6 +298,9 @@ class InstanceBuild {
     }
     auto size = document_.symbols.valueOf(bevel.size);
     if (!size) return fail(size.error->message);
+    if (size->value > 0 && !sizeInRange(size->value)) {
+      return fail(sizeOutOfRange(chamfer ? "a chamfer's distance" : "a fillet's radius", size->value));
+    }
 
     // One list of edge names serves every instance: the shape is the same for all of them.
     auto names = geom::edgeNameList(shape);
