@@ -20,10 +20,10 @@ std::string shortNumber(double value) {
 
 std::string lengthRangeText() { return shortNumber(kMinLength) + " mm to " + shortNumber(kMaxLength) + " mm"; }
 
-std::string sizeOutOfRange(std::string_view what, double value) {
+std::string sizeOutOfRange(std::string_view what, double value, std::string_view hint) {
   std::string out(what);
-  out += " of " + shortNumber(value) + " mm is outside the working range of sizes, " + lengthRangeText() +
-         " — give a size within that range";
+  out += " of " + shortNumber(value) + " mm is outside the working range of sizes, " + lengthRangeText() + " — ";
+  out += hint;
   return out;
 }
 

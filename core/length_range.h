@@ -27,7 +27,8 @@ inline bool positionInRange(double value) { return value >= -kMaxLength && value
 
 // The refusal of a size out of range, naming what was given: "a circle's radius of 1e+200 mm is
 // outside the working range of sizes, 0.001 mm to 1000000 mm — ...".
-std::string sizeOutOfRange(std::string_view what, double value);
+std::string sizeOutOfRange(std::string_view what, double value,
+                           std::string_view hint = "give a size within that range");
 
 // The refusal of a position out of range: "a sketch point at 1e+200 mm lies outside ...".
 std::string positionOutOfRange(std::string_view what, double value);

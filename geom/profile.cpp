@@ -211,8 +211,11 @@ Result<ShapePtr> makePlanarFace(Frame const& frame, Profile2d const& profile) {
 Result<ShapePtr> extrude(ShapePtr const& face, Frame const& frame, double start, double distance,
                          std::uint64_t maker) {
   if (!face) return Error{ErrorCode::LostReference, "nothing to extrude", -1};
-  if (distance == 0 || !finiteFrame(frame)) return degenerate("an extrude needs a non-zero distance");
-  // Out of range (non-finite included) the prism's faces crash the kernel or lose their shape.
+  // Non-finite values are as unusable as a zero distance and never reach the kernel.
+  if (!finite(distance) || !(std::abs(distance) > 0) || !finite(start) || !finiteFrame(frame)) {
+    return degenerate("an extrude needs a non-zero distance");
+  }
+  // Out of range the prism's faces crash the kernel or lose their shape.
   if (!sizeInRange(distance)) {
     return Error{ErrorCode::InvalidArgument, sizeOutOfRange("an extrude's length", distance), -1};
   }

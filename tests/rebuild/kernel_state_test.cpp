@@ -71,7 +71,8 @@ TEST(FinalMeshes, AFirstStateThatCannotBeMeshedLeavesNoBody) {
   TopoDS_Compound nothing;
   BRep_Builder().MakeCompound(nothing);
   hollow.shape = nothing;
-  Id body = w.body(geom::detail::makeShapePtr(std::move(hollow)));
+  Id body = w.body();
+  w.store(body, FeatureOutput{{}, {{body, geom::detail::makeShapePtr(std::move(hollow)), nullptr}}, {}});
   w.d.reevaluate = true;
   Report r = w.pump();
   EXPECT_EQ(r.failed, (std::vector<Id>{body}));

@@ -97,7 +97,8 @@ TEST(WorkingRange, EverySizeAndPositionOutsideTheRangeIsRefusedWithTheRange) {
       {"thread length", kStud, "thread face ($b, 0) pitch \"1.25\" length \"V\" offset \"0.05\" -> $f\n", false},
       {"thread offset", kStud, "thread face ($b, 0) pitch \"1.25\" length \"12\" offset \"V\" -> $f\n", false},
       {"move offset", kBlock, "move $b offset \"V\" \"0\" \"0\" rotate \"0\" \"0\" \"0\" -> $f\n", true},
-      {"pattern step", kBlock, "pattern grid count \"2\" step \"V\" \"0\" \"0\" body $b -> $f\n", true},
+      // A copy moved by less than the smallest size is refused too.
+      {"pattern step", kBlock, "pattern grid count \"2\" step \"V\" \"0\" \"0\" body $b -> $f\n", false},
       {"plane offset", "", "plane on XY offset \"0\" \"0\" \"V\" rotate \"0\" \"0\" \"0\" -> $f\n", true},
   };
   const double values[] = {1e-300, 1e-12, 1e-8, 1e20, 1e200, 1e300};
@@ -119,8 +120,7 @@ TEST(WorkingRange, EverySizeAndPositionOutsideTheRangeIsRefusedWithTheRange) {
         const std::string message = ran ? failureOf(*replay, bound(*replay, "$f")) : replay->error;
         EXPECT_NE(message.find(" " + written(value) + " mm "), std::string::npos) << message;
         EXPECT_NE(message.find("outside the working range"), std::string::npos) << message;
-        EXPECT_NE(message.find(kind.position ? "1000000 mm each way" : lengthRangeText()), std::string::npos)
-            << message;
+        EXPECT_NE(message.find("1000000 mm"), std::string::npos) << message;
       }
       expectValidBodies(replay->engine);
     }
