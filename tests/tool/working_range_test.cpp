@@ -127,6 +127,57 @@ TEST(WorkingRange, EverySizeAndPositionOutsideTheRangeIsRefusedWithTheRange) {
   }
 }
 
+// Angles so small that the turn carries the shape by less than the smallest size: the kernel took
+// such a revolve for a whole turn (1e-8 degrees) or turned it inside out (1e-6), and such a ring of
+// copies lost the body it joined (1e-5). Each is refused; a larger angle still builds.
+TEST(WorkingRange, TurnsThatMoveLessThanTheSmallestSizeAreRefused) {
+  const std::string section =
+      "sketch on XZ -> $r\n"
+      "point $r at (0, 30) -> $a0\n"
+      "point $r at (0, 40) -> $a1\n"
+      "line $r from $a0 to $a1 -> $axis\n"
+      "construction $r $axis on\n"
+      "rect $r at (5, 30) width \"5\" height \"10\"\n"
+      "sketch on XY -> $s\n"
+      "rect $s at (0, 0) width \"20\" height \"10\"\n"
+      "extrude profile ($s, 0) distance \"5\" -> $b\n"
+      "plane on XY offset \"0\" \"0\" \"5\" rotate \"0\" \"0\" \"0\" -> $lid\n"
+      "sketch on $lid -> $k\n"
+      "circle $k at (5, 5) radius \"2\"\n"
+      "extrude profile ($k, 0) distance \"3\" join $b -> $peg\n"
+      "!pump\n";
+  struct Case {
+    const char* line;
+    const char* message;  // empty: builds
+  };
+  const char* sweep = "a revolve's sweep at its profile's farthest point";
+  const Case cases[] = {
+      {"revolve profile ($r, 0) axis $axis angle \"1e-8\" -> $f\n", sweep},
+      {"revolve profile ($r, 0) axis $axis angle \"-1e-6\" -> $f\n", sweep},
+      {"revolve profile ($r, 0) axis $axis angle \"0.01\" -> $f\n", ""},
+      {"pattern circular count \"3\" axis $axis every \"0.00001\" $peg -> $f\n", "a pattern's move of its copy"},
+      {"pattern circular count \"3\" axis $axis every \"0\" $peg -> $f\n", ""},
+      {"pattern circular count \"3\" axis $axis every \"45\" $peg -> $f\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto replay = makeReplay();
+    ASSERT_TRUE(play(*replay, section + c.line + "!pump\n")) << replay->error;
+    const std::uint64_t f = bound(*replay, "$f");
+    std::int32_t state = -1;
+    EXPECT_EQ(dk_engine_feature_state(replay->engine, f, &state), DK_STATUS_OK);
+    if (*c.message == '\0') {
+      EXPECT_EQ(state, DK_FEATURE_STATE_OK) << failureOf(*replay, f);
+    } else {
+      EXPECT_EQ(state, DK_FEATURE_STATE_FAILED);
+      const std::string message = failureOf(*replay, f);
+      EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+      EXPECT_NE(message.find("outside the working range of sizes, " + lengthRangeText()), std::string::npos) << message;
+    }
+    expectValidBodies(replay->engine);
+  }
+}
+
 // The edges of the range build valid solids: a kilometre block, a micrometre pin, and a 6 m beam
 // with a micrometre fillet.
 TEST(WorkingRange, TheEdgesOfTheRangeBuildValidSolids) {
@@ -163,8 +214,10 @@ TEST(WorkingRange, CCallsAreRefusedAsScriptsAre) {
   };
   const Case cases[] = {
       {"circle", [](std::uint64_t s, double, const char* t) { return dk_cmd_sketch_add_circle(s, t, 0, 0); }},
-      {"free circle", [](std::uint64_t s, double v, const char*) { return dk_cmd_sketch_add_circle_free(s, 0, 0, v); }},
-      {"rectangle", [](std::uint64_t s, double, const char* t) { return dk_cmd_sketch_add_rectangle(s, t, "5", 0, 0); }},
+      {"free circle",
+       [](std::uint64_t s, double v, const char*) { return dk_cmd_sketch_add_circle_free(s, 0, 0, v); }},
+      {"rectangle",
+       [](std::uint64_t s, double, const char* t) { return dk_cmd_sketch_add_rectangle(s, t, "5", 0, 0); }},
       {"rectangle corner",
        [](std::uint64_t s, double v, const char*) { return dk_cmd_sketch_add_rectangle(s, "5", "5", v, v); }},
   };
