@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 
 #include <charconv>
 #include <cmath>
@@ -14,7 +15,10 @@
 
 #include "capi/engine.h"
 #include "core/length_range.h"
+#include "core/sha256.h"
+#include "geom/exchange.h"
 #include "geom/occt_shape.h"
+#include "tests/geom/kernel_fixtures.h"
 #include "tests/tool/tool_fixtures.h"
 #include "tool/cli.h"
 
@@ -246,6 +250,35 @@ TEST(WorkingRange, CCallsAreRefusedAsScriptsAre) {
       dk_engine_pump(e.get());
       EXPECT_EQ(dk_engine_body_count(e.get()), 0u);
     }
+  }
+}
+
+// Stored solids are held to the range as drawn ones are: a box a kilometre off the origin or a
+// nanometre across fails its import, one inside the range builds.
+TEST(WorkingRange, ImportedBodiesOutsideTheRangeFail) {
+  struct Case {
+    gp_Pnt corner;
+    double size;
+    const char* message;  // empty: builds
+  };
+  const Case cases[] = {
+      {gp_Pnt(0, 0, 0), 10, ""},
+      {gp_Pnt(2e6, 0, 0), 10, "an imported body at 2000000 mm lies outside the working range"},
+      // Its box holds the kernel's tolerance too: 1.2e-06 mm across.
+      {gp_Pnt(0, 0, 0), 1e-6, "an imported body's size of 1.2e-06 mm is outside the working range of sizes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(c.corner, c.size, c.size, c.size).Shape();
+    auto text = geom::writeBrep(geom::kernel_testing::wrap(box));
+    ASSERT_TRUE(text.ok());
+    const std::string digest = sha256Hex(text->data(), text->size());
+    auto replay = makeReplay();
+    ASSERT_EQ(dk_engine_put_asset(replay->engine, digest.c_str(), text->data(), text->size()), DK_STATUS_OK);
+    ASSERT_TRUE(play(*replay, "import asset \"" + digest + "\" -> $f\n!pump\n")) << replay->error;
+    const std::string failure = failureOf(*replay, bound(*replay, "$f"));
+    EXPECT_EQ(failure.rfind(c.message, 0), 0u) << failure;
+    EXPECT_EQ(dk_engine_body_count(replay->engine), *c.message == '\0' ? 1u : 0u);
   }
 }
 
