@@ -25,6 +25,7 @@
 #include <gp_Trsf.hxx>
 
 #include "core/constants.h"
+#include "core/length_range.h"
 #include "geom/occt_shape.h"
 
 namespace dulko::geom {
@@ -50,6 +51,28 @@ bool finiteSegment(PathSegment const& s) {
 }
 
 Error degenerate(char const* message) { return Error{ErrorCode::SolverDegenerate, message, -1}; }
+
+// Coordinates beyond the working range crash the kernel's face repair; refused here as well as
+// where the sketch is solved, for outlines the sketch does not solve (text).
+std::optional<Error> beyondRange(double const* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!positionInRange(values[i])) {
+      return Error{ErrorCode::InvalidArgument, positionOutOfRange("a profile's point", values[i]), -1};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> segmentBeyondRange(PathSegment const& s) {
+  if (auto far = beyondRange(s.start, 2)) return far;
+  if (auto far = beyondRange(s.end, 2)) return far;
+  if (s.kind == PathSegmentKind::arc) return beyondRange(s.centre, 2);
+  if (s.kind == PathSegmentKind::cubic) {
+    if (auto far = beyondRange(s.control1, 2)) return far;
+    return beyondRange(s.control2, 2);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -93,6 +116,10 @@ Result<TopoDS_Wire> wireFor(Frame const& frame, Loop2d const& loop, std::vector<
     case LoopKind::circle: {
       if (!finite(loop.radius) || !(loop.radius > 0)) return degenerate("a circle needs a positive radius");
       if (!finite2(loop.centre)) return degenerate("a profile needs finite coordinates");
+      if (!sizeInRange(loop.radius)) {
+        return Error{ErrorCode::InvalidArgument, sizeOutOfRange("a circle's radius", loop.radius), -1};
+      }
+      if (auto far = beyondRange(loop.centre, 2)) return *far;
       gp_Circ circle(gp_Ax2(lay(frame, loop.centre), normalOf(frame)), loop.radius);
       TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle);
       TopoDS_Wire wire = BRepBuilderAPI_MakeWire(edge);
@@ -103,6 +130,7 @@ Result<TopoDS_Wire> wireFor(Frame const& frame, Loop2d const& loop, std::vector<
       if (loop.segments.size() < 2) return degenerate("a path profile needs at least two edges");
       for (auto const& segment : loop.segments) {
         if (!finiteSegment(segment)) return degenerate("a profile needs finite coordinates");
+        if (auto far = segmentBeyondRange(segment)) return *far;
       }
       return pathWire(frame, loop, tagged);
     }
@@ -112,6 +140,7 @@ Result<TopoDS_Wire> wireFor(Frame const& frame, Loop2d const& loop, std::vector<
       for (double x : loop.points) {
         if (!finite(x)) return degenerate("a profile needs finite coordinates");
       }
+      if (auto far = beyondRange(loop.points.data(), values)) return *far;
       std::size_t n = values / 2;
       BRepBuilderAPI_MakeWire wire;
       for (std::size_t i = 0; i < n; ++i) {
@@ -163,6 +192,13 @@ Result<ShapePtr> extrude(ShapePtr const& face, Frame const& frame, double start,
   // Non-finite values are as unusable as a zero distance and never reach the kernel.
   if (!finite(distance) || !(std::abs(distance) > 0) || !finite(start) || !finiteFrame(frame)) {
     return degenerate("an extrude needs a non-zero distance");
+  }
+  // Out of range the prism's faces crash the kernel or lose their shape.
+  if (!sizeInRange(distance)) {
+    return Error{ErrorCode::InvalidArgument, sizeOutOfRange("an extrude's length", distance), -1};
+  }
+  if (!positionInRange(start)) {
+    return Error{ErrorCode::InvalidArgument, positionOutOfRange("an extrude's start", start), -1};
   }
   return kernelGuard("the kernel could not extrude", [&]() -> Result<ShapePtr> {
     if (auto unsound = unsoundProfile(face->shape)) return *unsound;

@@ -2,8 +2,11 @@
 // combine of bodies into one) and the body operation they share, the fold that gathers apart
 // shapes and fuses touching ones, and the removal of bodies.
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "core/length_range.h"
 #include "geom/boolean.h"
 #include "geom/exchange.h"
 #include "geom/measure.h"
@@ -115,6 +118,26 @@ void Walk::buildCombine(doc::Feature& feature) {
 }
 
 // --- Import, paste: a stored shape placed in the part's frame, as a new body ---
+namespace {
+
+// An imported solid is held to the working range as drawn ones are: no point of it beyond the
+// range, and not smaller than its smallest size.
+std::optional<std::string> outOfRange(const geom::ShapePtr& shape) {
+  auto box = geom::bounds(shape);
+  if (!box) return box.error->message;
+  double extent = 0;
+  for (int k = 0; k < 3; ++k) {
+    for (double at : {(*box)[k], (*box)[k + 3]}) {
+      if (!positionInRange(at)) return positionOutOfRange("an imported body", at);
+    }
+    extent = std::max(extent, (*box)[k + 3] - (*box)[k]);
+  }
+  if (!sizeInRange(extent)) return sizeOutOfRange("an imported body's size", extent);
+  return std::nullopt;
+}
+
+}  // namespace
+
 void Walk::buildImport(doc::Feature& feature) {
   const auto& import = std::get<doc::ImportPayload>(feature.payload);
   const std::string* bytes = document.assets != nullptr ? document.assets->bytes(import.shape) : nullptr;
@@ -122,6 +145,7 @@ void Walk::buildImport(doc::Feature& feature) {
   // The bytes are outside input: the layer reads them apart from this process.
   auto stored = geom::readBrep(*bytes, feature.id);
   if (!stored) return fail(feature, stored.error->message);
+  if (auto refused = outOfRange(*stored)) return fail(feature, std::move(*refused));
   auto frame = document.partFrame(feature.part);
   if (!frame) return fail(feature, frame.error->message);
   auto placed = geom::transform(*stored, *frame, false, nullptr);

@@ -3,6 +3,7 @@
 // found again in the body its first reference names, as the features before this one left it.
 #include <algorithm>
 
+#include "core/length_range.h"
 #include "geom/bevel.h"
 #include "geom/shell.h"
 #include "geom/thread.h"
@@ -31,6 +32,10 @@ void Walk::buildBevel(doc::Feature& feature) {
   if (!shape) return markFailed(feature.id);
   auto size = document.symbols.valueOf(bevel.size);
   if (!size) return fail(feature, size.error->message);
+  // Zero and negative sizes keep the kernel layer's own refusal.
+  if (size->value > 0 && !sizeInRange(size->value)) {
+    return fail(feature, sizeOutOfRange(chamfer ? "a chamfer's distance" : "a fillet's radius", size->value));
+  }
 
   const char* inexact = chamfer ? "the model changed under this chamfer; the closest matching edges were used"
                                 : "the model changed under this fillet; the closest matching edges were used";
@@ -106,6 +111,7 @@ void Walk::buildShell(doc::Feature& feature) {
   auto thickness = document.symbols.valueOf(shell.thickness);
   if (!thickness) return fail(feature, thickness.error->message);
   if (!(thickness->value > 0)) return fail(feature, needsPositive(feature, "thickness"));
+  if (!sizeInRange(thickness->value)) return fail(feature, sizeOutOfRange("a shell's thickness", thickness->value));
   std::size_t matched = 0;
   auto faces = matchFaceList(feature, shape, shell.faces,
                              "the model changed under this shell; the closest matching faces were used", matched);
@@ -135,6 +141,10 @@ void Walk::buildThread(doc::Feature& feature) {
   }
   if (!(values[0] > 0)) return fail(feature, needsPositive(feature, "pitch"));
   if (!(values[1] > 0)) return fail(feature, needsPositive(feature, "length"));
+  if (!sizeInRange(values[0])) return fail(feature, sizeOutOfRange("a thread's pitch", values[0]));
+  if (!sizeInRange(values[1])) return fail(feature, sizeOutOfRange("a thread's length", values[1]));
+  // The clearance may be 0; any other value is a size.
+  if (values[2] != 0 && !sizeInRange(values[2])) return fail(feature, sizeOutOfRange("a thread's offset", values[2]));
   std::size_t matched = 0;
   auto faces = matchFaceList(feature, shape, thread.faces,
                              "the model changed under this thread; the closest matching faces were used", matched);

@@ -7,11 +7,13 @@
 // whole, as a replay of it would be. A failed build leaves the bodies as the features before it
 // left them.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/length_range.h"
 #include "doc/frames/frames.h"
 #include "geom/bevel.h"
 #include "geom/boolean.h"
@@ -126,7 +128,33 @@ class InstanceBuild {
   }
 
   Result<geom::ShapePtr> place(const geom::ShapePtr& shape, const Frame& motion, const NameStep& step) const {
+    if (auto refused = tooSmallAMove(shape, motion)) return *refused;
     return mirror_ != nullptr ? geom::mirror(shape, motion, &step) : geom::transform(shape, motion, true, &step);
+  }
+
+  // A copy moved by less than the smallest size lies on its original within no tolerance the
+  // kernel keeps apart: the union loses bodies or leaves slivers. The farthest move of the
+  // shape's box corners bounds the move of every point of it.
+  std::optional<Error> tooSmallAMove(const geom::ShapePtr& shape, const Frame& motion) const {
+    auto box = geom::bounds(shape);
+    if (!box) return *box.error;
+    double farthest = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+      const double p[3] = {(*box)[(corner & 1) ? 3 : 0], (*box)[(corner & 2) ? 4 : 1], (*box)[(corner & 4) ? 5 : 2]};
+      double by[3];
+      for (int k = 0; k < 3; ++k) {
+        // The move itself, (R - I) p + t: exact for a shift, however small.
+        by[k] = motion.origin[k] + (motion.u[k] - (k == 0)) * p[0] + (motion.v[k] - (k == 1)) * p[1] +
+                (motion.normal[k] - (k == 2)) * p[2];
+      }
+      farthest = std::max(farthest, std::hypot(by[0], by[1], by[2]));
+    }
+    if (farthest == 0 || farthest >= kMinLength) return std::nullopt;
+    return makeError(ErrorCode::InvalidArgument,
+                     sizeOutOfRange(mirror_ != nullptr ? "a mirror's move of its copy" : "a pattern's move of its copy",
+                                    farthest,
+                                    mirror_ != nullptr ? "move the plane away, or onto the body's plane of symmetry"
+                                                       : "use a larger step or angle, or 0 to stack the copies"));
   }
 
   // A step's output: applied to the live bodies at once, so later steps see it.
@@ -297,6 +325,9 @@ class InstanceBuild {
     }
     auto size = document_.symbols.valueOf(bevel.size);
     if (!size) return fail(size.error->message);
+    if (size->value > 0 && !sizeInRange(size->value)) {
+      return fail(sizeOutOfRange(chamfer ? "a chamfer's distance" : "a fillet's radius", size->value));
+    }
 
     // One list of edge names serves every instance: the shape is the same for all of them.
     auto names = geom::edgeNameList(shape);

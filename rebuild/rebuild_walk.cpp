@@ -238,6 +238,7 @@ void Walk::applyOutput(const FeatureOutput& output) {
 // meshed once; states a later feature replaced are never meshed. The mesh goes into the cached
 // output that made the state, so replaying that output later hands out the same mesh object.
 void Walk::meshLiveBodies() {
+  std::vector<Id> unshown;
   for (auto& [id, body] : live_) {
     if (body.mesh || !body.shape) continue;
     auto maker = stateMaker_.find(id);
@@ -245,8 +246,13 @@ void Walk::meshLiveBodies() {
     auto mesh = geom::tessellate(body.shape, deflection);
     if (!mesh) {
       failMeshing(made, mesh.error->message);
-      // The body stays as the last pump showed it.
-      if (auto old = cache.shapes.find(id); old != cache.shapes.end()) body.shape = old->second;
+      // The body stays as the last pump showed it; one it never showed is not listed, so no
+      // export writes the shape its failed feature left.
+      if (auto old = cache.shapes.find(id); old != cache.shapes.end()) {
+        body.shape = old->second;
+      } else {
+        unshown.push_back(id);
+      }
       if (auto old = cache.meshes.find(id); old != cache.meshes.end()) body.mesh = old->second;
       continue;
     }
@@ -256,6 +262,9 @@ void Walk::meshLiveBodies() {
     auto& bodies = output->second.bodies;
     auto entry = std::find_if(bodies.rbegin(), bodies.rend(), [id = id](const BodyOutput& b) { return b.body == id; });
     if (entry != bodies.rend()) entry->mesh = body.mesh;
+  }
+  for (Id id : unshown) {
+    std::erase_if(live_, [id](const auto& entry) { return entry.first == id; });
   }
 }
 

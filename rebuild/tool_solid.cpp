@@ -7,6 +7,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "core/length_range.h"
 #include "geom/boolean.h"
 #include "geom/measure.h"
 #include "geom/profile.h"
@@ -315,6 +316,24 @@ geom::Axis3d axisInSpace(const Frame& f, const Axis2d& axis) {
   return out;
 }
 
+// How far a turn by `degrees` about the axis carries the profile's farthest point: a sweep
+// shorter than the smallest size is taken by the kernel for none or for a whole turn.
+Result<double> sweptArc(const geom::ShapePtr& face, const geom::Axis3d& axis, double degrees) {
+  auto box = geom::bounds(face);
+  if (!box) return *box.error;
+  const double* d = axis.direction;
+  const double length = std::hypot(d[0], d[1], d[2]);
+  if (!(length > 0)) return 0.0;
+  double farthest = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double w[3];
+    for (int k = 0; k < 3; ++k) w[k] = (*box)[(corner >> k) & 1 ? k + 3 : k] - axis.origin[k];
+    const double cross[3] = {d[1] * w[2] - d[2] * w[1], d[2] * w[0] - d[0] * w[2], d[0] * w[1] - d[1] * w[0]};
+    farthest = std::max(farthest, std::hypot(cross[0], cross[1], cross[2]) / length);
+  }
+  return farthest * std::abs(degrees) * std::numbers::pi / 180;
+}
+
 }  // namespace
 
 Result<std::vector<geom::PathSegment>, Error> pathIn(const doc::Sketch& sketch, Id path) {
@@ -461,7 +480,18 @@ Result<geom::ShapePtr, Error> sweepToolShape(const doc::Document& document, cons
       auto outline = sketch::regionAt(*profile.sketch, document.symbols, profile.region);
       if (!outline) return *outline.error;
       if (straddles(*outline, axis)) return makeError(ErrorCode::SolverDegenerate, "the profile crosses its axis");
-      solid = geom::revolve(profile.face, axisInSpace(profile.frame, axis), angle, maker);
+      const geom::Axis3d turn = axisInSpace(profile.frame, axis);
+      // A zero angle keeps its own refusal where the revolve is built.
+      if (angle != 0 && std::isfinite(angle)) {
+        auto arc = sweptArc(profile.face, turn, angle);
+        if (!arc) return *arc.error;
+        if (*arc < kMinLength) {
+          return makeError(ErrorCode::InvalidArgument,
+                           sizeOutOfRange("a revolve's sweep at its profile's farthest point", *arc,
+                                          "turn it by a larger angle"));
+        }
+      }
+      solid = geom::revolve(profile.face, turn, angle, maker);
     } else {
       solid = geom::sweep(profile.face, pathFrame, path, maker);
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/constants.h"
+#include "core/length_range.h"
 #include "sketch/id_index.h"
 #include "sketch/solver_parts.h"
 
@@ -19,6 +20,8 @@ namespace detail {
 namespace {
 
 Result<Done, Error> fail(ErrorCode code, std::string message) { return makeError(code, std::move(message)); }
+
+Result<Done, Error> outOfRange(std::string message) { return fail(ErrorCode::InvalidArgument, std::move(message)); }
 
 bool contains(const std::vector<Id>& ids, Id id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
@@ -85,6 +88,7 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
     }
     if (!std::isfinite(radius)) return fail(ErrorCode::SolverDegenerate, "a circle needs a finite radius");
     if (radius <= 0) return fail(ErrorCode::SolverDegenerate, "a circle needs a positive radius");
+    if (!sizeInRange(radius)) return outOfRange(sizeOutOfRange("a circle's radius", radius));
     spec.circles.push_back({c.id, c.centre, radius, c.radius != kNoId});
   }
 
@@ -154,6 +158,7 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
     double value = q->value;
     if (!std::isfinite(value)) return fail(ErrorCode::SolverDegenerate, "a distance dimension must be finite");
     if (value <= 0) return fail(ErrorCode::SolverDegenerate, "a distance dimension must be positive");
+    if (!sizeInRange(value)) return outOfRange(sizeOutOfRange("a distance dimension", value));
     const doc::SketchLine* line = findLine(d.b);
     if (line) {
       const doc::SketchPoint* p = lookup(sketch.points, pointIndex, d.a);
@@ -163,6 +168,12 @@ Result<Done, Error> buildSpec(const doc::Sketch& sketch, const expr::SymbolTable
       if (p && a && b && (b->u - a->u) * (p->v - a->v) - (b->v - a->v) * (p->u - a->u) > 0) value = -value;
     }
     spec.distances.push_back({d.dimension, d.a, d.b, value, line != nullptr});
+  }
+  // Out of range the solver's tolerances lose the shape before the kernel ever sees it. Points
+  // come after the sizes: a command draws its points from the sizes it was given.
+  for (const doc::SketchPoint& p : sketch.points) {
+    if (!positionInRange(p.u)) return outOfRange(positionOutOfRange("a sketch point", p.u));
+    if (!positionInRange(p.v)) return outOfRange(positionOutOfRange("a sketch point", p.v));
   }
 
   for (const doc::SketchAngle& g : sketch.angles) {
@@ -372,6 +383,19 @@ void writeBack(doc::Sketch& sketch, const solver::SolveReport& report) {
   }
 }
 
+// A solve may carry points or free radii out of range from values that were in it; such a result
+// is refused as its inputs would be, and the sketch keeps its positions.
+Result<Done, Error> solvedInRange(const solver::SolveReport& report) {
+  for (const solver::SolvedPoint& p : report.points) {
+    if (!positionInRange(p.u)) return outOfRange(positionOutOfRange("a solved sketch point", p.u));
+    if (!positionInRange(p.v)) return outOfRange(positionOutOfRange("a solved sketch point", p.v));
+  }
+  for (const solver::SolvedCircle& c : report.circles) {
+    if (!sizeInRange(c.radius)) return outOfRange(sizeOutOfRange("a solved circle's radius", c.radius));
+  }
+  return Done{};
+}
+
 // The notice for the first arc sweep that settled away from its dimension.
 void sweepNotice(doc::Sketch& sketch, const expr::SymbolTable& symbols) {
   for (const doc::SketchAngle& g : sketch.angles) {
@@ -481,6 +505,7 @@ Result<Done, Error> solve(doc::Sketch& sketch, const expr::SymbolTable& symbols)
       return makeError(ErrorCode::SolverFailed, "the sketch is too large to solve");
   }
 
+  if (auto inRange = solvedInRange(report); !inRange.ok()) return inRange;
   sketch.dof = report.dof;
   if (keptSignature != 0 && keptSignature == signature) {
     sketch.freeEntities = std::move(keptFree);
@@ -500,6 +525,8 @@ Result<Done, Error> dragSolve(doc::Sketch& sketch, const expr::SymbolTable& symb
     return makeError(ErrorCode::SolverUnsupported, "fixed geometry does not move \u2014 delete its fix to drag it");
   if (!std::isfinite(u) || !std::isfinite(v))
     return makeError(ErrorCode::SolverDegenerate, "a point can only be dragged to a finite position");
+  if (!positionInRange(u)) return outOfRange(positionOutOfRange("a point dragged", u));
+  if (!positionInRange(v)) return outOfRange(positionOutOfRange("a point dragged", v));
 
   SystemSpec spec;
   if (auto built = buildSpec(sketch, symbols, spec); !built.ok()) return built;
@@ -514,6 +541,7 @@ Result<Done, Error> dragSolve(doc::Sketch& sketch, const expr::SymbolTable& symb
   if (!outcome.ok()) return *outcome.error;
   if (outcome->status != solver::SolveStatus::Solved)
     return makeError(ErrorCode::SolverFailed, "the sketch cannot re-solve from here");
+  if (auto inRange = solvedInRange(*outcome); !inRange.ok()) return inRange;
   writeBack(sketch, *outcome);
   return Done{};
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/constants.h"
+#include "core/length_range.h"
 #include "text/fonts.h"
 #include "text/stb_font.h"
 #include "text/untangle.h"
@@ -296,6 +297,9 @@ Result<std::vector<PlacedGlyph>, Error> layoutUncached(TextSpec const& spec) {
     return makeError(ErrorCode::NotFound, "no bundled font called '" + std::string(spec.font) + "'");
   }
   if (!(spec.height > 0)) return makeError(ErrorCode::SolverDegenerate, "a text needs a positive height");
+  if (!sizeInRange(spec.height)) {
+    return makeError(ErrorCode::InvalidArgument, sizeOutOfRange("a text's height", spec.height));
+  }
 
   int ascent = 0;
   int descent = 0;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/length_range.h"
 #include "doc/model/document.h"
 #include "doc/frames/frame_session.h"
 #include "doc/model/vec3.h"
@@ -34,7 +35,12 @@ Result<Document::ExtrudeSpan> Document::extrudeSpan(const ExtrudePayload& extrud
   auto sideDistance = [&](ExtrudeExtent extent, Id distance, const Ref& object, bool along,
                           const char* word) -> Result<double> {
     switch (extent) {
-      case ExtrudeExtent::distance: return dimensionValue(*this, distance);
+      case ExtrudeExtent::distance: {
+        // Zero keeps its own refusal where the extrude is built.
+        auto d = dimensionValue(*this, distance);
+        if (d && *d != 0 && !sizeInRange(*d)) return invalidArgument(sizeOutOfRange("an extrude's distance", *d));
+        return d;
+      }
       case ExtrudeExtent::toObject: {
         if (!sketchPlane) {
           if (extrude.profiles.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/length_range.h"
 #include "doc/frames/frames.h"
 
 namespace dulko::doc {
@@ -87,11 +88,17 @@ Result<double> dimensionValue(const Document& doc, Id dimension) {
   return q->value;
 }
 
-Result<Frame> dimensionFrame(const Document& doc, const Frame& base, const Id ids[6], bool all) {
+Result<double> offsetValue(const Document& doc, Id dimension, const char* what) {
+  auto v = dimensionValue(doc, dimension);
+  if (v && !positionInRange(*v)) return invalidArgument(positionOutOfRange(what, *v));
+  return v;
+}
+
+Result<Frame> dimensionFrame(const Document& doc, const Frame& base, const Id ids[6], bool all, const char* what) {
   double values[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 6; ++i) {
     if (!all && ids[i] == kNoId) continue;
-    auto v = dimensionValue(doc, ids[i]);
+    auto v = i < 3 ? offsetValue(doc, ids[i], what) : dimensionValue(doc, ids[i]);
     if (!v) return *v.error;
     values[i] = *v;
   }

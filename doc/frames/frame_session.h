@@ -167,6 +167,10 @@ inline Error degenerate(std::string message) {
 // The number a dimension holds now, or its evaluation error.
 Result<double> dimensionValue(const Document& doc, Id dimension);
 
+// The value of a dimension that places something (an offset, a step): refused beyond the
+// working range of positions, with `what` naming it.
+Result<double> offsetValue(const Document& doc, Id dimension, const char* what);
+
 // The payload alternative of a feature, null when it holds another.
 template <class P>
 const P* payloadOf(const Feature& f) {
@@ -175,7 +179,8 @@ const P* payloadOf(const Feature& f) {
 
 // base moved by three offsets and turned by three angles, given as dimensions X offset first;
 // with `all` false an unset id counts as 0, with `all` true it is evaluated (and fails).
-Result<Frame> dimensionFrame(const Document& doc, const Frame& base, const Id ids[6], bool all);
+// An offset beyond the working range is refused, named by `what`.
+Result<Frame> dimensionFrame(const Document& doc, const Frame& base, const Id ids[6], bool all, const char* what);
 
 const Sketch* sketchOf(const Feature& f);
 

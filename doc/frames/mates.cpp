@@ -50,7 +50,7 @@ Result<Frame> Document::matePlacement(const Relation& mate) const {
   const double s = std::sin(theta);
   Vec3 origin = fixedSeat;
   if (mate.offset != kNoId) {
-    auto d = dimensionValue(*this, mate.offset);
+    auto d = offsetValue(*this, mate.offset, "a mate's offset");
     if (!d) return *d.error;
     origin = origin + *d * vec(F.normal);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/length_range.h"
 #include "doc/model/document.h"
 #include "doc/frames/frame_session.h"
 #include "doc/frames/frames.h"
@@ -27,7 +28,7 @@ bool framesAgree(const Frame& a, const Frame& b) {
 Result<Frame> Document::transformPlacement(const TransformPayload& move, Id partId) const {
   SessionScope scope(*this);
   const Id ids[6] = {move.offsetX, move.offsetY, move.offsetZ, move.rotateX, move.rotateY, move.rotateZ};
-  auto t = dimensionFrame(*this, Frame{}, ids, false);
+  auto t = dimensionFrame(*this, Frame{}, ids, false, "a move's offset");
   if (!t) return t;
   return partLocalPlacement(partId, *t);
 }
@@ -112,12 +113,17 @@ Result<Frame> Document::patternPlacement(const PatternPayload& pattern, Id partI
   double steps[6] = {0, 0, 0, 0, 0, 0};
   for (int k = 0; k < 6; ++k) {
     if (ids[k] == kNoId) continue;
-    auto v = dimensionValue(*this, ids[k]);
+    auto v = offsetValue(*this, ids[k], "a pattern's step");
     if (!v) return *v.error;
     steps[k] = *v;
   }
   Frame shift;
-  for (int k = 0; k < 3; ++k) shift.origin[k] = i * steps[2 * k] + j * steps[2 * k + 1];
+  for (int k = 0; k < 3; ++k) {
+    shift.origin[k] = i * steps[2 * k] + j * steps[2 * k + 1];
+    if (!positionInRange(shift.origin[k])) {
+      return invalidArgument(positionOutOfRange("a pattern's copy", shift.origin[k]));
+    }
+  }
   return partLocalPlacement(partId, shift);
 }
 

@@ -27,7 +27,7 @@ Result<Frame> ownPartFrame(const Document& doc, const Part& part) {
   double values[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 6; ++i) {
     if (i > 0 && ids[i] == kNoId) continue;
-    auto v = dimensionValue(doc, ids[i]);
+    auto v = i < 3 ? offsetValue(doc, ids[i], "a part's offset") : dimensionValue(doc, ids[i]);
     if (!v) return *v.error;
     values[i] = *v;
   }
@@ -173,7 +173,7 @@ namespace {
   if (!parent.frame) return setError(out, *parent.frame.error);
   const Id ids[6] = {payload.offsetX, payload.offsetY, payload.offsetZ,
                      payload.rotateX, payload.rotateY, payload.rotateZ};
-  out = dimensionFrame(doc, *parent.frame, ids, true);
+  out = dimensionFrame(doc, *parent.frame, ids, true, "a plane's offset");
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ Result<Frame> Document::canvasFrame(Id canvasId) const {
   double values[3];
   const Id ids[3] = {canvas->offsetU, canvas->offsetV, canvas->angle};
   for (int i = 0; i < 3; ++i) {
-    auto v = dimensionValue(*this, ids[i]);
+    auto v = i < 2 ? offsetValue(*this, ids[i], "a canvas's offset") : dimensionValue(*this, ids[i]);
     if (!v) return *v.error;
     values[i] = *v;
   }

@@ -20,12 +20,14 @@ class Bytes {
   std::uint32_t small(std::uint32_t bound) { return bound == 0 ? 0 : byte() % bound; }
   bool flag() { return (byte() & 1) != 0; }
   double number() {
-    static constexpr double kValues[] = {0, 1, -1, 2.5, 10, -10, 40, 1e-9, 1e6, -1e300, 0.5, 3};
+    static constexpr double kValues[] = {0,   1,      -1,     2.5,   10,   -10,  40,    1e-9,  1e6,
+                                         -1e300, 0.5, 3, 1e-300, 1e-12, 1e-8, 1e20, 1e200, 1e300};
     return kValues[small(sizeof kValues / sizeof kValues[0])];
   }
   const char* expression() {
     static constexpr const char* kTexts[] = {"10", "5 mm", "0", "-3", "1/0", "h", "h * 2", "", "30 deg", "abc(",
-                                             "1e308 * 1e308", "2 + "};
+                                             "1e308 * 1e308", "2 + ", "1e-300", "1e-12", "1e-8",
+                                             "1e20", "1e200", "1e300", "1e400", "-1e200"};
     return kTexts[small(sizeof kTexts / sizeof kTexts[0])];
   }
 

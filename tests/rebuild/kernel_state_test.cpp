@@ -62,5 +62,27 @@ TEST(FinalMeshes, AStateThatCannotBeMeshedFailsTheFeatureThatMadeIt) {
   testing::expectSettled(w.d, w.cache, r);
 }
 
+// A body no pump has shown has nothing to fall back to: it leaves the list, so no export writes
+// the shape its failed feature left.
+TEST(FinalMeshes, AFirstStateThatCannotBeMeshedLeavesNoBody) {
+  testing::World w;
+  Id kept = w.body();
+  geom::Shape hollow;
+  TopoDS_Compound nothing;
+  BRep_Builder().MakeCompound(nothing);
+  hollow.shape = nothing;
+  Id body = w.body();
+  w.store(body, FeatureOutput{{}, {{body, geom::detail::makeShapePtr(std::move(hollow)), nullptr}}, {}});
+  w.d.reevaluate = true;
+  Report r = w.pump();
+  EXPECT_EQ(r.failed, (std::vector<Id>{body}));
+  EXPECT_EQ(w.f(body).state, doc::FeatureState::failed);
+  EXPECT_EQ(w.f(body).failure, "tessellation produced nothing");
+  EXPECT_EQ(r.bodies, (std::vector<Id>{kept}));
+  EXPECT_FALSE(w.cache.shapes.contains(body));
+  EXPECT_FALSE(w.cache.meshes.contains(body));
+  testing::expectSettled(w.d, w.cache, r);
+}
+
 }  // namespace
 }  // namespace dulko::rebuild

@@ -689,12 +689,14 @@ TEST(TextRegions, Refusals) {
   EXPECT_EQ(r.error->code, ErrorCode::SolverDegenerate);
   EXPECT_EQ(r.error->message, "a text needs a positive height");
 
-  // So small that every contour is dropped: the piece no longer exists.
+  // Below the working range, where every contour would be dropped: refused with the range.
   ASSERT_TRUE(t.symbols.setDefinition(height, "0.0000001 mm").ok());
   r = regionAt(t.d.s, t.symbols, 0);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error->code, ErrorCode::LostReference);
-  EXPECT_EQ(r.error->message, "the letter's outline is not what it was");
+  EXPECT_EQ(r.error->code, ErrorCode::InvalidArgument);
+  EXPECT_EQ(r.error->message,
+            "a text's height of 1e-07 mm is outside the working range of sizes, 0.001 mm to 1000000 mm — give a size "
+            "within that range");
 
   ASSERT_TRUE(t.symbols.setDefinition(height, "5 mm").ok());
   EXPECT_TRUE(regionAt(t.d.s, t.symbols, 0).ok());

@@ -96,12 +96,13 @@ TEST(StlIsClosed, WeldsAtATenthOfAFineDeflection) {
 }
 
 TEST(StlIsClosed, AMicrometreCylinderAtTheFinestDeflection) {
-  // A cylinder 1 um across and 1 um long, exported at 1e-6 mm: its mesh points lie some 6e-5 mm
-  // apart, closer than the 1e-4 mm weld of coarser meshes.
+  // A cylinder of the smallest radius the working range takes, 2 um across and 1 um long,
+  // exported at 1e-6 mm: its mesh points lie some 9e-5 mm apart, closer than the 1e-4 mm weld of
+  // coarser meshes.
   auto replay = testing::makeReplay();
   EXPECT_TRUE(testing::play(*replay,
                             "sketch on XY -> $s\n"
-                            "circle $s at (0, 0) radius \"0.0005\"\n"
+                            "circle $s at (0, 0) radius \"0.001\"\n"
                             "extrude profile ($s, 0) distance \"0.001\" -> $b\n"
                             "!pump\n"
                             "!assert stl closed at 0.000001\n"))
