@@ -101,8 +101,12 @@ void putBack(std::vector<T>& list, const ListPatch<T>& patch, Key key) {
 // The lists of a sketch, in the order of its members.
 enum ListOf : std::size_t { kPoints, kLines, kArcs, kCircles, kCubics, kTexts, kConstraints, kDistances, kAngles, kLists };
 
-// Keys with the index each is known to have stood at, per list.
-using Hints = std::array<std::vector<std::pair<Id, std::uint64_t>>, kLists>;
+// A key with the index it is known to have stood at in its list.
+struct Hint {
+  ListOf list = kPoints;
+  Id key = kNoId;
+  std::uint64_t at = 0;
+};
 
 // The items of one sketch an undo may change: by id, and distances and angles by dimension.
 struct SketchKeys {
@@ -115,7 +119,7 @@ struct SketchKeys {
   std::size_t comesBack = 0;
   // Where some of them stood when last seen: looked at there first, since they may lie far from
   // the lists' ends (points a solve moved, items a redo writes back).
-  Hints hints{};
+  std::vector<Hint> hints{};
 };
 
 // The items found, in the record's own form (no radii).
@@ -136,30 +140,42 @@ SketchItems pickItems(const Sketch& s, const SketchKeys& k, std::size_t expected
   SketchItems items;
   if (k.ids.empty() && k.dimensions.empty()) return items;
   std::size_t found = 0;
-  std::array<std::vector<std::uint64_t>, kLists> hit;  // per list, ascending: found by their hint
+  // Per list, how many of the first items found were found by their hint (ascending by index).
+  std::array<std::size_t, kLists> hits{};
+  auto byIndex = [](const auto& a, const auto& b) { return a.index < b.index; };
   auto hinted = [&](const auto& list, auto& out, ListOf which, const std::vector<Id>& keys, auto key) {
-    for (const auto& [id, i] : k.hints[which]) {
-      if (i < list.size() && key(list[i]) == id && holds(keys, id)) hit[which].push_back(i);
+    for (const Hint& h : k.hints) {
+      if (h.list == which && h.at < list.size() && key(list[h.at]) == h.key && holds(keys, h.key)) {
+        out.push_back({h.at, list[h.at]});
+      }
     }
-    std::sort(hit[which].begin(), hit[which].end());
-    hit[which].erase(std::unique(hit[which].begin(), hit[which].end()), hit[which].end());
-    for (std::uint64_t i : hit[which]) out.push_back({i, list[i]});
-    found += hit[which].size();
+    std::sort(out.begin(), out.end(), byIndex);
+    out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index == b.index; }),
+              out.end());
+    hits[which] = out.size();
+    found += out.size();
   };
-  hinted(s.points, items.points, kPoints, k.ids, ById{});
-  hinted(s.lines, items.lines, kLines, k.ids, ById{});
-  hinted(s.arcs, items.arcs, kArcs, k.ids, ById{});
-  hinted(s.circles, items.circles, kCircles, k.ids, ById{});
-  hinted(s.cubics, items.cubics, kCubics, k.ids, ById{});
-  hinted(s.texts, items.texts, kTexts, k.ids, ById{});
-  hinted(s.constraints, items.constraints, kConstraints, k.ids, ById{});
-  hinted(s.distances, items.distances, kDistances, k.dimensions, ByDimension{});
-  hinted(s.angles, items.angles, kAngles, k.dimensions, ByDimension{});
+  if (!k.hints.empty()) {
+    hinted(s.points, items.points, kPoints, k.ids, ById{});
+    hinted(s.lines, items.lines, kLines, k.ids, ById{});
+    hinted(s.arcs, items.arcs, kArcs, k.ids, ById{});
+    hinted(s.circles, items.circles, kCircles, k.ids, ById{});
+    hinted(s.cubics, items.cubics, kCubics, k.ids, ById{});
+    hinted(s.texts, items.texts, kTexts, k.ids, ById{});
+    hinted(s.constraints, items.constraints, kConstraints, k.ids, ById{});
+    hinted(s.distances, items.distances, kDistances, k.dimensions, ByDimension{});
+    hinted(s.angles, items.angles, kAngles, k.dimensions, ByDimension{});
+  }
   auto at = [&](const auto& list, auto& out, ListOf which, std::size_t depth, const std::vector<Id>& keys,
                 auto key) {
     if (depth > list.size()) return;
     const std::size_t i = list.size() - depth;
-    if (holds(keys, key(list[i])) && !std::binary_search(hit[which].begin(), hit[which].end(), i)) {
+    auto taken = [&] {
+      const auto end = out.begin() + static_cast<std::ptrdiff_t>(hits[which]);
+      const auto it = std::lower_bound(out.begin(), end, i, [](const auto& a, std::size_t b) { return a.index < b; });
+      return it != end && it->index == i;
+    };
+    if (holds(keys, key(list[i])) && (hits[which] == 0 || !taken())) {
       out.push_back({i, list[i]});
       ++found;
     }
@@ -178,18 +194,21 @@ SketchItems pickItems(const Sketch& s, const SketchKeys& k, std::size_t expected
     at(s.distances, items.distances, kDistances, depth, k.dimensions, ByDimension{});
     at(s.angles, items.angles, kAngles, depth, k.dimensions, ByDimension{});
   }
-  auto ascending = [](auto& list) {
-    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+  // Found from the end after those found by their hint, which ascend.
+  auto ascending = [&](auto& list, ListOf which) {
+    const auto from = list.begin() + static_cast<std::ptrdiff_t>(hits[which]);
+    std::reverse(from, list.end());
+    if (from != list.begin()) std::inplace_merge(list.begin(), from, list.end(), byIndex);
   };
-  ascending(items.points);
-  ascending(items.lines);
-  ascending(items.arcs);
-  ascending(items.circles);
-  ascending(items.cubics);
-  ascending(items.texts);
-  ascending(items.constraints);
-  ascending(items.distances);
-  ascending(items.angles);
+  ascending(items.points, kPoints);
+  ascending(items.lines, kLines);
+  ascending(items.arcs, kArcs);
+  ascending(items.circles, kCircles);
+  ascending(items.cubics, kCubics);
+  ascending(items.texts, kTexts);
+  ascending(items.constraints, kConstraints);
+  ascending(items.distances, kDistances);
+  ascending(items.angles, kAngles);
   return items;
 }
 
@@ -306,11 +325,11 @@ UndoWatch::UndoWatch(const Document& d, const Inverse& inverse, const std::vecto
       if (SketchKeys* k = keysOf(s.sketch)) {
         for (const SettledPoint& p : s.points) {
           k->ids.push_back(p.id);
-          k->hints[kPoints].emplace_back(p.id, p.at);
+          k->hints.push_back({kPoints, p.id, p.at});
         }
         for (const SettledRadius& r : s.radii) {
           k->ids.push_back(r.circle);
-          k->hints[kCircles].emplace_back(r.circle, r.at);
+          k->hints.push_back({kCircles, r.circle, r.at});
         }
       }
     }
@@ -334,7 +353,7 @@ UndoWatch::UndoWatch(const Document& d, const RedoPatch& patch) : before_(std::m
       k.goes.insert(k.goes.end(), list.drop.begin(), list.drop.end());
       for (const auto& s : list.put) {
         k.ids.push_back(s.item.id);
-        k.hints[which].emplace_back(s.item.id, s.index);
+        k.hints.push_back({which, s.item.id, s.index});
       }
     };
     auto dims = [&k](const auto& list, ListOf which) {
@@ -342,7 +361,7 @@ UndoWatch::UndoWatch(const Document& d, const RedoPatch& patch) : before_(std::m
       k.goes.insert(k.goes.end(), list.drop.begin(), list.drop.end());
       for (const auto& s : list.put) {
         k.dimensions.push_back(s.item.dimension);
-        k.hints[which].emplace_back(s.item.dimension, s.index);
+        k.hints.push_back({which, s.item.dimension, s.index});
       }
     };
     ids(p.points, kPoints);
