@@ -17,7 +17,7 @@ void sortUnique(std::vector<Id>& ids) {
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
-// Adds `more` to the sorted `ids`; what was not there yet goes to `added` too, when given.
+// Adds `more` to the sorted `ids`; what was not there yet goes to `added` too (ascending), when given.
 void addSorted(std::vector<Id>& ids, std::vector<Id> more, std::vector<Id>* added) {
   if (more.empty()) return;
   sortUnique(more);
@@ -173,8 +173,6 @@ Result<Done, Error> Document::undo() {
   historyCursor = first;
   StepMarks marks;
   noteStepped(*this, marked, leaving.bodies, &marks.addedStepped, &marks.addedBodies);
-  std::sort(marks.addedStepped.begin(), marks.addedStepped.end());
-  std::sort(marks.addedBodies.begin(), marks.addedBodies.end());
   marks.cursor = historyCursor;
   marks.settles = settles_;
   marks.dirty = dirtyFeatures.size();
