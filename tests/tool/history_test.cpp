@@ -396,6 +396,28 @@ TEST(HistoryScripts, AnUndoAfterARedoGivesBackTheDocumentTheRedoFound) {
   }
 }
 
+// An undo and its redo with no pump between give back the bodies the last pump built: a pick on
+// them is taken before the next pump.
+TEST(HistoryScripts, AnUndoAndItsRedoLeaveTheBodiesAsBuilt) {
+  auto replay = makeReplay();
+  EXPECT_TRUE(play(*replay,
+                   "param h = \"10 mm\" -> $h\n"
+                   "sketch on XY -> $s\n"
+                   "rect $s at (0, 0) width \"40\" height \"20\"\n"
+                   "extrude profile ($s, 0) distance \"h\" -> $b\n"
+                   "!pump\n"
+                   "set param $h = \"15 mm\"\n"
+                   "!pump\n"
+                   "!undo\n"
+                   "!redo\n"
+                   "sketch on face ($b, facing (0, 0, 1)) -> $t\n"
+                   "circle $t at (20, 10) radius \"3\"\n"
+                   "extrude profile ($t, 0) distance \"5\" join $b\n"
+                   "!pump\n"
+                   "!assert bbox $b ~= (40, 20, 20)\n"))
+      << replay->error << " at line " << replay->errorLine;
+}
+
 // The save after undo and redo, with or without a pump between and however many steps are redone
 // before the next pump, is the save before the undo: only the revision differs.
 TEST(HistoryScripts, RedoGivesBackTheSavedDocument) {
