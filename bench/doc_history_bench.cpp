@@ -232,7 +232,8 @@ void BM_PumpedStepHistory(benchmark::State& state) {
     sum.bare += t.bare;
     sum.ok = sum.ok && t.ok;
   }
-  if (!sum.ok || s.items().points[3].id != s.moved.front()) state.SkipWithError("an undo or redo was refused");
+  if (!sum.ok) state.SkipWithError("an undo or redo was refused");
+  if (s.items().points[3].id != s.moved.front()) state.SkipWithError("the moved points are not the sketch's first");
   const double iterations = static_cast<double>(state.iterations());
   state.counters["undo_ns"] = sum.undo / iterations * 1e9;
   state.counters["redo_ns"] = sum.redo / iterations * 1e9;

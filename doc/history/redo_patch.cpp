@@ -99,7 +99,9 @@ void putBack(std::vector<T>& list, const ListPatch<T>& patch, Key key) {
 }
 
 // The lists of a sketch, in the order of its members.
-enum ListOf : std::size_t { kPoints, kLines, kArcs, kCircles, kCubics, kTexts, kConstraints, kDistances, kAngles, kLists };
+enum ListOf : std::size_t {
+  kPoints, kLines, kArcs, kCircles, kCubics, kTexts, kConstraints, kDistances, kAngles, kLists
+};
 
 // A key with the index it is known to have stood at in its list.
 struct Hint {
