@@ -356,8 +356,9 @@ TEST(HistoryScripts, AnUndoAfterARedoGivesBackTheDocumentTheRedoFound) {
     const char* what;
     std::string model;  // ends with the earlier change, not pumped
     std::string edit;   // after the undo
+    std::string later = "param x = \"1 mm\"\n";
   };
-  const std::vector<Case> cases{
+  std::vector<Case> cases{
       {"a rectangle with a new width",
        "sketch on XY -> $s\n"
        "rect $s at (0, 0) width \"40\" height \"20\" -> $p0 $p1 $p2 $p3 $l0 $l1 $l2 $l3 $c0 $c1 $c2 $c3 $wd $ht\n"
@@ -379,8 +380,11 @@ TEST(HistoryScripts, AnUndoAfterARedoGivesBackTheDocumentTheRedoFound) {
        "set dim $angle = \"80 deg\"\n",
        "set dim $side = \"12\"\n!pump\n"},
   };
-  const std::string walk = "param x = \"1 mm\"\n!pump\n!undo\n!pump\n";
+  cases.push_back(cases[0]);
+  cases.back().what = "a rectangle with a new width, then a group";
+  cases.back().later = "begin_group\nparam x = \"1 mm\"\nset dim $ht = \"7\"\nend_group\n";
   for (const Case& c : cases) {
+    const std::string walk = c.later + "!pump\n!undo\n!pump\n";
     SCOPED_TRACE(c.what);
     auto reference = makeReplay();
     ASSERT_TRUE(play(*reference, c.model + walk + c.edit)) << reference->error << " at line " << reference->errorLine;
