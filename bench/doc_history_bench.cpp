@@ -3,6 +3,9 @@
 // and 10,000. Each phase is timed apart and reported per command, next to a bare baseline that
 // appends the same items to a sketch record in a plain loop; the scaling benchmark runs both
 // sizes in one iteration and reports the per-command cost at 10,000 over that at 1,000.
+// A second pair undoes and redoes one step that pumps followed, in a sketch of 1,000 and 10,000
+// points: the pumps' solves moved the sketch's first points, so the undo and the redo each put
+// back a few points from the far end of the lists.
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -134,7 +137,132 @@ void BM_SketchHistoryScaling(benchmark::State& state) {
   state.counters["bare_10k_over_1k"] = large.bare / small.bare;
 }
 
+// A sketch of n points and a step (one more point) that a pump followed: its solve moved the
+// sketch's first four points. The pumps are stood in for by what the engine does after each: the
+// points move, and the document keeps where they were.
+struct Pumped {
+  doc::Document d;
+  Id sketch = kNoId;
+  std::vector<Id> moved;
+  int pumps = 0;
+
+  explicit Pumped(int n) {
+    doc::Command create(doc::CommandKind::CreateSketch);
+    create.plane = kOriginPlaneXY;
+    sketch = d.apply(create)->id;
+    doc::Command point(doc::CommandKind::SketchAddPoint);
+    point.subject = sketch;
+    for (int i = 0; i < n; ++i) {
+      point.x = i;
+      point.y = i % 7;
+      const Id id = d.apply(point)->allocated.front();
+      if (moved.size() < 4) moved.push_back(id);
+    }
+    point.x = -1;
+    (void)d.apply(point);
+    pump();
+  }
+
+  doc::Sketch& items() { return *d.findFeature(sketch)->sketch(); }
+
+  void pump() {
+    doc::SettledSketch before{sketch, {}, {}};
+    const double shift = ++pumps % 2 == 0 ? 0.25 : -0.25;
+    std::vector<doc::SketchPoint>& points = items().points;
+    for (Id id : moved) {
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (points[i].id != id) continue;
+        before.points.push_back({id, points[i].u, points[i].v, i});
+        points[i].v += shift;
+        break;
+      }
+    }
+    d.keepSettled({before});
+  }
+};
+
+struct Timed {
+  double undo = 0;  // seconds per step
+  double redo = 0;
+  double bare = 0;
+  bool ok = true;
+};
+
+// Undo, pump, redo, pump, `rounds` times; only the undo and the redo are timed. The bare baseline
+// writes four positions into the sketch record and takes its last point off and back.
+Timed undoRedoPumped(Pumped& s, int rounds) {
+  Timed t;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = Clock::now();
+    t.ok = s.d.undo().ok() && t.ok;
+    t.undo += secondsSince(t0);
+    s.pump();
+    t0 = Clock::now();
+    t.ok = s.d.redo().ok() && t.ok;
+    t.redo += secondsSince(t0);
+    s.pump();
+  }
+  std::vector<doc::SketchPoint>& points = s.items().points;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    for (std::size_t k = 0; k < 4; ++k) points[k].v += 0.5;
+    const doc::SketchPoint last = points.back();
+    points.pop_back();
+    points.push_back(last);
+    benchmark::DoNotOptimize(points.data());
+  }
+  t.bare = secondsSince(t0);
+  for (std::size_t k = 0; k < 4; ++k) points[k].v -= 0.5 * rounds;
+  t.undo /= rounds;
+  t.redo /= rounds;
+  t.bare /= rounds;
+  return t;
+}
+
+constexpr int kRounds = 200;
+
+// Per-step cost of the undo and the redo of a pumped step in a sketch of n points.
+void BM_PumpedStepHistory(benchmark::State& state) {
+  Pumped s(static_cast<int>(state.range(0)));
+  Timed sum;
+  for (auto _ : state) {
+    const Timed t = undoRedoPumped(s, kRounds);
+    sum.undo += t.undo;
+    sum.redo += t.redo;
+    sum.bare += t.bare;
+    sum.ok = sum.ok && t.ok;
+  }
+  if (!sum.ok) state.SkipWithError("an undo or redo was refused");
+  if (s.items().points[3].id != s.moved.front()) state.SkipWithError("the moved points are not the sketch's first");
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["undo_ns"] = sum.undo / iterations * 1e9;
+  state.counters["redo_ns"] = sum.redo / iterations * 1e9;
+  state.counters["bare_ns"] = sum.bare / iterations * 1e9;
+  state.counters["undo_over_bare"] = sum.undo / sum.bare;
+  state.counters["redo_over_bare"] = sum.redo / sum.bare;
+}
+
+// Both sizes in one iteration: the per-step cost at 10,000 points over that at 1,000.
+void BM_PumpedStepHistoryScaling(benchmark::State& state) {
+  Pumped small(1000), large(10000);
+  Timed a, b;
+  for (auto _ : state) {
+    const Timed ta = undoRedoPumped(small, kRounds);
+    const Timed tb = undoRedoPumped(large, kRounds);
+    a.undo += ta.undo;
+    a.redo += ta.redo;
+    b.undo += tb.undo;
+    b.redo += tb.redo;
+    a.ok = a.ok && ta.ok && tb.ok;
+  }
+  if (!a.ok) state.SkipWithError("an undo or redo was refused");
+  state.counters["undo_10k_over_1k"] = b.undo / a.undo;
+  state.counters["redo_10k_over_1k"] = b.redo / a.redo;
+}
+
 BENCHMARK(BM_SketchHistory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SketchHistoryScaling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PumpedStepHistory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PumpedStepHistoryScaling)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -104,13 +104,13 @@ Result<Done, Error> Walk::solveKeepingMoves(Id id, doc::Sketch& sketch) {
     for (std::size_t i = 0; i < points.size(); ++i) {
       const doc::SketchPoint& p = sketch.points[i];
       if (!sameBits(p.u, points[i].first) || !sameBits(p.v, points[i].second)) {
-        moved.points.push_back({p.id, points[i].first, points[i].second});
+        moved.points.push_back({p.id, points[i].first, points[i].second, i});
       }
     }
   }
   if (sketch.circles.size() == radii.size()) {
     for (std::size_t i = 0; i < radii.size(); ++i) {
-      if (!sameBits(sketch.circles[i].radiusMm, radii[i])) moved.radii.push_back({sketch.circles[i].id, radii[i]});
+      if (!sameBits(sketch.circles[i].radiusMm, radii[i])) moved.radii.push_back({sketch.circles[i].id, radii[i], i});
     }
   }
   if (!moved.empty()) {

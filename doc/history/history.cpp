@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -15,19 +17,65 @@ void sortUnique(std::vector<Id>& ids) {
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
+// Adds `more` to the sorted `ids`; what was not there yet goes to `added` too (ascending), when given.
+void addSorted(std::vector<Id>& ids, std::vector<Id> more, std::vector<Id>* added) {
+  if (more.empty()) return;
+  sortUnique(more);
+  if (added != nullptr) {
+    for (Id id : more) {
+      if (!std::binary_search(ids.begin(), ids.end(), id)) added->push_back(id);
+    }
+  }
+  ids.insert(ids.end(), more.begin(), more.end());
+  sortUnique(ids);
+}
+
 // Keeps the features an undo or redo listed from `from` on, and the bodies of the features it
 // took out of the timeline: until the next regeneration the bodies they touch are not what the
 // last one built. A feature listed before the step by a command not yet built is left out: the
 // built geometry still shows the state before that command, which the step may well bring back.
-void noteStepped(Document& d, std::size_t from, const std::vector<Id>& leftBodies) {
-  if (!leftBodies.empty()) {
-    d.steppedBodies.insert(d.steppedBodies.end(), leftBodies.begin(), leftBodies.end());
-    sortUnique(d.steppedBodies);
-  }
+void noteStepped(Document& d, std::size_t from, const std::vector<Id>& leftBodies, std::vector<Id>* addedFeatures,
+                 std::vector<Id>* addedBodies) {
+  addSorted(d.steppedBodies, leftBodies, addedBodies);
   if (from >= d.dirtyFeatures.size()) return;
-  std::vector<Id>& stepped = d.steppedFeatures;
-  stepped.insert(stepped.end(), d.dirtyFeatures.begin() + static_cast<std::ptrdiff_t>(from), d.dirtyFeatures.end());
-  sortUnique(stepped);
+  addSorted(d.steppedFeatures,
+            std::vector<Id>(d.dirtyFeatures.begin() + static_cast<std::ptrdiff_t>(from), d.dirtyFeatures.end()),
+            addedFeatures);
+}
+
+constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
+// Finds a sketch item by id where it stood when its value was kept; the list is indexed only when
+// one is not there, so writing a few values back does not cost a pass over a long sketch.
+template <class T>
+class ByKeptIndex {
+ public:
+  explicit ByKeptIndex(const std::vector<T>& list) : list_(list) {}
+
+  std::size_t find(Id id, std::uint64_t at) {
+    if (at < list_.size() && list_[at].id == id) return static_cast<std::size_t>(at);
+    if (!indexed_) {
+      index_.reserve(list_.size());
+      for (std::size_t k = 0; k < list_.size(); ++k) index_.emplace(list_[k].id, k);
+      indexed_ = true;
+    }
+    auto it = index_.find(id);
+    return it != index_.end() ? it->second : kAbsent;
+  }
+
+ private:
+  const std::vector<T>& list_;
+  std::unordered_map<Id, std::size_t> index_;
+  bool indexed_ = false;
+};
+
+// Takes the sorted `gone` out of the sorted `ids`.
+void removeSorted(std::vector<Id>& ids, const std::vector<Id>& gone) {
+  if (gone.empty()) return;
+  std::vector<Id> kept;
+  kept.reserve(ids.size());
+  std::set_difference(ids.begin(), ids.end(), gone.begin(), gone.end(), std::back_inserter(kept));
+  ids = std::move(kept);
 }
 
 // While it lives, the bodies of the features that leave the timeline are gathered in `bodies`;
@@ -76,6 +124,7 @@ Result<Applied, Error> Document::apply(const Command& command) {
   const std::uint64_t seq = record.serial;
   history.emplace_back(record);
   noteHistoryAppended();
+  stepMarks_.clear();
   ++revision;
   historyCursor = history.size();
   return Applied{seq, out.subject, std::move(out.mintedIds)};
@@ -89,35 +138,50 @@ Result<Done, Error> Document::undo() {
 
   // Each record marks what its command reaches on the state it left and on the state before it.
   const std::size_t marked = dirtyFeatures.size();
+  const bool reevaluateBefore = reevaluate;
   Leaving leaving(leaving_);
   for (std::size_t i = historyCursor; i-- > first;) {
     const CommandRecord record = history[i].unpack();
     markAcross(record.command, record.inverse.subject, true);
     // What the pumps after the command moved goes back first: the command's inverse then finds
-    // the sketches as the command left them.
-    UndoWatch watch(*this, record.inverse, history[i].settled());
+    // the sketches as the command left them. After a redo, what the pumps between its undo and
+    // it had solved goes back last: the document is then the one the redo found.
+    const std::vector<SettledSketch>& beforeRedo = history[i].beforeRedo();
+    UndoWatch watch(*this, record.inverse, history[i].settled(), beforeRedo);
     std::vector<SettledSketch> pumped;
     restoreSettled(history[i].settled(), &pumped);
     auto undone = applyInverse(record.inverse);
     if (!undone) {
       restoreSettled(pumped, nullptr);
+      stepMarks_.clear();
       // The records above i are undone and become redo records; i and below stay applied.
       if (i + 1 < historyCursor) {
         historyCursor = i + 1;
         markEverythingDirty();
-        noteStepped(*this, marked, leaving.bodies);
+        noteStepped(*this, marked, leaving.bodies, nullptr, nullptr);
         ++revision;
       } else {
         dirtyFeatures.resize(marked);
       }
       return *undone.error;
     }
+    restoreSettled(beforeRedo, nullptr);
     // The record keeps the solves' moves too: its redo comes back to the state before this undo.
     history[i].keepRedo(watch.finish(*this));
     markAcross(record.command, record.inverse.subject, false);
   }
   historyCursor = first;
-  noteStepped(*this, marked, leaving.bodies);
+  StepMarks marks;
+  noteStepped(*this, marked, leaving.bodies, &marks.addedStepped, &marks.addedBodies);
+  marks.cursor = historyCursor;
+  marks.settles = settles_;
+  marks.dirty = dirtyFeatures.size();
+  marks.stepped = steppedFeatures.size();
+  marks.steppedBodies = steppedBodies.size();
+  marks.reevaluate = reevaluate;
+  marks.dirtyBefore = marked;
+  marks.reevaluateBefore = reevaluateBefore;
+  stepMarks_.push_back(std::move(marks));
   ++revision;
   return Done{};
 }
@@ -130,6 +194,14 @@ Result<Done, Error> Document::redo() {
   // the pumps since then are put back as the undo left them. A step comes back whole or not at
   // all: when one record is refused, what the step wrote is taken back.
   const std::uint64_t start = historyCursor;
+  // The marks as the undo of this step left them, untouched since: the redo gives back the
+  // document the undo found, and with it the marks it found.
+  const bool marksAsUndoLeft = !stepMarks_.empty() && [this, start] {
+    const StepMarks& m = stepMarks_.back();
+    return m.cursor == start && m.settles == settles_ && m.dirty == dirtyFeatures.size() &&
+           m.stepped == steppedFeatures.size() && m.steppedBodies == steppedBodies.size() &&
+           m.reevaluate == reevaluate;
+  }();
   const Id idsBefore = nextId;
   const std::uint32_t dimensionBefore = symbols.nextDimensionNumber();
   const std::vector<Id> dirtyBefore = dirtyFeatures;
@@ -159,6 +231,7 @@ Result<Done, Error> Document::redo() {
         symbols.setNextDimensionNumber(dimensionBefore);
         dirtyFeatures = dirtyBefore;
         reevaluate = reevaluateBefore;
+        stepMarks_.clear();
         return *redone.error;
       }
     }
@@ -170,18 +243,32 @@ Result<Done, Error> Document::redo() {
     PackedRecord& packed = history[i];
     if (std::optional<PackedRecord>& fresh = renewed[i - start]) {
       for (const SettledSketch& s : packed.settled()) fresh->keepSettled(s);
+      for (const SettledSketch& s : packed.beforeRedo()) fresh->keepBeforeRedo(s);
       packed = std::move(*fresh);
     } else {
       packed.dropRedo();
     }
   }
+  // The step's next undo writes back what the pumps since its last undo had solved.
+  for (const SettledSketch& s : pumped) history[start].keepBeforeRedo(s);
   historyCursor = end;
-  noteStepped(*this, marked, leaving.bodies);
+  if (marksAsUndoLeft) {
+    const StepMarks& m = stepMarks_.back();
+    dirtyFeatures.resize(m.dirtyBefore);
+    removeSorted(steppedFeatures, m.addedStepped);
+    removeSorted(steppedBodies, m.addedBodies);
+    reevaluate = m.reevaluateBefore;
+    stepMarks_.pop_back();
+  } else {
+    stepMarks_.clear();
+    noteStepped(*this, marked, leaving.bodies, nullptr, nullptr);
+  }
   ++revision;
   return Done{};
 }
 
 void Document::keepSettled(const std::vector<SettledSketch>& before) {
+  ++settles_;
   if (historyCursor > history.size()) return;
   if (historyCursor > 0) {
     PackedRecord& newest = history[historyCursor - 1];
@@ -200,24 +287,22 @@ void Document::restoreSettled(const std::vector<SettledSketch>& settled, std::ve
     Sketch* sketch = feature != nullptr ? feature->sketch() : nullptr;
     if (sketch == nullptr) continue;
     SettledSketch was{kept.sketch, {}, {}};
-    std::unordered_map<Id, std::size_t> pointAt, circleAt;
-    pointAt.reserve(sketch->points.size());
-    for (std::size_t k = 0; k < sketch->points.size(); ++k) pointAt.emplace(sketch->points[k].id, k);
-    for (std::size_t k = 0; k < sketch->circles.size(); ++k) circleAt.emplace(sketch->circles[k].id, k);
+    ByKeptIndex points(sketch->points);
+    ByKeptIndex circles(sketch->circles);
     // Items gone since (the command made them, or a later one removed them) are skipped.
     for (const SettledPoint& p : kept.points) {
-      auto at = pointAt.find(p.id);
-      if (at == pointAt.end()) continue;
-      SketchPoint& point = sketch->points[at->second];
-      if (replaced != nullptr) was.points.push_back({p.id, point.u, point.v});
+      const std::size_t at = points.find(p.id, p.at);
+      if (at == kAbsent) continue;
+      SketchPoint& point = sketch->points[at];
+      if (replaced != nullptr) was.points.push_back({p.id, point.u, point.v, at});
       point.u = p.u;
       point.v = p.v;
     }
     for (const SettledRadius& r : kept.radii) {
-      auto at = circleAt.find(r.circle);
-      if (at == circleAt.end()) continue;
-      SketchCircle& circle = sketch->circles[at->second];
-      if (replaced != nullptr) was.radii.push_back({r.circle, circle.radiusMm});
+      const std::size_t at = circles.find(r.circle, r.at);
+      if (at == kAbsent) continue;
+      SketchCircle& circle = sketch->circles[at];
+      if (replaced != nullptr) was.radii.push_back({r.circle, circle.radiusMm, at});
       circle.radiusMm = r.radius;
     }
     markFeatureDirty(kept.sketch);

@@ -201,11 +201,14 @@ struct Inverse {
 };
 
 // Solved values of one sketch that a solve moved, each as it stood before: points by id with
-// their (u, v), circles by id with their radius, both in ascending id order (mm).
+// their (u, v), circles by id with their radius, both in ascending id order (mm). Each keeps where
+// it stood in its list, which is looked at first: the lists are as they were whenever the value is
+// written back, and a sketch's first points would otherwise be searched for through all the rest.
 struct SettledPoint {
   Id id = kNoId;
   double u = 0;
   double v = 0;
+  std::uint64_t at = 0;
 
   friend bool operator==(const SettledPoint&, const SettledPoint&) = default;
 };
@@ -213,6 +216,7 @@ struct SettledPoint {
 struct SettledRadius {
   Id circle = kNoId;
   double radius = 0;
+  std::uint64_t at = 0;
 
   friend bool operator==(const SettledRadius&, const SettledRadius&) = default;
 };
@@ -317,6 +321,12 @@ class PackedRecord {
   void keepRedoSettled(const SettledSketch& before);
   const std::vector<SettledSketch>& redoSettled() const;
   void dropRedo();  // once redone
+  // What the solves of the pumps between the undo of the step this record begins and its redo
+  // had moved, as the redo found it, newest value kept: written back after the record's next
+  // undo, which so gives back the document as it was just before the redo. Kept across undos
+  // and redos: each later redo only adds to it.
+  void keepBeforeRedo(const SettledSketch& found);
+  const std::vector<SettledSketch>& beforeRedo() const;
   Inverse inverse() const;  // unpack().inverse, reading nothing else
   // Heap bytes the record holds besides its own size.
   std::size_t heapBytes() const;

@@ -72,6 +72,7 @@ Result<Done, Error> Document::load(Loaded record) {
   dirtyFeatures.clear();
   steppedFeatures.clear();
   steppedBodies.clear();
+  stepMarks_.clear();
   markEverythingDirty();
   return Done{};
 }

@@ -408,23 +408,27 @@ struct PackedRecord::Aside {
   std::vector<SettledSketch> settled;
   Boxed<RedoPatch> redo;
   std::vector<SettledSketch> redoSettled;
+  std::vector<SettledSketch> beforeRedo;
 };
 
 namespace {
 
-// Merges sorted lists by id; on a tie the value already kept wins.
+// Merges sorted lists by id; on a tie the value already kept wins, or the new one when `newest`.
 template <class T, class Key>
-void mergeKept(std::vector<T>& kept, const std::vector<T>& more, Key key) {
+void mergeKept(std::vector<T>& kept, const std::vector<T>& more, Key key, bool newest = false) {
   if (more.empty()) return;
   std::vector<T> merged;
   merged.reserve(kept.size() + more.size());
   std::size_t i = 0, j = 0;
   while (i < kept.size() || j < more.size()) {
-    if (j == more.size() || (i < kept.size() && key(kept[i]) <= key(more[j]))) {
-      if (j < more.size() && key(kept[i]) == key(more[j])) ++j;
+    if (j == more.size() || (i < kept.size() && key(kept[i]) < key(more[j]))) {
       merged.push_back(kept[i++]);
-    } else {
+    } else if (i == kept.size() || key(more[j]) < key(kept[i])) {
       merged.push_back(more[j++]);
+    } else {
+      merged.push_back(newest ? more[j] : kept[i]);
+      ++i;
+      ++j;
     }
   }
   kept = std::move(merged);
@@ -434,14 +438,14 @@ void mergeKept(std::vector<T>& kept, const std::vector<T>& more, Key key) {
 
 namespace {
 
-void keepFirstSeen(std::vector<SettledSketch>& all, const SettledSketch& before) {
+void keepFirstSeen(std::vector<SettledSketch>& all, const SettledSketch& before, bool newest = false) {
   auto at = std::find_if(all.begin(), all.end(), [&](const SettledSketch& s) { return s.sketch == before.sketch; });
   if (at == all.end()) {
     all.push_back(before);
     return;
   }
-  mergeKept(at->points, before.points, [](const SettledPoint& p) { return p.id; });
-  mergeKept(at->radii, before.radii, [](const SettledRadius& r) { return r.circle; });
+  mergeKept(at->points, before.points, [](const SettledPoint& p) { return p.id; }, newest);
+  mergeKept(at->radii, before.radii, [](const SettledRadius& r) { return r.circle; }, newest);
 }
 
 }  // namespace
@@ -474,6 +478,17 @@ void PackedRecord::dropRedo() {
   if (!aside_) return;
   aside_->redo.reset();
   aside_->redoSettled = {};
+}
+
+void PackedRecord::keepBeforeRedo(const SettledSketch& found) {
+  if (found.empty()) return;
+  if (!aside_) aside_ = std::make_unique<Aside>();
+  keepFirstSeen(aside_->beforeRedo, found, true);
+}
+
+const std::vector<SettledSketch>& PackedRecord::beforeRedo() const {
+  static const std::vector<SettledSketch> kNone;
+  return aside_ ? aside_->beforeRedo : kNone;
 }
 
 const std::vector<SettledSketch>& PackedRecord::settled() const {
@@ -540,7 +555,8 @@ bool operator==(const PackedRecord& a, const PackedRecord& b) {
   if (a.size_ != 0 && std::memcmp(a.bytes_.get(), b.bytes_.get(), a.size_) != 0) return false;
   if (!a.aside_ || !b.aside_) return !a.aside_ && !b.aside_;
   return a.aside_->inverse == b.aside_->inverse && a.aside_->settled == b.aside_->settled &&
-         a.aside_->redo == b.aside_->redo && a.aside_->redoSettled == b.aside_->redoSettled;
+         a.aside_->redo == b.aside_->redo && a.aside_->redoSettled == b.aside_->redoSettled &&
+         a.aside_->beforeRedo == b.aside_->beforeRedo;
 }
 
 Inverse PackedRecord::inverse() const {
@@ -582,11 +598,10 @@ std::size_t PackedRecord::heapBytes() const {
   std::size_t bytes = size_;
   if (aside_) {
     bytes += sizeof(Aside);
-    for (const SettledSketch& s : aside_->settled) {
-      bytes += sizeof s + s.points.capacity() * sizeof(SettledPoint) + s.radii.capacity() * sizeof(SettledRadius);
-    }
-    for (const SettledSketch& s : aside_->redoSettled) {
-      bytes += sizeof s + s.points.capacity() * sizeof(SettledPoint) + s.radii.capacity() * sizeof(SettledRadius);
+    for (const auto* kept : {&aside_->settled, &aside_->redoSettled, &aside_->beforeRedo}) {
+      for (const SettledSketch& s : *kept) {
+        bytes += sizeof s + s.points.capacity() * sizeof(SettledPoint) + s.radii.capacity() * sizeof(SettledRadius);
+      }
     }
     if (aside_->redo) bytes += sizeof(RedoPatch) + patchBytes(*aside_->redo);
   }

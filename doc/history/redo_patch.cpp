@@ -1,6 +1,7 @@
 #include "doc/history/redo_patch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -97,6 +98,18 @@ void putBack(std::vector<T>& list, const ListPatch<T>& patch, Key key) {
   }
 }
 
+// The lists of a sketch, in the order of its members.
+enum ListOf : std::size_t {
+  kPoints, kLines, kArcs, kCircles, kCubics, kTexts, kConstraints, kDistances, kAngles, kLists
+};
+
+// A key with the index it is known to have stood at in its list.
+struct Hint {
+  ListOf list = kPoints;
+  Id key = kNoId;
+  std::uint64_t at = 0;
+};
+
 // The items of one sketch an undo may change: by id, and distances and angles by dimension.
 struct SketchKeys {
   Id sketch = kNoId;
@@ -106,6 +119,9 @@ struct SketchKeys {
   // listed items it brings back (none of which is in the sketch before it).
   std::vector<Id> goes;
   std::size_t comesBack = 0;
+  // Where some of them stood when last seen: looked at there first, since they may lie far from
+  // the lists' ends (points a solve moved, items a redo writes back).
+  std::vector<Hint> hints{};
 };
 
 // The items found, in the record's own form (no radii).
@@ -118,17 +134,50 @@ std::size_t itemCount(const Items& s) {
          s.constraints.size() + s.distances.size() + s.angles.size();
 }
 
-// The items of the listed keys, each at its index. What an undo touches is mostly what was
-// appended last, so every list is searched from its end at once, until `expected` items are found
-// (or the lists end): a long sketch is not walked for the few items at its end.
+// The items of the listed keys, each at its index. Keys with a hint are looked at there first.
+// What an undo touches is otherwise mostly what was appended last, so every list is searched from
+// its end at once, until `expected` items are found (or the lists end): a long sketch is not
+// walked for the few items at its end.
 SketchItems pickItems(const Sketch& s, const SketchKeys& k, std::size_t expected) {
   SketchItems items;
   if (k.ids.empty() && k.dimensions.empty()) return items;
   std::size_t found = 0;
-  auto at = [&found](const auto& list, auto& out, std::size_t depth, const std::vector<Id>& keys, auto key) {
+  // Per list, how many of the first items found were found by their hint (ascending by index).
+  std::array<std::size_t, kLists> hits{};
+  auto byIndex = [](const auto& a, const auto& b) { return a.index < b.index; };
+  auto hinted = [&](const auto& list, auto& out, ListOf which, const std::vector<Id>& keys, auto key) {
+    for (const Hint& h : k.hints) {
+      if (h.list == which && h.at < list.size() && key(list[h.at]) == h.key && holds(keys, h.key)) {
+        out.push_back({h.at, list[h.at]});
+      }
+    }
+    std::sort(out.begin(), out.end(), byIndex);
+    out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index == b.index; }),
+              out.end());
+    hits[which] = out.size();
+    found += out.size();
+  };
+  if (!k.hints.empty()) {
+    hinted(s.points, items.points, kPoints, k.ids, ById{});
+    hinted(s.lines, items.lines, kLines, k.ids, ById{});
+    hinted(s.arcs, items.arcs, kArcs, k.ids, ById{});
+    hinted(s.circles, items.circles, kCircles, k.ids, ById{});
+    hinted(s.cubics, items.cubics, kCubics, k.ids, ById{});
+    hinted(s.texts, items.texts, kTexts, k.ids, ById{});
+    hinted(s.constraints, items.constraints, kConstraints, k.ids, ById{});
+    hinted(s.distances, items.distances, kDistances, k.dimensions, ByDimension{});
+    hinted(s.angles, items.angles, kAngles, k.dimensions, ByDimension{});
+  }
+  auto at = [&](const auto& list, auto& out, ListOf which, std::size_t depth, const std::vector<Id>& keys,
+                auto key) {
     if (depth > list.size()) return;
     const std::size_t i = list.size() - depth;
-    if (holds(keys, key(list[i]))) {
+    auto taken = [&] {
+      const auto end = out.begin() + static_cast<std::ptrdiff_t>(hits[which]);
+      const auto it = std::lower_bound(out.begin(), end, i, [](const auto& a, std::size_t b) { return a.index < b; });
+      return it != end && it->index == i;
+    };
+    if (holds(keys, key(list[i])) && (hits[which] == 0 || !taken())) {
       out.push_back({i, list[i]});
       ++found;
     }
@@ -137,26 +186,31 @@ SketchItems pickItems(const Sketch& s, const SketchKeys& k, std::size_t expected
                                         s.cubics.size(), s.texts.size(), s.constraints.size(),
                                         s.distances.size(), s.angles.size()});
   for (std::size_t depth = 1; depth <= longest && found < expected; ++depth) {
-    at(s.points, items.points, depth, k.ids, ById{});
-    at(s.lines, items.lines, depth, k.ids, ById{});
-    at(s.arcs, items.arcs, depth, k.ids, ById{});
-    at(s.circles, items.circles, depth, k.ids, ById{});
-    at(s.cubics, items.cubics, depth, k.ids, ById{});
-    at(s.texts, items.texts, depth, k.ids, ById{});
-    at(s.constraints, items.constraints, depth, k.ids, ById{});
-    at(s.distances, items.distances, depth, k.dimensions, ByDimension{});
-    at(s.angles, items.angles, depth, k.dimensions, ByDimension{});
+    at(s.points, items.points, kPoints, depth, k.ids, ById{});
+    at(s.lines, items.lines, kLines, depth, k.ids, ById{});
+    at(s.arcs, items.arcs, kArcs, depth, k.ids, ById{});
+    at(s.circles, items.circles, kCircles, depth, k.ids, ById{});
+    at(s.cubics, items.cubics, kCubics, depth, k.ids, ById{});
+    at(s.texts, items.texts, kTexts, depth, k.ids, ById{});
+    at(s.constraints, items.constraints, kConstraints, depth, k.ids, ById{});
+    at(s.distances, items.distances, kDistances, depth, k.dimensions, ByDimension{});
+    at(s.angles, items.angles, kAngles, depth, k.dimensions, ByDimension{});
   }
-  auto ascending = [](auto& list) { std::reverse(list.begin(), list.end()); };
-  ascending(items.points);
-  ascending(items.lines);
-  ascending(items.arcs);
-  ascending(items.circles);
-  ascending(items.cubics);
-  ascending(items.texts);
-  ascending(items.constraints);
-  ascending(items.distances);
-  ascending(items.angles);
+  // Found from the end after those found by their hint, which ascend.
+  auto ascending = [&](auto& list, ListOf which) {
+    const auto from = list.begin() + static_cast<std::ptrdiff_t>(hits[which]);
+    std::reverse(from, list.end());
+    if (from != list.begin()) std::inplace_merge(list.begin(), from, list.end(), byIndex);
+  };
+  ascending(items.points, kPoints);
+  ascending(items.lines, kLines);
+  ascending(items.arcs, kArcs);
+  ascending(items.circles, kCircles);
+  ascending(items.cubics, kCubics);
+  ascending(items.texts, kTexts);
+  ascending(items.constraints, kConstraints);
+  ascending(items.distances, kDistances);
+  ascending(items.angles, kAngles);
   return items;
 }
 
@@ -194,7 +248,8 @@ struct UndoWatch::Before {
   std::vector<Relation> relations;
 };
 
-UndoWatch::UndoWatch(const Document& d, const Inverse& inverse, const std::vector<SettledSketch>& settled)
+UndoWatch::UndoWatch(const Document& d, const Inverse& inverse, const std::vector<SettledSketch>& settled,
+                     const std::vector<SettledSketch>& beforeRedo)
     : before_(std::make_unique<Before>()) {
   Before& b = *before_;
   const bool itemsOnly = changesItemsOnly(inverse.kind);
@@ -267,10 +322,18 @@ UndoWatch::UndoWatch(const Document& d, const Inverse& inverse, const std::vecto
       }
     }
   }
-  for (const SettledSketch& s : settled) {
-    if (SketchKeys* k = keysOf(s.sketch)) {
-      for (const SettledPoint& p : s.points) k->ids.push_back(p.id);
-      for (const SettledRadius& r : s.radii) k->ids.push_back(r.circle);
+  for (const auto* kept : {&settled, &beforeRedo}) {
+    for (const SettledSketch& s : *kept) {
+      if (SketchKeys* k = keysOf(s.sketch)) {
+        for (const SettledPoint& p : s.points) {
+          k->ids.push_back(p.id);
+          k->hints.push_back({kPoints, p.id, p.at});
+        }
+        for (const SettledRadius& r : s.radii) {
+          k->ids.push_back(r.circle);
+          k->hints.push_back({kCircles, r.circle, r.at});
+        }
+      }
     }
   }
   b.symbolIds = inverse.createdSymbols;
@@ -285,26 +348,33 @@ UndoWatch::UndoWatch(const Document& d, const RedoPatch& patch) : before_(std::m
   for (const SavedAt<Feature>& f : patch.features.put) b.wholeIds.push_back(f.item.id);
   sortUnique(b.wholeIds);
   for (const SketchPatch& p : patch.sketches) {
-    SketchKeys k{p.sketch, {}, {}, {}, p.inserted};
-    auto ids = [&k](const auto& list) {
+    SketchKeys k{p.sketch, {}, {}, {}, p.inserted, {}};
+    // A saved item goes back at its index, where it mostly stands already.
+    auto ids = [&k](const auto& list, ListOf which) {
       k.ids.insert(k.ids.end(), list.drop.begin(), list.drop.end());
       k.goes.insert(k.goes.end(), list.drop.begin(), list.drop.end());
-      for (const auto& s : list.put) k.ids.push_back(s.item.id);
+      for (const auto& s : list.put) {
+        k.ids.push_back(s.item.id);
+        k.hints.push_back({which, s.item.id, s.index});
+      }
     };
-    auto dims = [&k](const auto& list) {
+    auto dims = [&k](const auto& list, ListOf which) {
       k.dimensions.insert(k.dimensions.end(), list.drop.begin(), list.drop.end());
       k.goes.insert(k.goes.end(), list.drop.begin(), list.drop.end());
-      for (const auto& s : list.put) k.dimensions.push_back(s.item.dimension);
+      for (const auto& s : list.put) {
+        k.dimensions.push_back(s.item.dimension);
+        k.hints.push_back({which, s.item.dimension, s.index});
+      }
     };
-    ids(p.points);
-    ids(p.lines);
-    ids(p.arcs);
-    ids(p.circles);
-    ids(p.cubics);
-    ids(p.texts);
-    ids(p.constraints);
-    dims(p.distances);
-    dims(p.angles);
+    ids(p.points, kPoints);
+    ids(p.lines, kLines);
+    ids(p.arcs, kArcs);
+    ids(p.circles, kCircles);
+    ids(p.cubics, kCubics);
+    ids(p.texts, kTexts);
+    ids(p.constraints, kConstraints);
+    dims(p.distances, kDistances);
+    dims(p.angles, kAngles);
     sortUnique(k.goes);
     b.keys.push_back(std::move(k));
   }

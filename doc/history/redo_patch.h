@@ -14,8 +14,10 @@ class Document;
 
 class UndoWatch {
  public:
-  // Reads what undoing `inverse` (after writing back `settled`) can change, as it stands now.
-  UndoWatch(const Document& document, const Inverse& inverse, const std::vector<SettledSketch>& settled);
+  // Reads what undoing `inverse` (after writing back `settled`, and before writing back
+  // `beforeRedo`) can change, as it stands now.
+  UndoWatch(const Document& document, const Inverse& inverse, const std::vector<SettledSketch>& settled,
+            const std::vector<SettledSketch>& beforeRedo);
   // Reads what writing `patch` back changes: finish then gives what takes that back.
   UndoWatch(const Document& document, const RedoPatch& patch);
   ~UndoWatch();

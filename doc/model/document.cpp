@@ -201,6 +201,7 @@ Result<Done, Error> Document::setPartRollback(Id partId, Id featureId) {
   if (p->rollback != featureId) {
     p->rollback = featureId;
     reevaluate = true;
+    stepMarks_.clear();  // a redo must not give back marks from before this
   }
   return Done{};
 }
@@ -217,6 +218,7 @@ Result<Done, Error> Document::setSketchScope(Id sketchId) {
   if (sketchScope != sketchId) {
     sketchScope = sketchId;
     reevaluate = true;
+    stepMarks_.clear();  // a redo must not give back marks from before this
   }
   return Done{};
 }

@@ -384,6 +384,24 @@ class Document {
   // Writes the kept values back into their sketches (marking each dirty); what they replaced is
   // appended to `replaced`, so that a failed undo can write that back in turn.
   void restoreSettled(const std::vector<SettledSketch>& settled, std::vector<SettledSketch>* replaced);
+  // The rebuild marks an undo found and what it added, one per undone step, newest last. The
+  // document a redo gives back is the one the undo found, so a redo that follows it with nothing
+  // marked, cleared or pumped between gives the marks back as they were: the next pump then
+  // rebuilds nothing the two steps did not change.
+  struct StepMarks {
+    std::uint64_t cursor = 0;  // the history cursor the undo left
+    std::uint64_t settles = 0;
+    std::size_t dirty = 0;  // the sizes and flag the undo left
+    std::size_t stepped = 0;
+    std::size_t steppedBodies = 0;
+    bool reevaluate = false;
+    std::size_t dirtyBefore = 0;  // what the undo found
+    bool reevaluateBefore = false;
+    std::vector<Id> addedStepped;  // ids the undo added to steppedFeatures and steppedBodies
+    std::vector<Id> addedBodies;
+  };
+  std::vector<StepMarks> stepMarks_;
+  std::uint64_t settles_ = 0;  // calls of keepSettled: a pump, or the end of a drag
   std::uint64_t featuresVersion_ = 0;
   std::vector<Id>* leaving_ = nullptr;  // while an undo or redo runs: where noteLeaving gathers
   mutable FeatureIndex featureIndex_;

@@ -114,6 +114,64 @@ TEST_F(UndoAfterPump, EachStepGivesBackItsOwnText) {
   EXPECT_EQ(saved(), first);
 }
 
+// Two changes pumped together, of which the undo takes back the later one: the pump after it
+// solves the earlier one. Undoing again right after the redo gives back that solved document,
+// not the unsolved one the first undo left.
+TEST_F(UndoAfterPump, AnUndoAfterARedoGivesBackTheDocumentTheRedoFound) {
+  struct Case {
+    const char* name;
+    std::function<void()> earlier, later;
+  } const cases[] = {
+      {"dimension, then parameter", [this] { submitted(dk_cmd_set_dimension_expression(height, "2.2")); },
+       [this] { submitted(dk_cmd_set_parameter_expression(width, "7")); }},
+      {"parameter, then dimension", [this] { submitted(dk_cmd_set_parameter_expression(width, "7")); },
+       [this] { submitted(dk_cmd_set_dimension_expression(height, "2.2")); }},
+      {"drag, then dimension", [this] { drag(false); },
+       [this] { submitted(dk_cmd_set_dimension_expression(height, "2.2")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.earlier();
+    c.later();
+    dk_engine_pump(e);
+    ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+    dk_engine_pump(e);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      const std::string found = saved();
+      ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << dk_engine_last_error(e);
+      if (cycle == 1) dk_engine_pump(e);
+      ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+      EXPECT_EQ(saved(), found) << "cycle " << cycle;
+      dk_engine_pump(e);
+      EXPECT_EQ(saved(), found) << "cycle " << cycle << ", pumped";
+    }
+  }
+}
+
+// An undo and a redo with no pump between give back the document the last pump built: the next
+// pump has nothing to rebuild, and no body is meshed again.
+TEST_F(UndoAfterPump, ARedoRightAfterItsUndoLeavesNothingToRebuild) {
+  apply(extrudeOf(sketch));
+  dk_engine_pump(e);
+  submitted(dk_cmd_set_dimension_expression(height, "2.2"));
+  ASSERT_GT(dk_engine_pump(e), 0u);
+  for (int steps = 1; steps <= 2; ++steps) {
+    SCOPED_TRACE(steps);
+    for (int k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+    for (int k = 0; k < steps; ++k) ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK) << dk_engine_last_error(e);
+    drain();
+    EXPECT_EQ(dk_engine_pump(e), 0u);
+    for (const Ev& event : drain()) EXPECT_NE(event.kind, DK_EVENT_MESH) << event;
+  }
+  // With a pump between, the redo does not go by the marks the undo found.
+  ASSERT_EQ(dk_engine_undo(e), DK_STATUS_OK);
+  ASSERT_GT(dk_engine_pump(e), 0u);
+  ASSERT_EQ(dk_engine_redo(e), DK_STATUS_OK);
+  EXPECT_GT(dk_engine_pump(e), 0u);
+}
+
 // A drag re-solves free radii as well as points: a cancel gives them back, and so does the undo
 // of its end.
 TEST_F(EngineTest, ADragGivesBackTheRadiiItMoved) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -184,6 +185,53 @@ TEST(History, StepsMarkOnlyWhatTheirCommandsReach) {
   EXPECT_TRUE(d.dirtyFeatures.empty());
   ASSERT_TRUE(d.undo().ok());
   EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{other});
+}
+
+// A redo right after its undo gives back the document the last regeneration built, and with it
+// the marks as the undo found them; anything marked, set or regenerated between keeps its marks.
+TEST(History, ARedoRightAfterItsUndoGivesTheMarksBack) {
+  struct Case {
+    const char* what;
+    std::function<void(Document&, Id)> between;
+    bool rebuilds;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [](Document&, Id) {}, false},
+      {"a regeneration", [](Document& d, Id) {
+         d.dirtyFeatures.clear();
+         d.steppedFeatures.clear();
+         d.reevaluate = false;
+         d.keepSettled({});
+       }, true},
+      {"a sketch scope", [](Document& d, Id sketch) { ASSERT_TRUE(d.setSketchScope(sketch).ok()); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document d;
+    const Id sketch = DocBuilder{d}.sketch();
+    Command create(CommandKind::CreateSketch);
+    create.plane = kOriginPlaneXY;
+    const Id added = mustApply(d, create).id;
+    const Id w = mustApply(d, createParameter("w", "1 mm")).id;
+    mustApply(d, onSymbol(CommandKind::SetParameterExpression, w, "2 mm"));
+    d.dirtyFeatures = {sketch};  // left by a command not built yet
+    d.reevaluate = false;
+    // Three steps take the new sketch out of the timeline, which asks for a re-evaluation.
+    for (int steps : c.rebuilds ? std::vector<int>{3} : std::vector<int>{1, 3}) {
+      for (int k = 0; k < steps; ++k) ASSERT_TRUE(d.undo().ok());
+      ASSERT_EQ(d.reevaluate, steps == 3);
+      c.between(d, sketch);
+      for (int k = 0; k < steps; ++k) ASSERT_TRUE(d.redo().ok());
+      if (c.rebuilds) {
+        EXPECT_TRUE(d.reevaluate || d.isDirty(added));
+        continue;
+      }
+      EXPECT_EQ(d.dirtyFeatures, std::vector<Id>{sketch}) << steps;
+      EXPECT_TRUE(d.steppedFeatures.empty()) << steps;
+      EXPECT_TRUE(d.steppedBodies.empty()) << steps;
+      EXPECT_FALSE(d.reevaluate) << steps;
+    }
+  }
 }
 
 // An undo that fails part-way leaves the records it undid as redo records above the cursor and

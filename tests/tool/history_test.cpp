@@ -347,6 +347,81 @@ TEST(HistoryScripts, UndoGivesBackTheStoredPositions) {
   }
 }
 
+// Of two changes pumped together, the undo takes back the later one and a pump solves the earlier.
+// An undo right after the redo gives back that solved document, so the edit that follows is solved
+// from the same positions as without the redo and undo: on a sketch not fully constrained, the
+// body would land elsewhere.
+TEST(HistoryScripts, AnUndoAfterARedoGivesBackTheDocumentTheRedoFound) {
+  struct Case {
+    const char* what;
+    std::string model;  // ends with the earlier change, not pumped
+    std::string edit;   // after the undo
+    std::string later = "param x = \"1 mm\"\n";
+  };
+  std::vector<Case> cases{
+      {"a rectangle with a new width",
+       "sketch on XY -> $s\n"
+       "rect $s at (0, 0) width \"40\" height \"20\" -> $p0 $p1 $p2 $p3 $l0 $l1 $l2 $l3 $c0 $c1 $c2 $c3 $wd $ht\n"
+       "!pump\n"
+       "set dim $wd = \"20\"\n",
+       "!assert point $s $p0 ~= (10, 0)\n"},
+      {"a free triangle with a new angle",
+       "sketch on XY -> $s\n"
+       "point $s at (0, 0) -> $a\n"
+       "point $s at (30, 0) -> $b\n"
+       "point $s at (10, 20) -> $c\n"
+       "line $s from $a to $b -> $ab\n"
+       "line $s from $b to $c\n"
+       "line $s from $c to $a -> $ca\n"
+       "dim $s angle $ab $ca = \"60 deg\" -> $angle\n"
+       "dim $s from $a to $b = \"30\" -> $side\n"
+       "extrude profile ($s, 0) distance \"5\" -> $e\n"
+       "!pump\n"
+       "set dim $angle = \"80 deg\"\n",
+       "set dim $side = \"12\"\n!pump\n"},
+  };
+  cases.push_back(cases[0]);
+  cases.back().what = "a rectangle with a new width, then a group";
+  cases.back().later = "begin_group\nparam x = \"1 mm\"\nset dim $ht = \"7\"\nend_group\n";
+  for (const Case& c : cases) {
+    const std::string walk = c.later + "!pump\n!undo\n!pump\n";
+    SCOPED_TRACE(c.what);
+    auto reference = makeReplay();
+    ASSERT_TRUE(play(*reference, c.model + walk + c.edit)) << reference->error << " at line " << reference->errorLine;
+
+    auto replay = makeReplay();
+    ASSERT_TRUE(play(*replay, c.model + walk)) << replay->error << " at line " << replay->errorLine;
+    const std::string found = comparable(saved(*replay), false);
+    ASSERT_TRUE(play(*replay, "!redo\n!undo\n")) << replay->error;
+    EXPECT_EQ(comparable(saved(*replay), false), found);
+    EXPECT_TRUE(play(*replay, c.edit)) << replay->error << " at line " << replay->errorLine;
+    EXPECT_EQ(comparable(saved(*replay), false), comparable(saved(*reference), false));
+    expectSameBodies(bodiesOf(*replay), bodiesOf(*reference), c.what);
+  }
+}
+
+// An undo and its redo with no pump between give back the bodies the last pump built: a pick on
+// them is taken before the next pump.
+TEST(HistoryScripts, AnUndoAndItsRedoLeaveTheBodiesAsBuilt) {
+  auto replay = makeReplay();
+  EXPECT_TRUE(play(*replay,
+                   "param h = \"10 mm\" -> $h\n"
+                   "sketch on XY -> $s\n"
+                   "rect $s at (0, 0) width \"40\" height \"20\"\n"
+                   "extrude profile ($s, 0) distance \"h\" -> $b\n"
+                   "!pump\n"
+                   "set param $h = \"15 mm\"\n"
+                   "!pump\n"
+                   "!undo\n"
+                   "!redo\n"
+                   "sketch on face ($b, facing (0, 0, 1)) -> $t\n"
+                   "circle $t at (20, 10) radius \"3\"\n"
+                   "extrude profile ($t, 0) distance \"5\" join $b\n"
+                   "!pump\n"
+                   "!assert bbox $b ~= (40, 20, 20)\n"))
+      << replay->error << " at line " << replay->errorLine;
+}
+
 // The save after undo and redo, with or without a pump between and however many steps are redone
 // before the next pump, is the save before the undo: only the revision differs.
 TEST(HistoryScripts, RedoGivesBackTheSavedDocument) {
