@@ -144,9 +144,9 @@ TEST(SymbolTableQueries, RenameKeepsDefinitionsAndValues) {
 TEST(SymbolTableQueries, StoredDefinitionsReadBack) {
   SymbolTable t;
   const auto w = add(t, "w", "10mm", L);
-  const auto big = add(t, "big", "1e999", N);
+  const auto big = add(t, "big", "min(1e999, 3)", N);
   const auto f = add(t, "f", "-(w - 1 mm) / 3 * max(w / 1 mm, 2) + 2 ^ -1 * 1 mm", L);
-  EXPECT_EQ(t.renderDefinition(big), "1e999");
+  EXPECT_EQ(t.renderDefinition(big), "min(1e999, 3)");
   EXPECT_EQ(t.renderDefinition(f), "-(w - 1 mm) / 3 * max(w / 1 mm, 2) + 2 ^ -1 * 1 mm");
   SymbolTable loaded;
   for (auto id : {w, big, f}) {
@@ -157,7 +157,12 @@ TEST(SymbolTableQueries, StoredDefinitionsReadBack) {
     EXPECT_EQ(*loaded.valueOf(id), *t.valueOf(id));
     EXPECT_EQ(loaded.renderDefinition(id), t.renderDefinition(id));
   }
-  EXPECT_TRUE(std::isinf(loaded.valueOf(big)->value));
+  EXPECT_EQ(loaded.valueOf(big)->value, 3);
+  // A definition whose value overflows is no value at all, entered or restored.
+  EXPECT_EQ(t.addParameter("h", "1e400", L).error->message, "result is not a finite number");
+  EXPECT_EQ(t.addDimension("-1e999", L).error->message, "result is not a finite number");
+  EXPECT_TRUE(loaded.restoreParameter(9000, "h", "1e400", L).ok());
+  EXPECT_EQ(loaded.valueOf(9000).error->code, ErrorCode::ExprDomain);
 }
 
 TEST(SymbolTableQueries, LinksAndTheirQueries) {
