@@ -95,6 +95,9 @@ struct Reader {
   // An optional whole number that must fit 32 bits: cutting it would name another face or instance.
   bool optIndex32(const JsonValue& object, const char* name, std::uint32_t& out);
 
+  // The symbols' definitions, once all are read: each uses only symbols listed before it.
+  bool checkSymbolUses(const JsonValue& list);
+
   // --- Ids ---
   bool declare(Id id, Slot slot, std::uint64_t offset);
   bool entityId(const JsonValue& item, Slot slot, Id& out);
