@@ -77,7 +77,9 @@ std::string const& twoBodyStep() {
 std::set<std::string> const& importMessages() {
   static std::set<std::string> m = {
       "that file is not readable as STEP", "that STEP file carries nothing this can build with",
-      "that STEP file holds no solid — surfaces and curves alone cannot be imported", "the kernel could not read STEP"};
+      "that STEP file holds no solid — surfaces and curves alone cannot be imported", "the kernel could not read STEP",
+      "those bytes are no STEP file: a STEP file begins with 'ISO-10303-21;' — pass the bytes of a .step or .stp "
+      "file"};
   return m;
 }
 
