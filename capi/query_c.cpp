@@ -120,7 +120,8 @@ DkStatus dk_engine_name(DkEngine* engine, uint64_t symbol, char* buffer, size_t 
 DkStatus dk_engine_value(DkEngine* engine, uint64_t symbol, double* value, uint32_t* unit) {
   return guardedQuery(engine, [&](DkEngine& e) {
     if (e.document.symbols.find(symbol) == nullptr) {
-      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("parameter or dimension", symbol, capi::kSymbolIds));
+      return capi::refuse(e, DK_STATUS_EXPR_UNKNOWN_NAME,
+                          capi::noSuch("parameter or dimension", symbol, capi::kSymbolIds));
     }
     auto quantity = e.document.symbols.valueOf(symbol);
     if (!quantity) return capi::refuse(e, *quantity.error);

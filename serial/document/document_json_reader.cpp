@@ -45,9 +45,9 @@ std::uint32_t ordinalAfter(const std::string& name, std::string_view prefix) {
   return value;
 }
 
-void Reader::fail(std::string message, std::uint64_t offset) {
+void Reader::fail(std::string message, std::uint64_t offset, ErrorCode code) {
   if (error) return;
-  error = makeError(ErrorCode::DocumentInvalid, std::move(message), static_cast<std::int32_t>(offset));
+  error = makeError(code, std::move(message), static_cast<std::int32_t>(offset));
 }
 
 std::uint64_t Reader::offsetOf(const JsonValue& object, const char* name) {

@@ -134,11 +134,11 @@ bool Reader::checkSymbolUses(const JsonValue& list) {
       if (e.code == ErrorCode::ExprUnknownName) {
         fail("'" + s.name + "' is defined as \"" + s.expression + "\", and '" + names.missing +
                  "' is no parameter or dimension of the document — define it, or write a number",
-             offset);
+             offset, e.code);
       } else {
         fail("'" + s.name + "' is defined as \"" + s.expression + "\", which cannot be read: " + e.message +
                  (e.position >= 0 ? " (at byte " + std::to_string(e.position) + " of the definition)" : ""),
-             offset);
+             offset, e.code);
       }
       return false;
     }
@@ -158,12 +158,12 @@ bool Reader::checkSymbolUses(const JsonValue& list) {
     fail(loop.size() == 1 ? "'" + loop[0] + "' is defined by itself — a definition cannot use its own symbol"
                           : listOfNames(loop) + " are defined by each other in a cycle — no value can be found; "
                                                 "define one of them without the others",
-         offset);
+         offset, ErrorCode::ExprCycle);
     return false;
   }
   fail("'" + symbols[firstLate].name + "' uses '" + symbols[late].name +
            "', which the file lists after it — list each symbol after the symbols it uses",
-       offsetOf(list.items[firstLate], "expression"));
+       offsetOf(list.items[firstLate], "expression"), ErrorCode::ExprUnknownName);
   return false;
 }
 

@@ -144,7 +144,8 @@ TEST_F(LastErrorTest, EachRefusalTellsItsOwnFailure) {
          return dk_engine_sweep_preview(e, &profile, 1, dk_ref_sketch_entity(missing), &mesh);
        },
        DK_STATUS_LOST_REFERENCE, "999999 names no sketch; take sketch ids from dk_engine_feature_at"},
-      {"the value of a missing symbol", [&] { return dk_engine_value(e, missing, &value, &n); }, DK_STATUS_NOT_FOUND,
+      {"the value of a missing symbol", [&] { return dk_engine_value(e, missing, &value, &n); },
+       DK_STATUS_EXPR_UNKNOWN_NAME,
        "999999 names no parameter or dimension; take parameter ids from dk_engine_parameter_at"},
       {"a reference of no kind",
        [&] {

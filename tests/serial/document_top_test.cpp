@@ -398,6 +398,7 @@ TEST(DocumentSymbols, ReadInFileOrderWithTheirChecks) {
     std::string list;
     std::string message;
     std::string marker;
+    std::string code = "";  // where the refusal keeps the code the expressions give it
   };
   const Case cases[] = {
       {"[1]", "a symbol must be an object", "1]"},
@@ -416,23 +417,24 @@ TEST(DocumentSymbols, ReadInFileOrderWithTheirChecks) {
       {"[" + defined("1030", "d1", "d2") + ", " + defined("1031", "d2", "d1") + "]",
        "'d1' and 'd2' are defined by each other in a cycle — no value can be found; define one of them without the "
        "others",
-       "\"d2\"}, "},
+       "\"d2\"}, ", " code 3"},
       {"[" + defined("1030", "a", "b + 1") + ", " + defined("1031", "b", "c") + ", " + defined("1032", "c", "a") + "]",
        "'a', 'b' and 'c' are defined by each other in a cycle — no value can be found; define one of them without the "
        "others",
-       "\"b + 1\""},
+       "\"b + 1\"", " code 3"},
       {"[" + defined("1030", "d1", "d1 * 2") + "]", "'d1' is defined by itself — a definition cannot use its own symbol",
-       "\"d1 * 2\""},
+       "\"d1 * 2\"", " code 3"},
       {"[" + defined("1030", "d3", "w * 2") + ", " + defined("1031", "w", "3") + "]",
-       "'d3' uses 'w', which the file lists after it — list each symbol after the symbols it uses", "\"w * 2\""},
+       "'d3' uses 'w', which the file lists after it — list each symbol after the symbols it uses", "\"w * 2\"",
+       " code 1"},
       {"[" + defined("1030", "h", "nan") + "]",
        "'h' is defined as \"nan\", and 'nan' is no parameter or dimension of the document — define it, or write a "
        "number",
-       "\"nan\""},
+       "\"nan\"", " code 1"},
       {"[" + defined("1030", "w", "not even parsed (") + "]",
        "'w' is defined as \"not even parsed (\", which cannot be read: unexpected trailing input (at byte 4 of the "
        "definition)",
-       "\"not even"},
+       "\"not even", " code 0"},
       // A text that is not UTF-8 would be written out as it is, and the file would be no JSON.
       {"[" + symbol("1030", "parameter", "a\xff", "length") + "]",
        "'name': 'a\\xFF' is not UTF-8 text: byte 2 (\\xFF) begins no character — write the document's texts in UTF-8",
@@ -440,7 +442,7 @@ TEST(DocumentSymbols, ReadInFileOrderWithTheirChecks) {
   };
   for (const Case& c : cases) {
     const std::string text = docText("\"symbols\": " + c.list);
-    EXPECT_EQ(outcome(text), refusal(text, c.message, c.marker)) << c.list;
+    EXPECT_EQ(outcome(text), refusal(text, c.message, c.marker) + c.code) << c.list;
   }
   // Names are kept byte for byte: a NUL and a control byte are names of their own.
   const std::string odd = docText("\"symbols\": [" + symbol("1030", "parameter", "a\\u0000b", "length") + ", " +
