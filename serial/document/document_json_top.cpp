@@ -71,13 +71,26 @@ class ListedNames : public expr::NameResolver {
   std::unordered_map<std::string, std::uint64_t> places_;
 };
 
+// The names of a loop, the first few of a long one: "'a', 'b' and 'c'", "'a', 'b', 'c' and 7 more".
 std::string listOfNames(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 4;
+  const std::size_t shown = names.size() > kShown ? kShown - 1 : names.size();
   std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
     out += "'" + names[i] + "'";
   }
+  if (shown < names.size()) out += " and " + std::to_string(names.size() - shown) + " more";
   return out;
+}
+
+// A definition as a message quotes it: a long one cut after its first characters.
+std::string quotedDefinition(const std::string& text) {
+  constexpr std::size_t kLongest = 60;
+  if (text.size() <= kLongest) return "\"" + text + "\"";
+  std::size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+  return "\"" + text.substr(0, cut) + "...\"";
 }
 
 // A loop among the definitions `uses` holds, as the names along it, or empty. Walked with a
@@ -132,11 +145,11 @@ bool Reader::checkSymbolUses(const JsonValue& list) {
     if (!compiled) {
       const Error& e = *compiled.error;
       if (e.code == ErrorCode::ExprUnknownName) {
-        fail("'" + s.name + "' is defined as \"" + s.expression + "\", and '" + names.missing +
+        fail("'" + s.name + "' is defined as " + quotedDefinition(s.expression) + ", and '" + names.missing +
                  "' is no parameter or dimension of the document — define it, or write a number",
              offset, e.code);
       } else {
-        fail("'" + s.name + "' is defined as \"" + s.expression + "\", which cannot be read: " + e.message +
+        fail("'" + s.name + "' is defined as " + quotedDefinition(s.expression) + ", which cannot be read: " + e.message +
                  (e.position >= 0 ? " (at byte " + std::to_string(e.position) + " of the definition)" : ""),
              offset, e.code);
       }

@@ -422,6 +422,12 @@ TEST(DocumentSymbols, ReadInFileOrderWithTheirChecks) {
        "'a', 'b' and 'c' are defined by each other in a cycle — no value can be found; define one of them without the "
        "others",
        "\"b + 1\"", " code 3"},
+      {"[" + defined("1030", "s0", "s1") + ", " + defined("1031", "s1", "s2") + ", " + defined("1032", "s2", "s3") +
+           ", " + defined("1033", "s3", "s4") + ", " + defined("1034", "s4", "s5") + ", " + defined("1035", "s5", "s0") +
+           "]",
+       "'s0', 's1', 's2' and 3 more are defined by each other in a cycle — no value can be found; define one of them "
+       "without the others",
+       "\"s1\"", " code 3"},
       {"[" + defined("1030", "d1", "d1 * 2") + "]", "'d1' is defined by itself — a definition cannot use its own symbol",
        "\"d1 * 2\"", " code 3"},
       {"[" + defined("1030", "d3", "w * 2") + ", " + defined("1031", "w", "3") + "]",
