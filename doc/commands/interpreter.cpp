@@ -50,7 +50,8 @@ Result<Done, Error> checkTextsAreUtf8(const Command& c) {
       {&c.fileName, "the file name"}, {&c.expression, "the expression"}, {&c.expression2, "the expression"},
       {&c.source, "the source digest"}, {&c.asset, "the asset digest"}};
   auto refuse = [](const std::string& text, const char* what) {
-    return makeError(ErrorCode::InvalidArgument, std::string(what) + " " + notUtf8(text) + " — write the text in UTF-8");
+    return makeError(ErrorCode::InvalidArgument,
+                     std::string(what) + " " + notUtf8(text) + " — write the text in UTF-8");
   };
   for (const auto& [text, what] : texts) {
     if (!isUtf8(*text)) return refuse(*text, what);

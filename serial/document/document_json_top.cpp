@@ -149,7 +149,8 @@ bool Reader::checkSymbolUses(const JsonValue& list) {
                  "' is no parameter or dimension of the document — define it, or write a number",
              offset, e.code);
       } else {
-        fail("'" + s.name + "' is defined as " + quotedDefinition(s.expression) + ", which cannot be read: " + e.message +
+        fail("'" + s.name + "' is defined as " + quotedDefinition(s.expression) +
+                 ", which cannot be read: " + e.message +
                  (e.position >= 0 ? " (at byte " + std::to_string(e.position) + " of the definition)" : ""),
              offset, e.code);
       }
