@@ -97,7 +97,12 @@ int oneEdge(DkEngine& engine, const Pick& p, Measured& m) {
 
 int measure(DkEngine& engine, const DkRef* picks, std::uint32_t count, Measured& m) {
   engine.lastError.clear();
-  if (picks == nullptr || count < 1 || count > 2) return cannot(engine, "measuring takes one or two picks");
+  if (picks == nullptr && count > 0) return cannot(engine, missing("dk_engine_measure", "the picks it counts"));
+  if (count < 1 || count > 2) {
+    return cannot(engine, "measuring takes one or two picks, and " + std::to_string(count) +
+                              " were given — pass one face or edge to measure it, or two for the distance "
+                              "between them");
+  }
   Pick resolved[2];
   for (std::uint32_t i = 0; i < count; ++i) {
     const DkRef& pick = picks[i];

@@ -48,6 +48,18 @@ std::vector<Id> seedList(const std::uint64_t* seeds, std::uint32_t count) {
   return count == 0 ? std::vector<Id>{} : std::vector<Id>(seeds, seeds + count);
 }
 
+constexpr const char* kFeatureIds = "take feature ids from dk_engine_feature_at or a submit's events";
+
+// A seed id that names no feature, told by its id rather than left to the document's checks.
+int missingSeed(DkEngine& engine, const std::vector<Id>& seeds) {
+  for (Id seed : seeds) {
+    if (engine.document.feature(seed) == nullptr) {
+      return refuse(engine, DK_STATUS_NOT_FOUND, noSuch("feature", seed, kFeatureIds));
+    }
+  }
+  return DK_STATUS_OK;
+}
+
 // The seeds at the placements, or the refusal of the placements.
 int patternAt(DkEngine& engine, const std::vector<Id>& seeds, bool bodies, Result<std::vector<Frame>, Error> placed,
               DkMesh** out) {
@@ -101,6 +113,7 @@ DkStatus dk_engine_pattern_preview_grid(DkEngine* engine, const uint64_t* seeds,
   if (!capi::seedsOk(seeds, seedCount)) bad = "the seed ids it counts";
   return capi::preview(engine, out, bad, [&](DkEngine& e) {
     const std::vector<dulko::Id> list = capi::seedList(seeds, seedCount);
+    if (const int missing = capi::missingSeed(e, list); missing != DK_STATUS_OK) return missing;
     return capi::patternAt(
         e, list, bodies != 0,
         e.document.patternPreviewGrid(list, bodies != 0, count, stepX, stepY, stepZ, countV, stepVX, stepVY, stepVZ),
@@ -116,6 +129,7 @@ DkStatus dk_engine_pattern_preview_circular(DkEngine* engine, const uint64_t* se
                                                          : nullptr;
   return capi::preview(engine, out, bad, [&](DkEngine& e) {
     const std::vector<dulko::Id> list = capi::seedList(seeds, seedCount);
+    if (const int missing = capi::missingSeed(e, list); missing != DK_STATUS_OK) return missing;
     return capi::patternAt(e, list, bodies != 0,
                            e.document.patternPreviewCircular(list, bodies != 0, count, capi::refFor(axis), angle), out);
   });
@@ -126,6 +140,7 @@ DkStatus dk_engine_mirror_preview(DkEngine* engine, const uint64_t* seeds, uint3
   const char* bad = capi::seedsOk(seeds, seedCount) ? nullptr : "the seed ids it counts";
   return capi::preview(engine, out, bad, [&](DkEngine& e) {
     const std::vector<dulko::Id> list = capi::seedList(seeds, seedCount);
+    if (const int missing = capi::missingSeed(e, list); missing != DK_STATUS_OK) return missing;
     return capi::patternAt(e, list, bodies != 0, e.document.mirrorPreview(list, bodies != 0, capi::refFor(plane)),
                            out);
   });
@@ -146,7 +161,15 @@ DkStatus dk_engine_sweep_preview(DkEngine* engine, const DkRef* profiles, uint32
   return capi::preview(engine, out, bad, [&](DkEngine& e) {
     std::vector<dulko::doc::Ref> refs;
     refs.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) refs.push_back(capi::refFor(profiles[i]));
+    for (uint32_t i = 0; i < count; ++i) {
+      // A profile of a sketch that is gone is told by the sketch's id.
+      if (profiles[i].kind == DK_REF_FEATURE && e.document.feature(profiles[i].id) == nullptr) {
+        return capi::refuse(
+            e, DK_STATUS_LOST_REFERENCE,
+            capi::noSuch("sketch", profiles[i].id, "take sketch ids from dk_engine_feature_at or a submit's events"));
+      }
+      refs.push_back(capi::refFor(profiles[i]));
+    }
     const dulko::doc::Ref along = capi::refFor(path);
     auto checked = e.document.checkSweep(refs, along);
     if (!checked) return capi::refuse(e, *checked.error);

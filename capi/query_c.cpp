@@ -16,6 +16,13 @@ constexpr const char* kFeatureIds = "take feature ids from dk_engine_feature_at 
 constexpr const char* kSymbolIds = "take parameter ids from dk_engine_parameter_at or dk_engine_find";
 constexpr const char* kPartIds = "take part ids from dk_engine_part_at";
 constexpr const char* kRelationIds = "take relation ids from dk_engine_relation_at";
+constexpr const char* kPlaneIds =
+    "take a part's origin planes from dk_engine_part_info, datum planes from dk_engine_feature_at";
+constexpr const char* kSketchIds = "take sketch ids from dk_engine_feature_at or a submit's events";
+
+dulko::Error notFound(const char* what, std::uint64_t id, const char* wayOut) {
+  return dulko::makeError(dulko::ErrorCode::NotFound, noSuch(what, id, wayOut));
+}
 
 // The parameter ids, walked again only when the symbols may have changed.
 const std::vector<Id>& parameterIds(DkEngine& engine) {
@@ -112,6 +119,10 @@ DkStatus dk_engine_name(DkEngine* engine, uint64_t symbol, char* buffer, size_t 
 
 DkStatus dk_engine_value(DkEngine* engine, uint64_t symbol, double* value, uint32_t* unit) {
   return guardedQuery(engine, [&](DkEngine& e) {
+    if (e.document.symbols.find(symbol) == nullptr) {
+      return capi::refuse(e, DK_STATUS_EXPR_UNKNOWN_NAME,
+                          capi::noSuch("parameter or dimension", symbol, capi::kSymbolIds));
+    }
     auto quantity = e.document.symbols.valueOf(symbol);
     if (!quantity) return capi::refuse(e, *quantity.error);
     const dulko::expr::Symbol* s = e.document.symbols.find(symbol);
@@ -273,7 +284,7 @@ DkStatus dk_engine_part_frame(DkEngine* engine, uint64_t part, double* origin, d
   // An unknown part is not found rather than a lost reference.
   return capi::frameQuery(engine, origin, u, v, normal,
                           [&](const doc::Document& d) -> dulko::Result<dulko::Frame, dulko::Error> {
-                            if (d.part(part) == nullptr) return doc::Document::notFound("part");
+                            if (d.part(part) == nullptr) return capi::notFound("part", part, capi::kPartIds);
                             return d.partFrame(part);
                           });
 }
@@ -297,6 +308,14 @@ DkStatus dk_engine_part_rollback(DkEngine* engine, uint64_t part, uint64_t* feat
 DkStatus dk_engine_set_part_rollback(DkEngine* engine, uint64_t part, uint64_t feature) {
   return guardedQuery(engine, [&](DkEngine& e) {
     e.lastError.clear();
+    if (e.document.part(part) == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND, capi::noSuch("part", part, capi::kPartIds));
+    }
+    if (feature != 0 && e.document.feature(feature) == nullptr) {
+      return capi::refuse(e, DK_STATUS_NOT_FOUND,
+                          capi::noSuch("feature", feature,
+                                       "take feature ids from dk_engine_feature_at, or pass 0 to roll nothing back"));
+    }
     const int status = capi::viewSetting(e, e.document.setPartRollback(part, feature));
     if (status == DK_STATUS_OK && e.transcript) e.transcript->recordRollback(part, feature);
     return status;
@@ -369,7 +388,7 @@ DkStatus dk_engine_plane_frame(DkEngine* engine, uint64_t plane, double* origin,
       engine, origin, u, v, normal, [&](const doc::Document& d) -> dulko::Result<dulko::Frame, dulko::Error> {
         const doc::Feature* f = d.feature(plane);
         if (d.partOwningPlane(plane) == nullptr && (f == nullptr || f->kind != doc::FeatureKind::plane)) {
-          return doc::Document::notFound("plane");
+          return capi::notFound("plane", plane, capi::kPlaneIds);
         }
         return d.planeFrame(plane);
       });
@@ -377,7 +396,14 @@ DkStatus dk_engine_plane_frame(DkEngine* engine, uint64_t plane, double* origin,
 
 DkStatus dk_engine_sketch_frame(DkEngine* engine, uint64_t sketch, double* origin, double* u, double* v,
                                 double* normal) {
-  return capi::frameQuery(engine, origin, u, v, normal, [&](const doc::Document& d) { return d.sketchFrame(sketch); });
+  return capi::frameQuery(engine, origin, u, v, normal,
+                          [&](const doc::Document& d) -> dulko::Result<dulko::Frame, dulko::Error> {
+                            const doc::Feature* f = d.feature(sketch);
+                            if (f == nullptr || f->sketch() == nullptr) {
+                              return capi::notFound("sketch", sketch, capi::kSketchIds);
+                            }
+                            return d.sketchFrame(sketch);
+                          });
 }
 
 DkStatus dk_engine_sketch_face(DkEngine* engine, uint64_t sketch, uint64_t* body, uint32_t* face) {
@@ -394,6 +420,12 @@ DkStatus dk_engine_sketch_face(DkEngine* engine, uint64_t sketch, uint64_t* body
 
 DkStatus dk_engine_resolve(DkEngine* engine, DkRef ref, uint64_t* id) {
   return guardedQuery(engine, [&](DkEngine& e) {
+    if (ref.kind < DK_REF_PLANE || ref.kind > DK_REF_SKETCH_ENTITY) {
+      return capi::refuse(e, DK_STATUS_LOST_REFERENCE,
+                          "reference kind " + std::to_string(ref.kind) +
+                              " is none — make the reference with dk_ref_plane, dk_ref_sketch_profile, "
+                              "dk_ref_sketch_entity, dk_ref_body_face or dk_ref_body_edge");
+    }
     auto resolved = e.document.resolve(capi::refFor(ref));
     if (!resolved) return capi::refuse(e, *resolved.error);
     put(id, resolved->id);
@@ -404,6 +436,12 @@ DkStatus dk_engine_resolve(DkEngine* engine, DkRef ref, uint64_t* id) {
 DkStatus dk_engine_set_sketch_scope(DkEngine* engine, uint64_t sketch) {
   return guardedQuery(engine, [&](DkEngine& e) {
     e.lastError.clear();
+    if (sketch != 0 && e.document.feature(sketch) == nullptr) {
+      return capi::refuse(
+          e, DK_STATUS_NOT_FOUND,
+          capi::noSuch("sketch", sketch,
+                       "take sketch ids from dk_engine_feature_at or a submit's events, or pass 0 to leave the scope"));
+    }
     const int status = capi::viewSetting(e, e.document.setSketchScope(sketch));
     if (status == DK_STATUS_OK && e.transcript) e.transcript->recordSketchScope(sketch);
     return status;

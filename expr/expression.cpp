@@ -372,6 +372,10 @@ Result<WalkStack::Step, Error> WalkStack::advance() {
       default: return malformed(node);
     }
   }
+  // An overflowing literal ("1e400") or a function of one gives a value no operator checked.
+  if (!std::isfinite(operands_.back().value)) {
+    return makeError(ErrorCode::ExprDomain, "result is not a finite number", at(ast.nodes[ast.root]));
+  }
   walks_.pop_back();
   return Step{true, kNoId};
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/number_text.h"
+#include "core/utf8_text.h"
 
 namespace dulko::expr {
 
@@ -73,8 +74,11 @@ Result<std::vector<Token>, Error> tokenize(std::string_view text) {
     }
     const TokenKind kind = punctuation(c);
     if (kind == TokenKind::End) {
+      // A character of several bytes is shown whole; a byte that begins none, escaped.
+      std::size_t length = 1;
+      while (length < 4 && i + length < size && !isUtf8(text.substr(i, length))) ++length;
       std::string message = "unexpected character '";
-      message += c;
+      message += escapedUtf8(isUtf8(text.substr(i, length)) ? text.substr(i, length) : text.substr(i, 1));
       message += '\'';
       return makeError(ErrorCode::ExprSyntax, std::move(message), static_cast<std::int32_t>(position));
     }

@@ -52,12 +52,21 @@ std::string dimensionName(std::uint64_t number) {
 }  // namespace
 
 Result<Done, Error> checkAssignable(const Expression& expression, Unit declared, const ValueSource& values,
-                                    const std::string& name) {
+                                    const std::string& name, std::string_view written) {
   auto v = expression.evaluate(values);
   if (!v.ok()) return *v.error;
   if (isAssignable(v->unit, declared)) return Done{};
-  return makeError(ErrorCode::ExprUnitMismatch, quoted(name) + " is a " + unitName(declared) + " but that is a " +
-                                                    unitName(v->unit));
+  if (written.empty()) {
+    return makeError(ErrorCode::ExprUnitMismatch, quoted(name) + " is " + withArticle(declared) + " but that is " +
+                                                      withArticle(v->unit));
+  }
+  // A dimension's name was minted, not written: the text is what the user knows.
+  std::string hint = declared == Unit::Length  ? "write a length; a plain number is read in mm"
+                     : declared == Unit::Angle ? "write an angle; a plain number is read in degrees"
+                                               : "write a plain number";
+  return makeError(ErrorCode::ExprUnitMismatch, "\"" + std::string(written) + "\" is " + withArticle(v->unit) +
+                                                    ", but " + quoted(name) + " is " + withArticle(declared) +
+                                                    " — " + hint);
 }
 
 // --- Copy and move ---
@@ -183,8 +192,8 @@ Result<Done, Error> SymbolTable::leave(WalkStack& walk) const {
   Quantity& v = walk.top();
   if (!isAssignable(v.unit, symbol.unit)) {
     memo_.erase(id);
-    return makeError(ErrorCode::ExprUnitMismatch, quoted(symbol.name) + " is a " + unitName(symbol.unit) +
-                                                      " but its value is a " + unitName(v.unit));
+    return makeError(ErrorCode::ExprUnitMismatch, quoted(symbol.name) + " is " + withArticle(symbol.unit) +
+                                                      " but its value is " + withArticle(v.unit));
   }
   v.unit = symbol.unit;
   memo_[id] = Memo{false, v, height};
@@ -274,7 +283,7 @@ Result<Quantity, Error> SymbolTable::evaluateText(std::string_view text, Unit ex
   if (!v.ok()) return *v.error;
   if (!isAssignable(v->unit, expected)) {
     return makeError(ErrorCode::ExprUnitMismatch,
-                     std::string("expected a ") + unitName(expected) + " but that is a " + unitName(v->unit));
+                     "expected " + withArticle(expected) + " but that is " + withArticle(v->unit));
   }
   return Quantity{v->value, expected};
 }
@@ -319,7 +328,7 @@ Result<std::uint64_t, Error> SymbolTable::addDimension(std::string_view text, Un
   }
   {
     EvaluationScope scope(*this);
-    auto checked = checkAssignable(*compiled, unit, *this, name);
+    auto checked = checkAssignable(*compiled, unit, *this, name, text);
     if (!checked.ok()) return *checked.error;
   }
   auto minted = mintNextId(*idCounter_);
@@ -349,7 +358,8 @@ Result<Done, Error> SymbolTable::setDefinition(std::uint64_t id, std::string_vie
   }
   {
     EvaluationScope scope(*this);
-    auto checked = checkAssignable(*compiled, symbol.unit, *this, symbol.name);
+    auto checked = checkAssignable(*compiled, symbol.unit, *this, symbol.name,
+                                   symbol.kind == SymbolKind::Dimension ? text : std::string_view());
     if (!checked.ok()) return *checked.error;
   }
   unlink(id, symbol.expression);

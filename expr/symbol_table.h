@@ -132,8 +132,8 @@ class SymbolTable : public NameResolver, public ValueSource, public NameSource {
 };
 
 // Evaluates `expression` and tests that its unit may be assigned to `declared`; the message of a
-// mismatch names `name`.
+// mismatch names `name`, and quotes `written`, the expression's text, when given.
 Result<Done, Error> checkAssignable(const Expression& expression, Unit declared, const ValueSource& values,
-                                    const std::string& name);
+                                    const std::string& name, std::string_view written = {});
 
 }  // namespace dulko::expr

@@ -28,6 +28,8 @@ const char* unitName(Unit unit) {
   return "?";
 }
 
+std::string withArticle(Unit unit) { return (unit == Unit::Angle ? "an " : "a ") + std::string(unitName(unit)); }
+
 bool isAssignable(Unit value, Unit target) { return value == target || value == Unit::Number; }
 
 std::optional<Unit> combineAdditive(Unit a, Unit b) {

@@ -27,6 +27,8 @@ struct Quantity {
 
 // "number", "ratio", "length", "angle"; "?" for any other byte.
 const char* unitName(Unit unit);
+// The unit's name after its article: "a length", "an angle".
+std::string withArticle(Unit unit);
 
 // True when a value of unit `value` may stand where `target` is declared: the same unit, or a
 // plain number.

@@ -195,12 +195,36 @@ bool repeatable(Handle(StepData_StepModel) const& model) {
   return true;
 }
 
+// A STEP file opens with its keyword "ISO-10303-21;", after blanks and comments at most. Bytes
+// that do not are no STEP, and are told so even where the reader cannot be started.
+bool opensAsStep(std::string const& bytes) {
+  std::size_t i = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (;;) {
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    if (bytes.compare(i, 2, "/*") != 0) break;
+    std::size_t const end = bytes.find("*/", i + 2);
+    if (end == std::string::npos) return false;
+    i = end + 2;
+  }
+  return bytes.compare(i, 13, "ISO-10303-21;") == 0;
+}
+
 }  // namespace
 
 Result<std::vector<ShapePtr>> importStep(std::string const& bytes) {
   if (bytes.empty()) return Error{ErrorCode::InvalidArgument, "the STEP file is empty", -1};
+  if (!opensAsStep(bytes)) {
+    return Error{ErrorCode::InvalidArgument,
+                 "those bytes are no STEP file: a STEP file begins with 'ISO-10303-21;' — pass the bytes of a "
+                 ".step or .stp file",
+                 -1};
+  }
   char const* failure = "the kernel could not read STEP";
   IsolatedRun run = runReader("step", bytes);
+  if (run.status == IsolatedStatus::unavailable) {
+    return kernelError("the STEP reader could not be started — install dulko_reader beside the program or the "
+                       "library, or name it in DULKO_READER");
+  }
   if (run.status != IsolatedStatus::ok || run.output.empty()) return kernelError(failure);
   switch (run.output[0]) {
     case kAnswerOk:

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +40,12 @@ constexpr const char* kUsage =
 int usage(std::string& err) {
   err += kUsage;
   return 2;
+}
+
+// A command line refused for one argument: what is wrong with it, then the usage.
+int usage(std::string& err, const std::string& why) {
+  err += "dulko3d: " + printable(why) + "\n";
+  return usage(err);
 }
 
 // Paths are echoed in messages; control bytes must not reach the terminal raw.
@@ -180,6 +186,21 @@ std::string verdictLine(const std::string& input, const Verdict& verdict) {
 
 namespace {
 
+// The folder a file is written into: "." for a bare name, "/" for a file at the root.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Why a file could not be written, telling a folder that is not there apart, as the tool makes
+// none.
+std::string cannotWrite(const std::string& path) {
+  const std::string folder = folderOf(path);
+  if (isDirectory(folder)) return "cannot write " + shown(path) + "\n";
+  return "cannot write " + shown(path) + ": the folder " + shown(folder) +
+         " does not exist; make it first (the tool makes no folders)\n";
+}
+
 // A body index: a whole decimal number from 0 up to the 32-bit limit, with an optional '+'.
 // Anything else, a negative number included, is refused: leaving "--body" out is how every body
 // is exported.
@@ -194,13 +215,14 @@ bool parseBody(const std::string& text, std::int32_t& value) {
 
 // Puts the assets the loaded document names, from the files of the project's assets folder whose
 // name up to its last '.' is one of their ids: regular files (links not followed) of a bounded
-// size. Other files there are never opened, whatever their size. Gives the ids no file held.
-std::set<std::string> putAssets(DkEngine* engine, const std::string& folder) {
-  std::set<std::string> wanted;
+// size. Other files there are never opened, whatever their size. Gives the ids no file held,
+// each with the file found for it whose bytes the engine refused, or empty when none was.
+std::map<std::string, std::string> putAssets(DkEngine* engine, const std::string& folder) {
+  std::map<std::string, std::string> wanted;
   std::uint32_t count = dk_engine_asset_count(engine);
   for (std::uint32_t i = 0; i < count; ++i) {
     char id[65] = {};
-    if (dk_engine_asset_at(engine, i, nullptr, id) == DK_STATUS_OK && id[0] != '\0') wanted.insert(id);
+    if (dk_engine_asset_at(engine, i, nullptr, id) == DK_STATUS_OK && id[0] != '\0') wanted.emplace(id, "");
   }
   if (wanted.empty()) return wanted;
   DIR* dir = ::opendir(folder.c_str());
@@ -229,7 +251,12 @@ std::set<std::string> putAssets(DkEngine* engine, const std::string& folder) {
       }
     }
     ::close(fd);
-    if (ok && dk_engine_put_asset(engine, id.c_str(), bytes.data(), bytes.size()) == DK_STATUS_OK) wanted.erase(id);
+    if (!ok) continue;
+    if (dk_engine_put_asset(engine, id.c_str(), bytes.data(), bytes.size()) == DK_STATUS_OK) {
+      wanted.erase(id);
+    } else {
+      wanted[id] = path;  // there, but its bytes are not the asset's
+    }
   }
   return wanted;
 }
@@ -304,12 +331,12 @@ int saveProject(harness::Replay& replay, const std::string& path, std::string& e
       ok = writeFile(folder + "/" + assets[i].file, assets[i].bytes, calls);
     }
     if (!ok) {
-      err += "cannot write the assets beside " + shown(path) + "\n";
+      err += isDirectory(folderOf(path)) ? "cannot write the assets beside " + shown(path) + "\n" : cannotWrite(path);
       return 2;
     }
   }
   if (!writeFile(path, text, calls)) {
-    err += "cannot write " + shown(path) + "\n";
+    err += cannotWrite(path);
     return 2;
   }
   return 0;
@@ -400,14 +427,7 @@ bool stlAtFloors(harness::Replay& replay, std::int32_t body, std::string& bytes,
 // none.
 int writeExport(const std::string& path, const std::string& bytes, std::string& err, const FileCalls& calls) {
   if (writeFile(path, bytes, calls)) return 0;
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-  if (!isDirectory(folder)) {
-    err += "cannot write " + shown(path) + ": the folder " + shown(folder) +
-           " does not exist; make it first (the tool makes no folders)\n";
-  } else {
-    err += "cannot write " + shown(path) + "\n";
-  }
+  err += cannotWrite(path);
   return 2;
 }
 
@@ -454,20 +474,28 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
   std::string check, update, save, stl, step;
   std::int32_t body = -1;
   for (std::size_t i = 2; i < args.size(); i += 2) {
-    if (i + 1 >= args.size()) return usage(err);
     const std::string& option = args[i];
+    const bool known = option == "--check" || option == "--update" || option == "--save" || option == "--stl" ||
+                       option == "--step" || option == "--body";
+    if (!known) return usage(err, "'" + option + "' is not an option — the options are listed below");
+    if (mode == Mode::describe && option != "--check" && option != "--update") {
+      return usage(err, "'" + option + "' belongs to run — describe takes only --check and --update");
+    }
+    if (i + 1 >= args.size()) return usage(err, "'" + option + "' needs a value after it");
     const std::string& value = args[i + 1];
     if (option == "--check") check = value;
     else if (option == "--update") update = value;
-    else if (mode == Mode::describe) return usage(err);
     else if (option == "--save") save = value;
     else if (option == "--stl") stl = value;
     else if (option == "--step") step = value;
-    else if (option == "--body") {
-      if (!parseBody(value, body)) return usage(err);
-    } else return usage(err);
+    else if (!parseBody(value, body)) {
+      return usage(err, "'" + value + "' is not a body index for --body — write a whole number from 0, as the report "
+                                      "numbers the bodies");
+    }
   }
-  if (body >= 0 && stl.empty() && step.empty()) return usage(err);
+  if (body >= 0 && stl.empty() && step.empty()) {
+    return usage(err, "'--body' picks the body that --stl or --step writes — give one of them too");
+  }
 
   bool folder = mode == Mode::describe && isDirectory(input);
   std::string documentPath = folder ? input + "/document.json" : input;
@@ -503,9 +531,15 @@ int main(const std::vector<std::string>& args, std::string& out, std::string& er
       // A project's assets lie beside its document, whether the folder or the document was named.
       const std::string assets = (slash == std::string::npos ? std::string(".") : documentPath.substr(0, slash)) +
                                  "/assets";
-      for (const std::string& id : putAssets(replay.engine, assets)) {
-        err += shown(input) + ": the document names asset " + id + ", but no file " + shown(assets) + "/" + id +
-               ".* holds it — keep the project's assets folder beside the document\n";
+      for (const auto& [id, damaged] : putAssets(replay.engine, assets)) {
+        if (damaged.empty()) {
+          err += shown(input) + ": the document names asset " + id + ", but no file " + shown(assets) + "/" + id +
+                 ".* holds it — keep the project's assets folder beside the document\n";
+        } else {
+          err += shown(input) + ": the file " + shown(damaged) + " of asset " + id +
+                 " is damaged: its bytes are not the asset's (they do not give its digest) — put back that file "
+                 "from an intact copy of the project\n";
+        }
       }
     }
     tellVerdict(input, verdict, err, flush);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tool/replay.h"
+#include "tool/report.h"
 
 namespace dulko::harness {
 
@@ -161,6 +163,14 @@ Replay::Staged Replay::stage(const serial::CommandStatement& statement, std::uin
   };
   if ((!operand.empty() && operand[0] == '/') || hasDotDot(operand)) return refuse(DK_STATUS_INVALID_ARGUMENT, outside);
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENOENT) {
+    // Said with the folder it was looked for in: a name is read from the script's folder, not
+    // from where the tool was started.
+    const std::string folder = baseDir.empty() ? std::string("the script's folder (the current one)")
+                                               : "the script's folder " + baseDir;
+    return refuse(DK_STATUS_NOT_FOUND, "cannot open " + cli::printable(operand) + ": there is no such file in " +
+                                           cli::printable(folder) + " — name the file from the script's folder");
+  }
   if (fd < 0) return refuse(DK_STATUS_NOT_FOUND, "cannot open " + path);
   struct Closer {
     int fd;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/utf8_text.h"
+
 namespace dulko::cli {
 namespace {
 
@@ -107,7 +109,8 @@ std::string printable(std::string text) {
     text[kept++] = byte < 32 || byte == 127 ? '?' : text[i];
   }
   text.resize(kept);
-  return text;
+  // A byte that is no UTF-8 character is shown by its value, never as it is.
+  return isUtf8(text) ? text : escapedUtf8(text);
 }
 
 std::string oneLine(const std::string& text) {

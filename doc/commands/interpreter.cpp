@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "core/utf8_text.h"
 #include "doc/commands/command_kinds.h"
 #include "doc/model/document.h"
 
@@ -28,6 +29,38 @@ constexpr bool handlersInGroupOrder() {
   return true;
 }
 static_assert(handlersInGroupOrder(), "every kind group needs its handler, in KindGroup order");
+
+// What the user calls the command's `name`.
+const char* nameWord(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::SetBodyMaterial: return "the material name";
+    case CommandKind::RenameBody: return "the body name";
+    case CommandKind::RenamePart: return "the part name";
+    case CommandKind::RenameFeature: return "the feature name";
+    default: return "the name";
+  }
+}
+
+// Every text a command carries is stored, saved and shown as it is given: a byte that is not
+// UTF-8 would make the saved document no JSON text. One check here serves C callers and
+// scripts alike.
+Result<Done, Error> checkTextsAreUtf8(const Command& c) {
+  const std::pair<const std::string*, const char*> texts[] = {
+      {&c.name, nameWord(c.kind)}, {&c.textContent, "the text"}, {&c.font, "the font key"},
+      {&c.fileName, "the file name"}, {&c.expression, "the expression"}, {&c.expression2, "the expression"},
+      {&c.source, "the source digest"}, {&c.asset, "the asset digest"}};
+  auto refuse = [](const std::string& text, const char* what) {
+    return makeError(ErrorCode::InvalidArgument,
+                     std::string(what) + " " + notUtf8(text) + " — write the text in UTF-8");
+  };
+  for (const auto& [text, what] : texts) {
+    if (!isUtf8(*text)) return refuse(*text, what);
+  }
+  for (const std::string& text : c.expressions) {
+    if (!isUtf8(text)) return refuse(text, "the expression");
+  }
+  return Done{};
+}
 
 }  // namespace
 
@@ -55,6 +88,7 @@ void collectMinted(const Feature& feature, std::vector<Id>& out) {
 Result<Document::RunOutput, Error> Document::run(const Command& command) {
   const CommandKindInfo* info = commandKindInfo(command.kind);
   if (info == nullptr) return makeError(ErrorCode::InvalidArgument, "unknown command kind");
+  if (auto texts = checkTextsAreUtf8(command); !texts) return *texts.error;
   if (info->activePartOnly && command.subject != kNoId) {
     if (const Feature* f = feature(command.subject)) {
       auto inPart = checkFeatureInActivePart(*f);

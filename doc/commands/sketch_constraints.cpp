@@ -163,12 +163,17 @@ Result<Done, Error> addRectangle(Document& d, const Command& c, Out& out) {
     if (!minted) return *minted.error;
     id = *minted;
   }
+  // The dimensions are minted unseen: a refusal says which of the two texts it is about.
+  auto about = [](const char* which, Error e) {
+    e.message = std::string("the ") + which + " " + e.message;
+    return e;
+  };
   auto width = d.mintDimension(c.expression, expr::Unit::Length, out);
-  if (!width) return *width.error;
+  if (!width) return width.error->code == ErrorCode::ExprUnitMismatch ? about("width", *width.error) : *width.error;
   auto height = d.mintDimension(c.expression2, expr::Unit::Length, out);
   if (!height) {
     (void)d.symbols.remove(*width);
-    return *height.error;
+    return height.error->code == ErrorCode::ExprUnitMismatch ? about("height", *height.error) : *height.error;
   }
   // Only a seed: a value that does not evaluate is left to the solve to refuse.
   auto seed = [&d](Id dimension) {

@@ -270,7 +270,7 @@ UndoWatch::UndoWatch(const Document& d, const Inverse& inverse, const std::vecto
     for (SketchKeys& k : b.keys) {
       if (k.sketch == sketch) return &k;
     }
-    b.keys.push_back({sketch, {}, {}});
+    b.keys.push_back({sketch, {}, {}, {}, 0});
     return &b.keys.back();
   };
   if (itemsOnly) {

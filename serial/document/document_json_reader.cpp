@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/utf8_text.h"
+
 namespace dulko::serial {
 
 namespace {
@@ -43,9 +45,9 @@ std::uint32_t ordinalAfter(const std::string& name, std::string_view prefix) {
   return value;
 }
 
-void Reader::fail(std::string message, std::uint64_t offset) {
+void Reader::fail(std::string message, std::uint64_t offset, ErrorCode code) {
   if (error) return;
-  error = makeError(ErrorCode::DocumentInvalid, std::move(message), static_cast<std::int32_t>(offset));
+  error = makeError(code, std::move(message), static_cast<std::int32_t>(offset));
 }
 
 std::uint64_t Reader::offsetOf(const JsonValue& object, const char* name) {
@@ -119,6 +121,11 @@ bool Reader::wantString(const JsonValue& object, const char* name, std::string& 
   const JsonValue* m = object.member(name);
   if (m == nullptr || m->kind != JsonKind::string) {
     fail(quoted(name) + " must be a string", m != nullptr ? m->offset : object.offset);
+    return false;
+  }
+  // Every text of the document is UTF-8: the writer copies it out as it is.
+  if (!isUtf8(m->string)) {
+    fail(quoted(name) + ": " + notUtf8(m->string) + " — write the document's texts in UTF-8", m->offset);
     return false;
   }
   out = m->string;

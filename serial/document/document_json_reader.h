@@ -77,8 +77,9 @@ struct Reader {
   std::uint64_t version = kDocumentVersion;  // the file's, which says how edge witnesses are measured
   std::array<std::uint32_t, kNamePrefixCount> highestOrdinals{};
 
-  // Records a refusal (ErrorCode::DocumentInvalid) unless one is held already.
-  void fail(std::string message, std::uint64_t offset);
+  // Records a refusal unless one is held already; a definition that cannot be restored keeps
+  // the code the expressions give it.
+  void fail(std::string message, std::uint64_t offset, ErrorCode code = ErrorCode::DocumentInvalid);
 
   // The offset of the member's value, or of the object when the member is absent.
   static std::uint64_t offsetOf(const JsonValue& object, const char* name);
@@ -94,6 +95,9 @@ struct Reader {
   bool optArray(const JsonValue& object, const char* name, const JsonValue*& out);
   // An optional whole number that must fit 32 bits: cutting it would name another face or instance.
   bool optIndex32(const JsonValue& object, const char* name, std::uint32_t& out);
+
+  // The symbols' definitions, once all are read: each uses only symbols listed before it.
+  bool checkSymbolUses(const JsonValue& list);
 
   // --- Ids ---
   bool declare(Id id, Slot slot, std::uint64_t offset);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,7 +52,134 @@ std::string noFiniteValue(const std::string& text) {
   return code == ErrorCode::ExprDomain || code == ErrorCode::ExprDivideByZero ? value.error->message : std::string();
 }
 
+// Names a record's symbols by their place in the list, counted from 1, and remembers the last
+// name that is none of them.
+class ListedNames : public expr::NameResolver {
+ public:
+  explicit ListedNames(const std::vector<Loaded::SymbolRecord>& symbols) {
+    for (std::size_t i = 0; i < symbols.size(); ++i) places_.emplace(symbols[i].name, i + 1);
+  }
+  std::uint64_t lookup(std::string_view name) const override {
+    auto it = places_.find(std::string(name));
+    if (it != places_.end()) return it->second;
+    missing = name;
+    return kNoId;
+  }
+  mutable std::string missing;
+
+ private:
+  std::unordered_map<std::string, std::uint64_t> places_;
+};
+
+// The names of a loop, the first few of a long one: "'a', 'b' and 'c'", "'a', 'b', 'c' and 7 more".
+std::string listOfNames(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 4;
+  const std::size_t shown = names.size() > kShown ? kShown - 1 : names.size();
+  std::string out;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += "'" + names[i] + "'";
+  }
+  if (shown < names.size()) out += " and " + std::to_string(names.size() - shown) + " more";
+  return out;
+}
+
+// A definition as a message quotes it: a long one cut after its first characters.
+std::string quotedDefinition(const std::string& text) {
+  constexpr std::size_t kLongest = 60;
+  if (text.size() <= kLongest) return "\"" + text + "\"";
+  std::size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+  return "\"" + text.substr(0, cut) + "...\"";
+}
+
+// A loop among the definitions `uses` holds, as the names along it, or empty. Walked with a
+// stack of its own: a file may chain very many symbols.
+std::vector<std::string> findLoop(const std::vector<Loaded::SymbolRecord>& symbols,
+                                  const std::vector<std::vector<std::size_t>>& uses) {
+  enum : std::uint8_t { unseen, open, closed };
+  std::vector<std::uint8_t> state(symbols.size(), unseen);
+  std::vector<std::pair<std::size_t, std::size_t>> path;  // symbol, next use to follow
+  for (std::size_t start = 0; start < symbols.size(); ++start) {
+    if (state[start] != unseen) continue;
+    path.emplace_back(start, 0);
+    state[start] = open;
+    while (!path.empty()) {
+      auto& [at, next] = path.back();
+      if (next == uses[at].size()) {
+        state[at] = closed;
+        path.pop_back();
+        continue;
+      }
+      const std::size_t to = uses[at][next++];
+      if (state[to] == open) {
+        std::vector<std::string> loop;
+        auto first = std::find_if(path.begin(), path.end(), [to](const auto& step) { return step.first == to; });
+        for (auto it = first; it != path.end(); ++it) loop.push_back(symbols[it->first].name);
+        return loop;
+      }
+      if (state[to] == unseen) {
+        state[to] = open;
+        path.emplace_back(to, 0);
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+// The document restores each symbol from those listed before it, the order the writer keeps: a
+// definition that names no symbol of the file, or one listed after it, is refused here by the
+// symbol's name, and a loop of definitions as a loop.
+bool Reader::checkSymbolUses(const JsonValue& list) {
+  const std::vector<Loaded::SymbolRecord>& symbols = loaded.symbols;
+  const ListedNames names(symbols);
+  std::vector<std::vector<std::size_t>> uses(symbols.size());
+  std::size_t firstLate = symbols.size();  // the first symbol that uses one listed after it
+  std::size_t late = 0;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    const Loaded::SymbolRecord& s = symbols[i];
+    const std::uint64_t offset = offsetOf(list.items[i], "expression");
+    auto compiled = expr::Expression::compile(s.expression, names);
+    if (!compiled) {
+      const Error& e = *compiled.error;
+      if (e.code == ErrorCode::ExprUnknownName) {
+        fail("'" + s.name + "' is defined as " + quotedDefinition(s.expression) + ", and '" + names.missing +
+                 "' is no parameter or dimension of the document — define it, or write a number",
+             offset, e.code);
+      } else {
+        fail("'" + s.name + "' is defined as " + quotedDefinition(s.expression) +
+                 ", which cannot be read: " + e.message +
+                 (e.position >= 0 ? " (at byte " + std::to_string(e.position) + " of the definition)" : ""),
+             offset, e.code);
+      }
+      return false;
+    }
+    for (std::uint64_t place : compiled->refs) {
+      const std::size_t used = static_cast<std::size_t>(place - 1);
+      uses[i].push_back(used);
+      if (used >= i && firstLate == symbols.size()) {
+        firstLate = i;
+        late = used;
+      }
+    }
+  }
+  if (firstLate == symbols.size()) return true;
+  if (std::vector<std::string> loop = findLoop(symbols, uses); !loop.empty()) {
+    const auto at = std::find_if(symbols.begin(), symbols.end(), [&](const auto& s) { return s.name == loop[0]; });
+    const std::uint64_t offset = offsetOf(list.items[static_cast<std::size_t>(at - symbols.begin())], "expression");
+    fail(loop.size() == 1 ? "'" + loop[0] + "' is defined by itself — a definition cannot use its own symbol"
+                          : listOfNames(loop) + " are defined by each other in a cycle — no value can be found; "
+                                                "define one of them without the others",
+         offset, ErrorCode::ExprCycle);
+    return false;
+  }
+  fail("'" + symbols[firstLate].name + "' uses '" + symbols[late].name +
+           "', which the file lists after it — list each symbol after the symbols it uses",
+       offsetOf(list.items[firstLate], "expression"), ErrorCode::ExprUnknownName);
+  return false;
+}
 
 bool Reader::readParts(const JsonValue& document) {
   const JsonValue* list = document.member("parts");
@@ -269,6 +397,7 @@ bool readTop(Reader& r, const JsonValue& top, bool& newer) {
       }
       l.symbols.push_back(std::move(s));
     }
+    if (!r.checkSymbolUses(*symbols)) return false;
   }
 
   if (!r.readParts(top) || !r.readFeatures(top)) return false;

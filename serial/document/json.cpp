@@ -6,6 +6,8 @@
 #include <functional>
 #include <system_error>
 
+#include "core/utf8_text.h"
+
 namespace dulko::serial {
 
 namespace {
@@ -196,7 +198,7 @@ class Parser {
       out.keys.emplace_back();
       if (!string(out.keys.back())) return false;
       if (repeated(out.keys, names)) {
-        error_ = makeError(ErrorCode::DocumentInvalid, "'" + out.keys.back() + "' appears twice",
+        error_ = makeError(ErrorCode::DocumentInvalid, "'" + escapedUtf8(out.keys.back()) + "' appears twice",
                            static_cast<std::int32_t>(nameAt));
         return false;
       }

@@ -476,8 +476,14 @@ bool readText(LineParser& p, Stmt& c) {
   c.kind = CommandKind::SketchAddText;
   c.font = "inter";
   c.expression2 = "0";
-  return p.symbol(c.subject) && p.quoted(c.textContent) && p.word("at") && p.symbol(c.entity) &&
-         p.word("height") && p.quoted(c.expression) && parseTextClauses(p, c, true) && finish(p, c);
+  if (!p.symbol(c.subject) || !p.quoted(c.textContent) || !p.word("at")) return false;
+  // Unlike the shapes, a text sits on a point of the sketch, not at coordinates.
+  if (p.nextIs("(")) {
+    return p.fail("a text is anchored at a point of the sketch, not at coordinates — add a point there and write "
+                  "'at $p'");
+  }
+  return p.symbol(c.entity) && p.word("height") && p.quoted(c.expression) && parseTextClauses(p, c, true) &&
+         finish(p, c);
 }
 
 // Feature commands.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/utf8_text.h"
 #include "serial/script/dcmd_detail.h"
 
 namespace dulko::serial {
@@ -168,6 +169,19 @@ bool StatementReader::next(Statement& out) {
     // The engine's C interface takes NUL-terminated texts; a name holding a NUL would be cut.
     if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
       error_ = errorAt("a script line cannot hold a NUL byte", line, toColumn(nul));
+      return false;
+    }
+    // A byte-order mark is no blank: the header would not read as "dcmd".
+    if (!headerSeen_ && startsWith(raw, "\xEF\xBB\xBF")) {
+      error_ = errorAt("the script begins with a byte-order mark before 'dcmd' — save it as UTF-8 without one", line,
+                       1);
+      return false;
+    }
+    // Names and texts go into the document and its saved file as they are written.
+    if (const std::size_t bad = firstInvalidUtf8(raw); bad != raw.size()) {
+      error_ = errorAt("a script line must be UTF-8 text: byte " + escapedUtf8(raw.substr(bad, 1)) +
+                           " begins no character — save the script as UTF-8",
+                       line, toColumn(bad));
       return false;
     }
     auto tokens = tokenizeLine(raw);

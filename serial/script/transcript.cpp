@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/utf8_text.h"
 #include "doc/model/document.h"
 #include "serial/script/dcmd_parser.h"
 #include "serial/script/dcmd_writer.h"
 #include "serial/document/document_json.h"
+
 
 namespace dulko::serial {
 
@@ -548,6 +550,12 @@ void Transcript::recordCommand(const doc::Command& command, std::optional<std::s
   // interface end at their first NUL and never hold one.)
   if (line.find('\0') != std::string::npos) {
     lines.emplace_back("# not recorded: a text of this command holds a NUL byte");
+    if (!note) pumpPending = true;
+    return;
+  }
+  // Nor does it take a line that is not UTF-8 (the engine refuses such texts anyway).
+  if (!isUtf8(line)) {
+    lines.emplace_back("# not recorded: a text of this command is not UTF-8");
     if (!note) pumpPending = true;
     return;
   }

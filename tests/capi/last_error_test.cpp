@@ -107,7 +107,59 @@ TEST_F(LastErrorTest, EachRefusalTellsItsOwnFailure) {
        "no asset at index 5"},
       {"a measure without picks",
        [&] { return dk_engine_measure(e, nullptr, 0, nullptr, nullptr, nullptr, nullptr); },
-       DK_STATUS_INVALID_ARGUMENT, "measuring takes one or two picks"},
+       DK_STATUS_INVALID_ARGUMENT, "measuring takes one or two picks, and 0 were given"},
+      {"a measure of three picks",
+       [&] {
+         const DkRef picks[3] = {dk_ref_body_face(box, 0), dk_ref_body_face(box, 1), dk_ref_body_face(box, 2)};
+         return dk_engine_measure(e, picks, 3, nullptr, nullptr, nullptr, nullptr);
+       },
+       DK_STATUS_INVALID_ARGUMENT, "3 were given — pass one face or edge to measure it, or two for the distance"},
+      // A bare "no such ..." left the caller to guess which id and where a valid one comes from.
+      {"the frame of a missing part", [&] { return dk_engine_part_frame(e, missing, nullptr, nullptr, nullptr, nullptr); },
+       DK_STATUS_NOT_FOUND, "999999 names no part; take part ids from dk_engine_part_at"},
+      {"a rollback of a missing part", [&] { return dk_engine_set_part_rollback(e, missing, 0); },
+       DK_STATUS_NOT_FOUND, "999999 names no part; take part ids from dk_engine_part_at"},
+      {"a rollback to a missing feature",
+       [&] { return dk_engine_set_part_rollback(e, dk_engine_active_part(e), missing); }, DK_STATUS_NOT_FOUND,
+       "999999 names no feature; take feature ids from dk_engine_feature_at, or pass 0"},
+      {"the frame of a missing sketch",
+       [&] { return dk_engine_sketch_frame(e, missing, nullptr, nullptr, nullptr, nullptr); }, DK_STATUS_NOT_FOUND,
+       "999999 names no sketch; take sketch ids from dk_engine_feature_at"},
+      {"the frame of a missing plane",
+       [&] { return dk_engine_plane_frame(e, missing, nullptr, nullptr, nullptr, nullptr); }, DK_STATUS_NOT_FOUND,
+       "999999 names no plane; take a part's origin planes from dk_engine_part_info"},
+      {"the scope of a missing sketch", [&] { return dk_engine_set_sketch_scope(e, missing); }, DK_STATUS_NOT_FOUND,
+       "999999 names no sketch; take sketch ids from dk_engine_feature_at"},
+      {"a mirror preview of a missing seed",
+       [&] { return dk_engine_mirror_preview(e, &missing, 1, 1, dk_ref_plane(kOriginPlaneYZ), &mesh); },
+       DK_STATUS_NOT_FOUND, "999999 names no feature; take feature ids from dk_engine_feature_at"},
+      {"a pattern preview of a missing seed",
+       [&] {
+         return dk_engine_pattern_preview_grid(e, &missing, 1, 0, "2", "20", "0", "0", "1", "0", "0", "0", &mesh);
+       },
+       DK_STATUS_NOT_FOUND, "999999 names no feature; take feature ids from dk_engine_feature_at"},
+      {"a sweep preview from a missing sketch",
+       [&] {
+         const DkRef profile = dk_ref_sketch_profile(missing, 0);
+         return dk_engine_sweep_preview(e, &profile, 1, dk_ref_sketch_entity(missing), &mesh);
+       },
+       DK_STATUS_LOST_REFERENCE, "999999 names no sketch; take sketch ids from dk_engine_feature_at"},
+      {"the value of a missing symbol", [&] { return dk_engine_value(e, missing, &value, &n); },
+       DK_STATUS_EXPR_UNKNOWN_NAME,
+       "999999 names no parameter or dimension; take parameter ids from dk_engine_parameter_at"},
+      {"a reference of no kind",
+       [&] {
+         const DkRef none{0, box, DK_REF_SUB_NONE, 0};
+         return dk_engine_resolve(e, none, &id);
+       },
+       DK_STATUS_LOST_REFERENCE, "kind 0 is none — make the reference with dk_ref_plane"},
+      {"a STEP import of bytes that are no STEP",
+       [&] {
+         char ids[65 * 4];
+         const char text[] = "hello, this is no STEP file";
+         return dk_engine_import_step(e, text, sizeof text - 1, ids, 4, &n, nullptr);
+       },
+       DK_STATUS_INVALID_ARGUMENT, "those bytes are no STEP file: a STEP file begins with 'ISO-10303-21;'"},
       {"a move with no drag", [&] { return dk_engine_drag_move(e, 1, 1); }, DK_STATUS_INVALID_ARGUMENT,
        "no drag is in progress"},
       {"a mode that is none", [&] { return dk_engine_set_document_mode(e, 7); }, DK_STATUS_INVALID_ARGUMENT,

@@ -89,6 +89,7 @@ TEST_F(MeasureTest, Refusals) {
   const DkRef profile = dk_ref_sketch_profile(sketch, 0);
   const DkRef gone = dk_ref_body_face(999999, 0);
   const std::string kTwo = "measuring takes one or two picks";
+  const std::string kWayOut = " — pass one face or edge to measure it, or two for the distance between them";
   const std::string kBodyPart = "only a face or an edge of a body can be measured";
   struct Case {
     const char* what;
@@ -98,9 +99,10 @@ TEST_F(MeasureTest, Refusals) {
     std::string lastError;
   };
   const std::vector<Case> cases = {
-      {"no picks", {}, false, DK_STATUS_INVALID_ARGUMENT, kTwo},
-      {"NULL picks", {face}, true, DK_STATUS_INVALID_ARGUMENT, kTwo},
-      {"three picks, none looked at", {profile, gone, face}, false, DK_STATUS_INVALID_ARGUMENT, kTwo},
+      {"no picks", {}, false, DK_STATUS_INVALID_ARGUMENT, kTwo + ", and 0 were given" + kWayOut},
+      {"NULL picks", {face}, true, DK_STATUS_INVALID_ARGUMENT, "dk_engine_measure needs the picks it counts, and it was NULL"},
+      {"three picks, none looked at", {profile, gone, face}, false, DK_STATUS_INVALID_ARGUMENT,
+       kTwo + ", and 3 were given" + kWayOut},
       {"a profile", {profile}, false, DK_STATUS_INVALID_ARGUMENT, kBodyPart},
       {"a whole body", {DkRef{DK_REF_FEATURE, box, DK_REF_SUB_NONE, 0}}, false, DK_STATUS_INVALID_ARGUMENT, kBodyPart},
       {"a plane", {dk_ref_plane(kOriginPlaneXY)}, false, DK_STATUS_INVALID_ARGUMENT, kBodyPart},

@@ -533,11 +533,15 @@ TEST_F(ViewTest, SettersAreViewsNotEdits) {
     std::string message;
   };
   for (const Refusal& r : std::vector<Refusal>{
-           {[&] { return dk_engine_set_part_rollback(e, 999999, 0); }, DK_STATUS_NOT_FOUND, "no such part"},
-           {[&] { return dk_engine_set_part_rollback(e, 4, 999999); }, DK_STATUS_NOT_FOUND, "no such feature"},
+           {[&] { return dk_engine_set_part_rollback(e, 999999, 0); }, DK_STATUS_NOT_FOUND,
+            "999999 names no part; take part ids from dk_engine_part_at"},
+           {[&] { return dk_engine_set_part_rollback(e, 4, 999999); }, DK_STATUS_NOT_FOUND,
+            "999999 names no feature; take feature ids from dk_engine_feature_at, or pass 0 to roll nothing back"},
            {[&] { return dk_engine_set_part_rollback(e, 4, m.block); }, DK_STATUS_INVALID_ARGUMENT,
             "'Extrude4' does not belong to part 'Part 1' — a part is rolled back to a feature of its own"},
-           {[&] { return dk_engine_set_sketch_scope(e, 999999); }, DK_STATUS_NOT_FOUND, "no such feature"},
+           {[&] { return dk_engine_set_sketch_scope(e, 999999); }, DK_STATUS_NOT_FOUND,
+            "999999 names no sketch; take sketch ids from dk_engine_feature_at or a submit's events, or pass 0 to "
+            "leave the scope"},
            {[&] { return dk_engine_set_sketch_scope(e, m.oneSide); }, DK_STATUS_INVALID_ARGUMENT,
             "'Extrude1' is not a sketch — the editing scope is the sketch a session has open"}}) {
     EXPECT_EQ(r.call(), r.status) << r.message;

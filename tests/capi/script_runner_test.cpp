@@ -165,7 +165,7 @@ TEST_F(ScriptRunnerTest, APickOnABodyAnUndoReshapedWaitsForThePump) {
   EXPECT_EQ(line, 3);
   EXPECT_EQ(dk_engine_last_error(e), refused);
   EXPECT_EQ(value("h"), 5);
-  for (const std::string pick : {"sketch on face (" + reshaped + ", facing (0, 0, 1))",
+  for (const std::string& pick : {"sketch on face (" + reshaped + ", facing (0, 0, 1))",
                                  "fillet edge (" + reshaped + ", 0) radius \"1\"",
                                  "!select face " + reshaped + " facing (0, 0, 1)"}) {
     EXPECT_EQ(run("dcmd 1\n" + pick + "\n", &line), DK_STATUS_NOT_FOUND) << pick;

@@ -121,6 +121,49 @@ TEST_F(SubmitTest, NamesWithControlCharactersAreRefused) {
   EXPECT_EQ(d().parts[0].name, "Teil \xc3\xa9");
 }
 
+// What the document stores goes into the saved JSON as it is: a text that is not UTF-8 and a
+// value that is not finite are refused, and the save stays what it was.
+TEST_F(SubmitTest, TextThatIsNotUtf8AndAnInfiniteValueChangeNothing) {
+  const Id sketch = squareSketch();
+  DkSubmitResult made{};
+  ASSERT_EQ(dk_engine_submit(e, dk_cmd_sketch_add_point(sketch, 20, 20), &made), DK_STATUS_OK);
+  const Id anchor = made.id;
+  drain();
+  auto saved = [&] {
+    std::size_t length = 0;
+    EXPECT_EQ(dk_engine_save(e, nullptr, 0, &length), DK_STATUS_OK);
+    std::string text(length + 1, '\0');
+    EXPECT_EQ(dk_engine_save(e, text.data(), text.size(), &length), DK_STATUS_OK);
+    text.resize(length);
+    return text;
+  };
+  const std::string before = saved();
+  const std::string notUtf8 = " is not UTF-8 text: byte ";
+  struct Case {
+    DkCommand* command;
+    int status;
+    std::string told;
+  };
+  const Case cases[] = {
+      {dk_cmd_rename_body(sketch, "pl\xC3"), DK_STATUS_INVALID_ARGUMENT,
+       "the body name 'pl\\xC3'" + notUtf8 + "3 (\\xC3) begins no character — write the text in UTF-8"},
+      {dk_cmd_set_body_material(sketch, "St\xE4hl", 0x808080), DK_STATUS_INVALID_ARGUMENT,
+       "the material name 'St\\xE4hl'" + notUtf8 + "3 (\\xE4) begins no character — write the text in UTF-8"},
+      {dk_cmd_sketch_add_text(sketch, anchor, "A\xFF\xFE" "B", "inter", 0, "5", "0", 0), DK_STATUS_INVALID_ARGUMENT,
+       "the text 'A\\xFF\\xFEB'" + notUtf8 + "2 (\\xFF) begins no character — write the text in UTF-8"},
+      {dk_cmd_create_parameter("h", "1e400", DK_UNIT_LENGTH), DK_STATUS_EXPR_DOMAIN, "result is not a finite number"},
+      {dk_cmd_create_parameter("h", "-1e999 mm", DK_UNIT_LENGTH), DK_STATUS_EXPR_DOMAIN,
+       "result is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    EXPECT_EQ(dk_engine_submit(e, c.command, nullptr), c.status);
+    EXPECT_STREQ(dk_engine_last_error(e), c.told.c_str());
+    EXPECT_TRUE(drain().empty());
+    EXPECT_EQ(saved(), before);
+  }
+}
+
 TEST_F(SubmitTest, DocumentRefusalKeepsItsMessageAndQueuesNothing) {
   e->lastError = "stale";
   EXPECT_EQ(submit(sketchOn(999)), DK_STATUS_INVALID_PLANE);

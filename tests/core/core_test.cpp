@@ -9,6 +9,7 @@
 #include "core/ids.h"
 #include "core/result.h"
 #include "core/sha256.h"
+#include "core/utf8_text.h"
 
 namespace dulko {
 namespace {
@@ -70,6 +71,34 @@ TEST(Sha256, IsDigestAcceptsOnlyLowerCaseHexOf64) {
   std::string outside = good;
   outside[63] = 'g';
   EXPECT_FALSE(isDigest(outside));
+}
+
+// Well-formed UTF-8 as RFC 3629 has it: where it stops, and how the rest is shown.
+TEST(Utf8Text, FindsTheFirstByteThatBeginsNoCharacterAndEscapesOnlySuch) {
+  struct Case {
+    std::string text;
+    std::size_t invalidAt;  // the size when all is well-formed
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      {"plain \x01\x7f", 8, "plain \x01\x7f"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", 13, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+      {"pl\xC3", 2, "pl\\xC3"},                        // cut off by the end
+      {"St\xE4hl", 2, "St\\xE4hl"},                    // Latin-1
+      {"\x80" "a", 0, "\\x80a"},                        // a continuation byte alone
+      {"\xC0\xAF", 0, "\\xC0\\xAF"},                    // overlong '/'
+      {"\xE0\x80\xAF", 0, "\\xE0\\x80\\xAF"},            // overlong, three bytes
+      {"\xED\xA0\x80", 0, "\\xED\\xA0\\x80"},            // a surrogate
+      {"\xF4\x90\x80\x80", 0, "\\xF4\\x90\\x80\\x80"},    // above U+10FFFF
+      {"\xE2\x41\xC3\xA9", 0, "\\xE2A\xC3\xA9"},           // a lead whose next byte is no continuation
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(firstInvalidUtf8(c.text), c.invalidAt) << c.escaped;
+    EXPECT_EQ(isUtf8(c.text), c.invalidAt == c.text.size()) << c.escaped;
+    EXPECT_EQ(escapedUtf8(c.text), c.escaped);
+  }
+  EXPECT_EQ(notUtf8("A\xFF\xFE" "B"), "'A\\xFF\\xFEB' is not UTF-8 text: byte 2 (\\xFF) begins no character");
 }
 
 TEST(CoreValues, FixedIdsAndErrorDefaults) {

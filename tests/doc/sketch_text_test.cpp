@@ -89,11 +89,8 @@ TEST(SketchText, CountsCodePointsOfCallerBytes) {
       {emoji + "a", 2},
       {"a\r\nb\r", 3},
       {std::string(200, '\r') + "z", 1},
-      {"\xC3", 1},                 // cut off by the end
-      {"\xFF\xFE" "a", 3},         // malformed bytes count one each
-      {std::string(64, '\xF0'), 62},  // the last three are one sequence cut off by the end
       {std::string(256, 'x') + std::string(1000, '\r'), 256},
-      {std::string(256, '\xE2'), 255},
+      {std::string(255, 'x') + "\xE2\x82\xAC", 256},  // three bytes, one character
   };
   for (const Case& c : cases) {
     auto added = t.d.apply(addText(t.sk, anchor, c.text));
@@ -124,7 +121,13 @@ TEST(SketchText, RefusesInOrderBeforeAnyChange) {
       {addText(t.sk, anchor, longEmoji), invalid, tooLong},
       {addText(t.sk, anchor, std::string(100000, 'x'), "nofont"), invalid, tooLong},
       {addText(t.sk, anchor, "a", "Inter"), ErrorCode::NotFound, "no bundled font called 'Inter'"},
-      {addText(t.sk, anchor, "a", "in'ter\xFF"), ErrorCode::NotFound, "no bundled font called 'in'ter\xFF'"},
+      // Text that is not UTF-8 is refused first, and shown escaped.
+      {addText(t.sk, anchor, "A\xFF\xFE" "B"), invalid,
+       "the text 'A\\xFF\\xFEB' is not UTF-8 text: byte 2 (\\xFF) begins no character — write the text in UTF-8"},
+      {addText(t.sk, anchor, "a", "in'ter\xFF"), invalid,
+       "the font key 'in'ter\\xFF' is not UTF-8 text: byte 7 (\\xFF) begins no character — write the text in UTF-8"},
+      {setText(t.sk, text, "\xC3"), invalid,
+       "the text '\\xC3' is not UTF-8 text: byte 1 (\\xC3) begins no character — write the text in UTF-8"},
       {addText(t.sk, anchor, "a", "", 0), ErrorCode::NotFound, "no bundled font called ''"},
       {addText(t.sk, anchor, "a", "inter", 2), invalid, "a text is bold or it is not"},
       {addText(t.sk, anchor, "a", "inter", -1, 9), invalid, "a text is bold or it is not"},

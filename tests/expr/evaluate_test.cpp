@@ -91,7 +91,6 @@ TEST(Evaluate, Values) {
       {"-2 ^ 2", 4, N},
       {"2 ^ -1", 0.5, N},
       {"-(3 mm)", -3, L},
-      {"1e999", INFINITY, N},
       {"sin(30)", 0.49999999999999994, R},
       {"sin(30 deg)", 0.49999999999999994, R},
       {"cos(0)", 1, R},
@@ -148,6 +147,10 @@ TEST(Evaluate, FailuresWithCodesMessagesAndPositions) {
       {"10 ^ 400", ErrorCode::ExprDomain, "result is not a finite number", 3},
       {"1e308 * 10", ErrorCode::ExprDomain, "result is not a finite number", 6},
       {"1e999 + 1", ErrorCode::ExprDomain, "result is not a finite number", 6},
+      // An overflowing literal is refused wherever it ends up as the value.
+      {"1e400", ErrorCode::ExprDomain, "result is not a finite number", 0},
+      {"-1e400 mm", ErrorCode::ExprDomain, "result is not a finite number", 0},
+      {"max(1e400, 1)", ErrorCode::ExprDomain, "result is not a finite number", 0},
       {"(-8) ^ 0.5", ErrorCode::ExprDomain, "result is not a finite number", 5},
       {"sin(1 mm)", ErrorCode::ExprUnitMismatch, "sin needs an angle, got length", 0},
       {"1 + cos(1 mm / 1 mm)", ErrorCode::ExprUnitMismatch, "cos needs an angle, got ratio", 4},

@@ -32,7 +32,7 @@ TEST_F(DecimalCommaLocale, ReadsAndWritesWithAPoint) {
   EXPECT_EQ(comma.error->message, "unexpected trailing input");
   auto latin = Expression::compile("\xE4", none);
   ASSERT_FALSE(latin.ok());
-  EXPECT_EQ(latin.error->message, "unexpected character '\xE4'");
+  EXPECT_EQ(latin.error->message, "unexpected character '\\xE4'");
 
   SymbolTable table;
   auto id = table.addParameter("w", "12.75 mm", Unit::Length);

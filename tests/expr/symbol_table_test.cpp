@@ -121,7 +121,7 @@ TEST(SymbolTableQueries, EvaluateText) {
   EXPECT_EQ(*t.evaluateText("2", L), (Quantity{2, L}));
   EXPECT_EQ(*t.evaluateText("w * 3", L), (Quantity{30, L}));
   EXPECT_EQ(*t.evaluateText("w / 4 mm", Unit::Ratio), (Quantity{2.5, Unit::Ratio}));
-  expectFailure(t.evaluateText("30 deg", L), ErrorCode::ExprUnitMismatch, "expected a length but that is a angle");
+  expectFailure(t.evaluateText("30 deg", L), ErrorCode::ExprUnitMismatch, "expected a length but that is an angle");
   expectFailure(t.evaluateText("w", N), ErrorCode::ExprUnitMismatch, "expected a number but that is a length");
   expectFailure(t.evaluateText("w + q", L), ErrorCode::ExprUnknownName, "unknown name 'q'", 4);
   expectFailure(t.evaluateText("w +", L), ErrorCode::ExprSyntax, "expected a value", 3);
@@ -144,9 +144,9 @@ TEST(SymbolTableQueries, RenameKeepsDefinitionsAndValues) {
 TEST(SymbolTableQueries, StoredDefinitionsReadBack) {
   SymbolTable t;
   const auto w = add(t, "w", "10mm", L);
-  const auto big = add(t, "big", "1e999", N);
+  const auto big = add(t, "big", "min(1e999, 3)", N);
   const auto f = add(t, "f", "-(w - 1 mm) / 3 * max(w / 1 mm, 2) + 2 ^ -1 * 1 mm", L);
-  EXPECT_EQ(t.renderDefinition(big), "1e999");
+  EXPECT_EQ(t.renderDefinition(big), "min(1e999, 3)");
   EXPECT_EQ(t.renderDefinition(f), "-(w - 1 mm) / 3 * max(w / 1 mm, 2) + 2 ^ -1 * 1 mm");
   SymbolTable loaded;
   for (auto id : {w, big, f}) {
@@ -157,7 +157,12 @@ TEST(SymbolTableQueries, StoredDefinitionsReadBack) {
     EXPECT_EQ(*loaded.valueOf(id), *t.valueOf(id));
     EXPECT_EQ(loaded.renderDefinition(id), t.renderDefinition(id));
   }
-  EXPECT_TRUE(std::isinf(loaded.valueOf(big)->value));
+  EXPECT_EQ(loaded.valueOf(big)->value, 3);
+  // A definition whose value overflows is no value at all, entered or restored.
+  EXPECT_EQ(t.addParameter("h", "1e400", L).error->message, "result is not a finite number");
+  EXPECT_EQ(t.addDimension("-1e999", L).error->message, "result is not a finite number");
+  EXPECT_TRUE(loaded.restoreParameter(9000, "h", "1e400", L).ok());
+  EXPECT_EQ(loaded.valueOf(9000).error->code, ErrorCode::ExprDomain);
 }
 
 TEST(SymbolTableQueries, LinksAndTheirQueries) {
@@ -211,9 +216,9 @@ TEST(SymbolTableValues, CyclesNameTheFirstSymbolEnteredTwice) {
 TEST(SymbolTableValues, DeclaredUnitMismatchAndRecovery) {
   SymbolTable t;
   ASSERT_TRUE(t.restoreParameter(2000, "p", "30 deg", L).ok());  // restores skip the unit test
-  expectFailure(t.valueOf(2000), ErrorCode::ExprUnitMismatch, "'p' is a length but its value is a angle");
+  expectFailure(t.valueOf(2000), ErrorCode::ExprUnitMismatch, "'p' is a length but its value is an angle");
   ASSERT_TRUE(t.restoreParameter(2001, "q", "p + 1 mm", L).ok());
-  expectFailure(t.valueOf(2001), ErrorCode::ExprUnitMismatch, "'p' is a length but its value is a angle");
+  expectFailure(t.valueOf(2001), ErrorCode::ExprUnitMismatch, "'p' is a length but its value is an angle");
   EXPECT_EQ(In::evaluationDepth(t), 0u);
   const auto ok = add(t, "ok", "3 mm", L);
   EXPECT_EQ(t.valueOf(ok)->value, 3);
@@ -402,7 +407,7 @@ TEST(SymbolTableEdits, AddParameter) {
       {"h", "foo(w)", N, ErrorCode::ExprUnknownFunction, "unknown function 'foo'", 0},
       {"h", "w + x", L, ErrorCode::ExprUnknownName, "unknown name 'x'", 4},
       {"h", "w / 0", L, ErrorCode::ExprDivideByZero, "division by zero", 2},
-      {"h", "30 deg", L, ErrorCode::ExprUnitMismatch, "'h' is a length but that is a angle", -1},
+      {"h", "30 deg", L, ErrorCode::ExprUnitMismatch, "'h' is a length but that is an angle", -1},
       {"h", "w", N, ErrorCode::ExprUnitMismatch, "'h' is a number but that is a length", -1},
   };
   for (const auto& c : cases) {
@@ -416,7 +421,8 @@ TEST(SymbolTableEdits, AddDimension) {
   SymbolTable t;
   t.setNextDimensionNumber(4);
   const Snapshot before(t);
-  expectFailure(t.addDimension("30 deg", L), ErrorCode::ExprUnitMismatch, "'d4' is a length but that is a angle");
+  expectFailure(t.addDimension("30 deg", L), ErrorCode::ExprUnitMismatch,
+                "\"30 deg\" is an angle, but 'd4' is a length — write a length; a plain number is read in mm");
   expectFailure(t.addDimension("(", L), ErrorCode::ExprSyntax, "expected a value", 1);
   EXPECT_TRUE(Snapshot(t) == before);
   const auto d = addDim(t, "5 mm");
@@ -432,7 +438,8 @@ TEST(SymbolTableEdits, AddDimensionSkipsTakenNames) {
   addDim(t, "2");                          // d2, next is 3
   ASSERT_TRUE(t.rename(d1, "d3").ok());   // a dimension may take a dimension name
   ASSERT_TRUE(t.restoreParameter(3000, "d5", "1", N).ok());  // restores skip the form test
-  expectFailure(t.addDimension("1 deg", L), ErrorCode::ExprUnitMismatch, "'d4' is a length but that is a angle");
+  expectFailure(t.addDimension("1 deg", L), ErrorCode::ExprUnitMismatch,
+                "\"1 deg\" is an angle, but 'd4' is a length — write a length; a plain number is read in mm");
   EXPECT_EQ(t.nextDimensionNumber(), 3u);
   EXPECT_EQ(t.nameOf(addDim(t, "4")), "d4");
   EXPECT_EQ(t.nameOf(addDim(t, "6")), "d6");
@@ -457,7 +464,7 @@ TEST(SymbolTableEdits, SetDefinition) {
   expectFailure(t.setDefinition(a, "b"), ErrorCode::ExprCycle, "'a' would depend on itself");
   expectFailure(t.setDefinition(a, "a + 1"), ErrorCode::ExprCycle, "'a' would depend on itself");
   expectFailure(t.setDefinition(a, "w * 0 + b * 1 deg"), ErrorCode::ExprCycle, "'a' would depend on itself");
-  expectFailure(t.setDefinition(w, "3 deg"), ErrorCode::ExprUnitMismatch, "'w' is a length but that is a angle");
+  expectFailure(t.setDefinition(w, "3 deg"), ErrorCode::ExprUnitMismatch, "'w' is a length but that is an angle");
   expectFailure(t.setDefinition(w, "1 / (a - 1)"), ErrorCode::ExprDivideByZero, "division by zero", 2);
   EXPECT_TRUE(Snapshot(t) == before);
   // The links follow the new definition.
@@ -546,7 +553,7 @@ TEST(SymbolTableEdits, Restore) {
   ASSERT_TRUE(t.restoreParameter(5000, "d9", "30 deg", L).ok());
   EXPECT_EQ(t.find(5000)->kind, SymbolKind::Parameter);
   EXPECT_EQ(*t.counter(), 5001u);
-  expectFailure(t.valueOf(5000), ErrorCode::ExprUnitMismatch, "'d9' is a length but its value is a angle");
+  expectFailure(t.valueOf(5000), ErrorCode::ExprUnitMismatch, "'d9' is a length but its value is an angle");
   EXPECT_EQ(t.nextDimensionNumber(), 1u);  // a parameter never moves the dimension counter
   // An id below the counter leaves it alone.
   ASSERT_TRUE(t.restoreParameter(1500, "low", "a", N).ok());

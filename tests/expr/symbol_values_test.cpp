@@ -91,9 +91,9 @@ TEST(SymbolTableRememberedValues, AdditionsKeepEveryRefusal) {
       {"len", "top + 1 mm", L, ""},
       {"plain", "top / base", testing::R, ""},
       {"asNumber", "top", N, "'asNumber' is a number but that is a length"},
-      {"asAngle", "mid * 1", A, "'asAngle' is a angle but that is a length"},
+      {"asAngle", "mid * 1", A, "'asAngle' is an angle but that is a length"},
       {"sum", "top + 30 deg", L, "cannot combine length and angle"},
-      {"broken", "bad + 1 mm", L, "'bad' is a length but its value is a angle"},
+      {"broken", "bad + 1 mm", L, "'bad' is a length but its value is an angle"},
       {"deep", "overBound + 1", N, "'p1' depends on too long a chain of parameters"},
   };
   SymbolTable t;

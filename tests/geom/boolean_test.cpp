@@ -218,9 +218,13 @@ TEST(Boolean, ResultsMatchTheKernelsDefaults) {
     EXPECT_EQ(written((*fused)->shape), kernels(BRepAlgoAPI_Fuse(), a, b));
     // Common and cut refuse empty results; the others match.
     auto shared = common(c.a, c.b);
-    if (shared.ok()) EXPECT_EQ(written((*shared)->shape), kernels(BRepAlgoAPI_Common(), a, b));
+    if (shared.ok()) {
+      EXPECT_EQ(written((*shared)->shape), kernels(BRepAlgoAPI_Common(), a, b));
+    }
     auto rest = cut(c.a, c.b);
-    if (rest.ok()) EXPECT_EQ(written((*rest)->shape), kernels(BRepAlgoAPI_Cut(), a, b));
+    if (rest.ok()) {
+      EXPECT_EQ(written((*rest)->shape), kernels(BRepAlgoAPI_Cut(), a, b));
+    }
     EXPECT_TRUE(shared.ok() || rest.ok());
   }
   EXPECT_TRUE(stack->proof().holds());

@@ -77,7 +77,9 @@ std::string const& twoBodyStep() {
 std::set<std::string> const& importMessages() {
   static std::set<std::string> m = {
       "that file is not readable as STEP", "that STEP file carries nothing this can build with",
-      "that STEP file holds no solid — surfaces and curves alone cannot be imported", "the kernel could not read STEP"};
+      "that STEP file holds no solid — surfaces and curves alone cannot be imported", "the kernel could not read STEP",
+      "those bytes are no STEP file: a STEP file begins with 'ISO-10303-21;' — pass the bytes of a .step or .stp "
+      "file"};
   return m;
 }
 
@@ -162,9 +164,16 @@ TEST(Exchange, StepRefusals) {
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(*empty.error, (Error{ErrorCode::InvalidArgument, "the STEP file is empty", -1}));
 
+  // Bytes without the STEP keyword are refused before any reader runs; with it, by the reader.
   auto garbage = importStep("this is not a step file at all\n\x01\x02\xff");
   ASSERT_FALSE(garbage.ok());
-  EXPECT_EQ(*garbage.error, (Error{ErrorCode::InvalidArgument, "that file is not readable as STEP", -1}));
+  EXPECT_EQ(*garbage.error, (Error{ErrorCode::InvalidArgument,
+                                   "those bytes are no STEP file: a STEP file begins with 'ISO-10303-21;' — pass the "
+                                   "bytes of a .step or .stp file",
+                                   -1}));
+  auto unreadable = importStep("\xEF\xBB\xBF /* a note */\n ISO-10303-21;\nthis is not a step file at all\n");
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_EQ(*unreadable.error, (Error{ErrorCode::InvalidArgument, "that file is not readable as STEP", -1}));
 
   std::string headerOnly =
       "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"

@@ -178,7 +178,9 @@ TEST_P(ManualScripts, RunAsTheTextSays) {
     EXPECT_EQ(status, expectedExit(block.info)) << where(block) << "\n" << output << errors;
     // A refused line stops the run; a feature that failed, was blocked or warned is named on
     // standard error. A script that is to run cleanly does neither.
-    if (expectedExit(block.info) == 0) EXPECT_EQ(errors, "") << where(block) << "\n" << output;
+    if (expectedExit(block.info) == 0) {
+      EXPECT_EQ(errors, "") << where(block) << "\n" << output;
+    }
   }
 }
 
@@ -268,7 +270,9 @@ TEST(Manual, SessionsRunAsWritten) {
     for (const Command& command : commandsOf(session)) {
       std::string line = std::string("PATH='") + DULKO_TOOL_DIR + "':\"$PATH\" && " + command.line;
       EXPECT_EQ(run(scratch, line, output), 0) << where(block) << ": " << command.line << "\n" << output;
-      if (!command.output.empty()) EXPECT_EQ(output, command.output) << where(block) << ": " << command.line;
+      if (!command.output.empty()) {
+        EXPECT_EQ(output, command.output) << where(block) << ": " << command.line;
+      }
     }
   }
 }

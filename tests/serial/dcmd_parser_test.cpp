@@ -163,7 +163,7 @@ TEST(DcmdLoad, BlocksKeepTheirLinesRaw) {
 // The statement reader gives, one at a time, exactly what the whole-script read gives, and stops
 // at the same failure; what it handed out before a failure is what precedes that line.
 TEST(DcmdReader, GivesTheStatementsOfTheWholeReadOneByOne) {
-  for (const std::string text : {
+  for (const std::string& text : {
            std::string("dcmd 1\nparam a = \"1\"\n# note\n\n!pump\nbegin_group\nend_group"),
            std::string("dcmd 1\n!load\n{}\n!end_load\nsketch on XY -> $s\npoint $s at (1, 2)\n"),
            std::string("  \n# first\ndcmd 1\n"),

@@ -154,11 +154,11 @@ TEST(DocumentRoundTrip, ASketchOfEveryKindMadeByCommands) {
   EXPECT_EQ(kinds, std::vector<bool>(11, true));
   roundTrip(t.d);
 
-  // A second sketch on another plane, labels and names of any bytes, a suppressed feature.
+  // A second sketch on another plane, labels and names of any UTF-8 text, a suppressed feature.
   add(t.d, sketchOn(kOriginPlaneYZ));
   Command label(CommandKind::RenameFeature);
   label.subject = t.sk;
-  label.name = std::string("a\0b\x01\xff\"\\", 7);
+  label.name = std::string("a\0b\x01\xc3\xbf\"\\", 8);
   mustApply(t.d, label);
   Command suppress(CommandKind::SetFeatureSuppressed);
   suppress.subject = t.sk;
@@ -293,11 +293,13 @@ TEST(DocumentRoundTrip, ARefusedLoadLeavesTheOpenDocumentAsItWas) {
   const std::string before = writeDocument(t.d);
   const ModelState model(t.d);
   const std::size_t history = t.d.history.size();
-  // The reader keeps expressions as text; only the load compiles them.
+  // A record the load refuses though the reader would not have made it: its definition is
+  // changed after reading.
   const std::string text = testing::docText(
-      R"("symbols": [{"id": 1030, "kind": "parameter", "name": "a", "unit": "length", "expression": "1 mm +"}])");
+      R"("symbols": [{"id": 1030, "kind": "parameter", "name": "a", "unit": "length", "expression": "1 mm"}])");
   auto read = readDocument(text);
   ASSERT_TRUE(read);
+  read->symbols.front().expression = "1 mm +";
   EXPECT_FALSE(t.d.load(std::move(*read)));
   EXPECT_EQ(writeDocument(t.d), before);
   EXPECT_TRUE(ModelState(t.d) == model);

@@ -380,20 +380,25 @@ TEST(DocumentParts, ReadWithTheirPlanesFramesAndActivePart) {
 
 TEST(DocumentSymbols, ReadInFileOrderWithTheirChecks) {
   const doc::Document::Loaded l = mustRead(docText(
-      R"("counters": {"dimension": 4}, "symbols": [{"id": 1031, "kind": "dimension", "name": "d3", "unit": "angle", "expression": "w * 2"}, )"
-      R"({"id": 1030, "kind": "parameter", "name": "w", "unit": "ratio", "expression": "not even parsed ("}])"));
+      R"("counters": {"dimension": 4}, "symbols": [{"id": 1031, "kind": "parameter", "name": "w", "unit": "ratio", "expression": "3"}, )"
+      R"({"id": 1030, "kind": "dimension", "name": "d3", "unit": "angle", "expression": "w * 2"}])"));
   ASSERT_EQ(l.symbols.size(), 2u);
-  EXPECT_EQ(l.symbols[0], (doc::Document::Loaded::SymbolRecord{1031, expr::SymbolKind::Dimension, "d3", expr::Unit::Angle, "w * 2"}));
-  EXPECT_EQ(l.symbols[1], (doc::Document::Loaded::SymbolRecord{1030, expr::SymbolKind::Parameter, "w", expr::Unit::Ratio,
-                                                               "not even parsed ("}));
+  EXPECT_EQ(l.symbols[0], (doc::Document::Loaded::SymbolRecord{1031, expr::SymbolKind::Parameter, "w", expr::Unit::Ratio, "3"}));
+  EXPECT_EQ(l.symbols[1], (doc::Document::Loaded::SymbolRecord{1030, expr::SymbolKind::Dimension, "d3", expr::Unit::Angle,
+                                                               "w * 2"}));
   auto symbol = [](const std::string& id, const std::string& kind, const std::string& name, const std::string& unit) {
     return "{\"id\": " + id + ", \"kind\": \"" + kind + "\", \"name\": \"" + name + "\", \"unit\": \"" + unit +
            "\", \"expression\": \"1\"}";
+  };
+  auto defined = [](const std::string& id, const std::string& name, const std::string& expression) {
+    return "{\"id\": " + id + ", \"kind\": \"parameter\", \"name\": \"" + name +
+           "\", \"unit\": \"number\", \"expression\": \"" + expression + "\"}";
   };
   struct Case {
     std::string list;
     std::string message;
     std::string marker;
+    std::string code = "";  // where the refusal keeps the code the expressions give it
   };
   const Case cases[] = {
       {"[1]", "a symbol must be an object", "1]"},
@@ -407,17 +412,50 @@ TEST(DocumentSymbols, ReadInFileOrderWithTheirChecks) {
        "id 1030 appears twice", "{\"id\": 1030, \"kind\": \"dimension"},
       {"[" + symbol("1030", "parameter", "a", "mm") + "]", "'mm' is not a unit kind", "\"mm\""},
       {R"([{"id": 1030, "kind": "parameter", "name": "a", "unit": "length"}])", "'expression' must be a string", "{\"id\": 1030"},
+      // Each definition uses only symbols listed before it, as the document restores them; what
+      // does not is refused by the symbol's name.
+      {"[" + defined("1030", "d1", "d2") + ", " + defined("1031", "d2", "d1") + "]",
+       "'d1' and 'd2' are defined by each other in a cycle — no value can be found; define one of them without the "
+       "others",
+       "\"d2\"}, ", " code 3"},
+      {"[" + defined("1030", "a", "b + 1") + ", " + defined("1031", "b", "c") + ", " + defined("1032", "c", "a") + "]",
+       "'a', 'b' and 'c' are defined by each other in a cycle — no value can be found; define one of them without the "
+       "others",
+       "\"b + 1\"", " code 3"},
+      {"[" + defined("1030", "s0", "s1") + ", " + defined("1031", "s1", "s2") + ", " + defined("1032", "s2", "s3") +
+           ", " + defined("1033", "s3", "s4") + ", " + defined("1034", "s4", "s5") + ", " + defined("1035", "s5", "s0") +
+           "]",
+       "'s0', 's1', 's2' and 3 more are defined by each other in a cycle — no value can be found; define one of them "
+       "without the others",
+       "\"s1\"", " code 3"},
+      {"[" + defined("1030", "d1", "d1 * 2") + "]", "'d1' is defined by itself — a definition cannot use its own symbol",
+       "\"d1 * 2\"", " code 3"},
+      {"[" + defined("1030", "d3", "w * 2") + ", " + defined("1031", "w", "3") + "]",
+       "'d3' uses 'w', which the file lists after it — list each symbol after the symbols it uses", "\"w * 2\"",
+       " code 1"},
+      {"[" + defined("1030", "h", "nan") + "]",
+       "'h' is defined as \"nan\", and 'nan' is no parameter or dimension of the document — define it, or write a "
+       "number",
+       "\"nan\"", " code 1"},
+      {"[" + defined("1030", "w", "not even parsed (") + "]",
+       "'w' is defined as \"not even parsed (\", which cannot be read: unexpected trailing input (at byte 4 of the "
+       "definition)",
+       "\"not even", " code 0"},
+      // A text that is not UTF-8 would be written out as it is, and the file would be no JSON.
+      {"[" + symbol("1030", "parameter", "a\xff", "length") + "]",
+       "'name': 'a\\xFF' is not UTF-8 text: byte 2 (\\xFF) begins no character — write the document's texts in UTF-8",
+       "\"a\xff\""},
   };
   for (const Case& c : cases) {
     const std::string text = docText("\"symbols\": " + c.list);
-    EXPECT_EQ(outcome(text), refusal(text, c.message, c.marker)) << c.list;
+    EXPECT_EQ(outcome(text), refusal(text, c.message, c.marker) + c.code) << c.list;
   }
-  // Names are kept byte for byte: a NUL, a control byte and invalid UTF-8 are names of their own.
+  // Names are kept byte for byte: a NUL and a control byte are names of their own.
   const std::string odd = docText("\"symbols\": [" + symbol("1030", "parameter", "a\\u0000b", "length") + ", " +
-                                  symbol("1031", "parameter", "a\\u0001\xff", "length") + "]");
+                                  symbol("1031", "parameter", "a\\u0001\xc3\xa9", "length") + "]");
   const doc::Document::Loaded o = mustRead(odd);
   EXPECT_EQ(o.symbols[0].name, std::string("a\0b", 3));
-  EXPECT_EQ(o.symbols[1].name, "a\x01\xff");
+  EXPECT_EQ(o.symbols[1].name, "a\x01\xc3\xa9");
 }
 
 // A definition that uses no other symbol and has no finite value is refused where it stands, as
@@ -445,7 +483,7 @@ TEST(DocumentSymbols, ADefinitionWithoutAFiniteValueIsRefusedAsItsCommandRefuses
       EXPECT_EQ(outcome(doc), "ok") << text;
     }
   }
-  EXPECT_EQ(refused, 5);
+  EXPECT_EQ(refused, 7);  // an overflowing literal alone ("1e999") has no finite value either
 }
 
 // The walks that the written order follows, done the slow way.

@@ -174,8 +174,9 @@ TEST(Transcript, RefusedCommandsThatDoNotReadBackBecomeComments) {
 
 // Whatever bytes the texts of a command hold, the transcript reads back.
 TEST(Transcript, AlwaysReads) {
-  std::string everyByte;
-  for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+  std::string everyByte;  // every byte a UTF-8 text can hold but NUL
+  for (int b = 1; b < 128; ++b) everyByte += static_cast<char>(b);
+  everyByte += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
   Command rename(K::RenamePart);
   rename.subject = 4;
   rename.name = everyByte;
@@ -190,7 +191,12 @@ TEST(Transcript, AlwaysReads) {
   t.recordCommand(param, "name-invalid");
   t.recordCommand(withNul, std::nullopt);
   t.recordCommand(withNul, "name-invalid");
-  EXPECT_EQ(t.lines.size(), 5u);
+  Command latin1(K::RenamePart);
+  latin1.subject = 4;
+  latin1.name = "St\xE4hl";
+  t.recordCommand(latin1, "invalid-argument");
+  EXPECT_EQ(t.lines.back(), "# not recorded: a text of this command is not UTF-8");
+  EXPECT_EQ(t.lines.size(), 6u);
   EXPECT_TRUE(t.pumpPending);
   auto read = parse(t.text());
   ASSERT_TRUE(read.ok()) << read.error->message;

@@ -61,6 +61,12 @@ TEST_F(Tool, CommandLinesGiveTheirExitStatusAndDiagnostics) {
     int status;
     std::string err;
   };
+  // A refused argument is named, and what to write instead, before the usage.
+  auto refused = [](const std::string& why) { return "dulko3d: " + why + "\n" + kUsage; };
+  const std::string notIndex = "' is not a body index for --body — write a whole number from 0, as the report numbers "
+                               "the bodies";
+  const std::string onlyRun = "' belongs to run — describe takes only --check and --update";
+  const std::string bodyAlone = refused("'--body' picks the body that --stl or --step writes — give one of them too");
   const std::vector<Case> cases = {
       {{}, 2, kUsage},
       {{"--version"}, 0, ""},
@@ -68,23 +74,27 @@ TEST_F(Tool, CommandLinesGiveTheirExitStatusAndDiagnostics) {
       {{"--version", "run"}, 2, kUsage},
       {{"run"}, 2, kUsage},
       {{"build", box}, 2, kUsage},
-      {{"run", box, "--save"}, 2, kUsage},
-      {{"run", box, "--colour", "red"}, 2, kUsage},
-      {{"describe", box, "--save", at("d.json")}, 2, kUsage},
-      {{"describe", box, "--stl", at("d.stl")}, 2, kUsage},
-      {{"run", box, "--body", "0"}, 2, kUsage},
-      {{"run", box, "--body", "abc", "--stl", at("x.stl")}, 2, kUsage},
-      {{"run", box, "--body", "1x", "--stl", at("x.stl")}, 2, kUsage},
-      {{"run", box, "--body", "", "--stl", at("x.stl")}, 2, kUsage},
-      {{"run", box, "--body", "4294967296", "--stl", at("x.stl")}, 2, kUsage},
-      {{"run", box, "--body", "-1"}, 2, kUsage},
-      {{"run", box, "--body", "-1", "--step", at("negative.step")}, 2, kUsage},
-      {{"run", box, "--body", "-0", "--stl", at("negative.stl")}, 2, kUsage},
+      {{"run", box, "--save"}, 2, refused("'--save' needs a value after it")},
+      {{"run", box, "--colour", "red"}, 2, refused("'--colour' is not an option — the options are listed below")},
+      {{"run", box, "--colour"}, 2, refused("'--colour' is not an option — the options are listed below")},
+      {{"describe", box, "--save", at("d.json")}, 2, refused("'--save" + onlyRun)},
+      {{"describe", box, "--stl", at("d.stl")}, 2, refused("'--stl" + onlyRun)},
+      {{"run", box, "--body", "0"}, 2, bodyAlone},
+      {{"run", box, "--body", "abc", "--stl", at("x.stl")}, 2, refused("'abc" + notIndex)},
+      {{"run", box, "--body", "1e3", "--stl", at("x.stl")}, 2, refused("'1e3" + notIndex)},
+      {{"run", box, "--body", "1x", "--stl", at("x.stl")}, 2, refused("'1x" + notIndex)},
+      {{"run", box, "--body", "", "--stl", at("x.stl")}, 2, refused("'" + notIndex)},
+      {{"run", box, "--body", "4294967296", "--stl", at("x.stl")}, 2, refused("'4294967296" + notIndex)},
+      {{"run", box, "--body", "-1"}, 2, refused("'-1" + notIndex)},
+      {{"run", box, "--body", "-1", "--step", at("negative.step")}, 2, refused("'-1" + notIndex)},
+      {{"run", box, "--body", "-0", "--stl", at("negative.stl")}, 2, refused("'-0" + notIndex)},
       {{"run", box, "--body", "+0", "--stl", at("x.stl")}, 0, ""},
       {{"run", at("missing.dcmd")}, 2, "cannot open " + at("missing.dcmd") + "\n"},
       {{"describe", root.string()}, 2, "cannot open " + at("document.json") + "\n"},
 
-      {{"run", box, "--save", at("no/such/d.json")}, 2, "cannot write " + at("no/such/d.json") + "\n"},
+      {{"run", box, "--save", at("no/such/d.json")}, 2,
+       "cannot write " + at("no/such/d.json") + ": the folder " + at("no/such") +
+           " does not exist; make it first (the tool makes no folders)\n"},
       {{"run", box, "--update", at("no/such/r.report")}, 2, "cannot write " + at("no/such/r.report") + "\n"},
   };
   for (const Case& c : cases) {

@@ -334,9 +334,12 @@ TEST(DirectiveEffects, StateChangingDirectives) {
        7},
       {"!deflection 0.000001\n" + testing::kBox + "!pump\n!assert feature $b == ok\n", "", 0},
       {testing::kBox + "!sketch_scope $s\n!sketch_scope off\n", "", 0},
-      {"!sketch_scope 999\n", "not-found: no such feature", 2},
+      {"!sketch_scope 999\n",
+       "not-found: 999 names no sketch; take sketch ids from dk_engine_feature_at or a submit's events, or pass 0 to "
+       "leave the scope",
+       2},
       {"!sketch_scope $none\n", "$none is not bound", 2},
-      {"!rollback 999 off\n", "not-found: no such part", 2},
+      {"!rollback 999 off\n", "not-found: 999 names no part; take part ids from dk_engine_part_at", 2},
       {"part -> $q\n!rollback $q before $zz\n", "$zz is not bound", 3},
   };
   for (const Effect& c : cases) {

@@ -110,7 +110,9 @@ TEST_F(ScriptFiles, StagingOutcomes) {
       {"import \"parts/inside.step\" -> $i\n!assert features == 3\n", ""},
       {"import \"parts/b.step\" -> $a, $b, $c, $d\n", "`import` names 4 capture(s) but the file holds 3 solid(s)"},
       {"!expect name-in-use\nimport \"parts/b.step\"\n", "expected name-in-use, got ok"},
-      {"import \"parts/none.step\"\n", "not-found: cannot open {base}parts/none.step"},
+      {"import \"parts/none.step\"\n",
+       "not-found: cannot open parts/none.step: there is no such file in the script's folder {base} — name the file "
+       "from the script's folder"},
       {"!expect not-found\nimport \"parts/none.step\"\n!assert features == 0\n", ""},
       {"!expect expr-syntax\nimport \"parts/none.step\"\n", "expected expr-syntax, got not-found"},
       {"import \"/etc/hostname\"\n", "invalid-argument: /etc/hostname lies outside the script's folder"},
@@ -127,7 +129,9 @@ TEST_F(ScriptFiles, StagingOutcomes) {
       {"canvas \"parts/huge.png\" on XY\n",
        "invalid-argument: a canvas image is at most 4 MB — scale it down before putting it"},
       {"canvas \"../outside.step\" on XY\n", "invalid-argument: {base}../outside.step lies outside the script's folder"},
-      {"canvas \"none.png\" on XY\n", "not-found: cannot open {base}none.png"},
+      {"canvas \"none.png\" on XY\n",
+       "not-found: cannot open none.png: there is no such file in the script's folder {base} — name the file from the "
+       "script's folder"},
       {"!expect ok\ncanvas \"img.png\" on XY\n!assert features == 0\n", ""},
   };
   for (const Case& c : cases) {

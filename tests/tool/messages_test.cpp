@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8_text.h"
 #include "tests/common/temp_folder.h"
 #include "tool/cli.h"
 
@@ -68,6 +69,23 @@ TEST_F(Messages, EachSaysWhatIsWrongAndTheWayOut) {
       {"sketch on 999", "refused: invalid-plane: there is no datum plane 999 — a sketch attaches to a part's origin "
                         "plane (XY, XZ or YZ) or to a plane feature\n"},
       {"sketch on $b", "refused: invalid-plane: a sketch attaches to a datum plane\n"},
+      // What the user wrote, named as written, and the way out.
+      {"text $s \"A\" at (0, 0) height \"5\"",
+       "parse error: a text is anchored at a point of the sketch, not at coordinates — add a point there and write "
+       "'at $p'\n"},
+      {"rect $s at (0, 0) width \"40 deg\" height \"20\"",
+       "refused: expr-unit-mismatch: the width \"40 deg\" is an angle, but 'd4' is a length — write a length; a plain "
+       "number is read in mm\n"},
+      {"rect $s at (0, 0) width \"4\" height \"1 deg\"", "the height \"1 deg\" is an angle, but 'd5' is a length"},
+      {"param h = \"1e400\"", "refused: expr-domain: result is not a finite number\n"},
+      {"import \"nosuch.step\"",
+       "refused: not-found: cannot open nosuch.step: there is no such file in the script's folder "},
+      // Bytes that are not UTF-8 refuse the script before anything runs, shown escaped.
+      {"rename body $b = \"pl\xC3\"",
+       "parse error: a script line must be UTF-8 text: byte \\xC3 begins no character — save the script as UTF-8\n"},
+      {"material $b = \"St\xE4hl\" rgb 808080", "a script line must be UTF-8 text: byte \\xE4 begins no character"},
+      {"point $s at (50, 50) -> $p\ntext $s \"A\xFF\xFE" "B\" at $p height \"5\"",
+       "a script line must be UTF-8 text: byte \\xFF begins no character"},
   };
   const std::string script = at("s.dcmd");
   for (const Case& c : cases) {
@@ -75,7 +93,20 @@ TEST_F(Messages, EachSaysWhatIsWrongAndTheWayOut) {
     std::string out, err;
     EXPECT_EQ(main({"run", script}, out, err), 1) << c.lines;
     EXPECT_NE(err.find(c.says), std::string::npos) << c.lines << "\n" << err;
+    // No byte of the script that is not UTF-8 reaches the report either.
+    EXPECT_TRUE(isUtf8(out)) << out;
   }
+}
+
+TEST_F(Messages, AScriptThatBeginsWithAByteOrderMarkSaysSo) {
+  const std::string script = at("bom.dcmd");
+  std::ofstream(script, std::ios::binary | std::ios::trunc) << "\xEF\xBB\xBF" << kBox;
+  std::string out, err;
+  EXPECT_EQ(main({"run", script}, out, err), 1);
+  EXPECT_NE(err.find(":1:1: parse error: the script begins with a byte-order mark before 'dcmd' — save it as UTF-8 "
+                     "without one\n"),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(ReportHelpers, BidirectionalControlsAreShownAsQuestionMarks) {
                         Case{"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"},
                         Case{"abc\xe2\x80\xae" "exe.txt", "abc?exe.txt"},
                         Case{"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
-                        Case{"cut \xe2\x80", "cut \xe2\x80"}, Case{"\xe2\xe2\x80\xae", "\xe2?"},
+                        Case{"cut \xe2\x80", "cut \\xE2\\x80"}, Case{"\xe2\xe2\x80\xae", "\\xE2?"},
                         Case{"\x1b\xe2\x81\xa6\x7f", "???"}}) {
     EXPECT_EQ(printable(c.in), c.out) << c.in;
   }

@@ -319,6 +319,30 @@ TEST_F(Saves, DescribeReadsOnlyTheAssetsTheDocumentNames) {
   EXPECT_EQ(opened, named);
 }
 
+// An asset file cut short is there but damaged: told so, not as missing like one taken away.
+TEST_F(Saves, DescribeTellsADamagedAssetFileFromAMissingOne) {
+  saveOld(root);
+  const fs::path assets = root / "p.dulko" / "assets";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(assets)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  fs::resize_file(files[0], fs::file_size(files[0]) / 2);
+  fs::remove(files[1]);
+  const std::string project = (root / "p.dulko").string();
+  const Ran ran = tool({"describe", project});
+  const std::string damaged = files[0].stem().string(), missing = files[1].stem().string();
+  EXPECT_NE(ran.err.find(project + ": the file " + files[0].string() + " of asset " + damaged +
+                         " is damaged: its bytes are not the asset's (they do not give its digest) — put back that "
+                         "file from an intact copy of the project\n"),
+            std::string::npos)
+      << ran.err;
+  EXPECT_NE(ran.err.find(project + ": the document names asset " + missing + ", but no file " + assets.string() + "/" +
+                         missing + ".* holds it — keep the project's assets folder beside the document\n"),
+            std::string::npos)
+      << ran.err;
+}
+
 TEST_F(Saves, DescribeRefusesADocumentTooLargeToReadWithoutReadingIt) {
   const fs::path project = root / "big.dulko";
   fs::create_directories(project);

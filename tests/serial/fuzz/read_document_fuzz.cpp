@@ -26,7 +26,8 @@ extern "C" int dulkoReadDocumentFuzz(const std::uint8_t* data, std::size_t size)
     if (e.code == dulko::ErrorCode::DocumentVersion) {
       check(e.position == -1 && e.message == "this project was saved by a newer version of Dulko");
     } else {
-      check(e.code == dulko::ErrorCode::DocumentInvalid);
+      // A symbol's definition that cannot be restored keeps its expression code.
+      check(e.code == dulko::ErrorCode::DocumentInvalid || e.code <= dulko::ErrorCode::ExprArgumentCount);
       check(e.position >= 0 && static_cast<std::size_t>(e.position) <= size);
       check(!e.message.empty());
     }
