@@ -7,13 +7,27 @@ namespace dulko {
 
 namespace {
 
-// Locale-free, short and exact enough to recognise the value given: 1e+200, 3e-08, 0.0001.
+// Which side of each bound a magnitude lies on.
+int sides(double value) {
+  const double m = std::abs(value);
+  return (m < kMinLength ? 1 : 0) | (m > kMaxLength ? 2 : 0);
+}
+
+// Locale-free and short (1e+200, 3e-08, 0.0001): seven digits, or as many more as it takes to
+// keep a value just outside the range from reading as its bound (1000000.4, not 1000000).
 std::string shortNumber(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7);
-  return ec == std::errc() ? std::string(text, end) : std::string("?");
+  std::to_chars_result made{};
+  for (int digits = 7; digits <= 17; ++digits) {
+    made = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+    if (made.ec != std::errc()) return "?";
+    double back = 0;
+    std::from_chars(text, made.ptr, back);
+    if (sides(back) == sides(value)) break;
+  }
+  return std::string(text, made.ptr);
 }
 
 }  // namespace

@@ -35,6 +35,24 @@ std::size_t characterAt(std::string_view text, std::size_t i) {
   return length;
 }
 
+// `text` with its well-formed characters as they are and every other byte handed to `stray`.
+template <class Stray>
+std::string rewriteStrays(std::string_view text, Stray stray) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = characterAt(text, i);
+    if (length > 0) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    stray(out, static_cast<unsigned char>(text[i++]));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::size_t firstInvalidUtf8(std::string_view text) {
@@ -49,22 +67,18 @@ std::size_t firstInvalidUtf8(std::string_view text) {
 
 std::string escapedUtf8(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t length = characterAt(text, i);
-    if (length > 0) {
-      out.append(text.substr(i, length));
-      i += length;
-      continue;
-    }
-    const auto b = static_cast<unsigned char>(text[i++]);
+  return rewriteStrays(text, [](std::string& out, unsigned char b) {
     out += "\\x";
     out += kHex[b >> 4];
     out += kHex[b & 0xF];
-  }
-  return out;
+  });
+}
+
+std::string latin1Strays(std::string_view text) {
+  return rewriteStrays(text, [](std::string& out, unsigned char b) {
+    out += static_cast<char>(0xC0 | (b >> 6));
+    out += static_cast<char>(0x80 | (b & 0x3F));
+  });
 }
 
 std::string notUtf8(std::string_view text) {

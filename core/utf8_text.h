@@ -15,6 +15,10 @@ inline bool isUtf8(std::string_view text) { return firstInvalidUtf8(text) == tex
 // "\x" and two upper-case hexadecimal digits, so that no message carries a stray byte.
 std::string escapedUtf8(std::string_view text);
 
+// `text` made well-formed: every byte that begins no character is read as the Latin-1 character
+// of that value (0xE4 as "ä"), the encoding such bytes most often come from.
+std::string latin1Strays(std::string_view text);
+
 // Why `text`, which is not well-formed UTF-8, is refused, for a message to follow with its way
 // out: "'pl\xC3' is not UTF-8 text: byte 3 (\xC3) begins no character".
 std::string notUtf8(std::string_view text);

@@ -123,12 +123,10 @@ bool Reader::wantString(const JsonValue& object, const char* name, std::string& 
     fail(quoted(name) + " must be a string", m != nullptr ? m->offset : object.offset);
     return false;
   }
-  // Every text of the document is UTF-8: the writer copies it out as it is.
-  if (!isUtf8(m->string)) {
-    fail(quoted(name) + ": " + notUtf8(m->string) + " — write the document's texts in UTF-8", m->offset);
-    return false;
-  }
-  out = m->string;
+  // Every text of the document is UTF-8, as the writer copies it out as it is. Earlier saves may
+  // hold stray bytes of another encoding: they are read as Latin-1 rather than costing the user
+  // the whole project.
+  out = isUtf8(m->string) ? m->string : latin1Strays(m->string);
   return true;
 }
 

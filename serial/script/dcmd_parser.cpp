@@ -177,17 +177,21 @@ bool StatementReader::next(Statement& out) {
                        1);
       return false;
     }
-    // Names and texts go into the document and its saved file as they are written.
-    if (const std::size_t bad = firstInvalidUtf8(raw); bad != raw.size()) {
-      error_ = errorAt("a script line must be UTF-8 text: byte " + escapedUtf8(raw.substr(bad, 1)) +
-                           " begins no character — save the script as UTF-8",
-                       line, toColumn(bad));
-      return false;
-    }
     auto tokens = tokenizeLine(raw);
     if (!tokens) {
       tokens.error->line = line;
       error_ = std::move(*tokens.error);
+      return false;
+    }
+    // Names and texts go into the document and its saved file as they are written; a comment
+    // goes nowhere and may be in any encoding.
+    for (const Token& token : *tokens) {
+      if (isUtf8(token.spelling)) continue;
+      const std::size_t from = token.column - 1;
+      const std::size_t bad = from + firstInvalidUtf8(raw.substr(from));
+      error_ = errorAt("a script line must be UTF-8 text: byte " + escapedUtf8(raw.substr(bad, 1)) +
+                           " begins no character — save the script as UTF-8",
+                       line, toColumn(bad));
       return false;
     }
     if (tokens->empty()) continue;

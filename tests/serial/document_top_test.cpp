@@ -441,10 +441,6 @@ TEST(DocumentSymbols, ReadInFileOrderWithTheirChecks) {
        "'w' is defined as \"not even parsed (\", which cannot be read: unexpected trailing input (at byte 4 of the "
        "definition)",
        "\"not even", " code 0"},
-      // A text that is not UTF-8 would be written out as it is, and the file would be no JSON.
-      {"[" + symbol("1030", "parameter", "a\xff", "length") + "]",
-       "'name': 'a\\xFF' is not UTF-8 text: byte 2 (\\xFF) begins no character — write the document's texts in UTF-8",
-       "\"a\xff\""},
   };
   for (const Case& c : cases) {
     const std::string text = docText("\"symbols\": " + c.list);
@@ -456,6 +452,10 @@ TEST(DocumentSymbols, ReadInFileOrderWithTheirChecks) {
   const doc::Document::Loaded o = mustRead(odd);
   EXPECT_EQ(o.symbols[0].name, std::string("a\0b", 3));
   EXPECT_EQ(o.symbols[1].name, "a\x01\xc3\xa9");
+  // Stray bytes of an earlier save in another encoding are read as Latin-1, so the project opens
+  // and its next save is UTF-8; well-formed characters beside them are kept.
+  const std::string stray = docText("\"symbols\": [" + symbol("1030", "parameter", "St\xe4hl \xc3\xa9\xff", "length") + "]");
+  EXPECT_EQ(mustRead(stray).symbols[0].name, "St\xc3\xa4hl \xc3\xa9\xc3\xbf");
 }
 
 // A definition that uses no other symbol and has no finite value is refused where it stands, as

@@ -109,5 +109,14 @@ TEST_F(Messages, AScriptThatBeginsWithAByteOrderMarkSaysSo) {
       << err;
 }
 
+// A comment reaches nothing the engine keeps, so it may stay in the encoding it was written in.
+TEST_F(Messages, ACommentInAnotherEncodingIsLeftAlone) {
+  const std::string script = at("latin1.dcmd");
+  std::ofstream(script, std::ios::binary | std::ios::trunc) << "dcmd 1\n# Gr\xF6\xDF" "e des Blocks\n" << kBox.substr(7)
+                                                            << "!pump  # fertig f\xFCr heute\n";
+  std::string out, err;
+  EXPECT_EQ(main({"run", script}, out, err), 0) << err;
+}
+
 }  // namespace
 }  // namespace dulko::cli::messages

@@ -131,6 +131,16 @@ TEST(WorkingRange, EverySizeAndPositionOutsideTheRangeIsRefusedWithTheRange) {
   }
 }
 
+// A value just outside the range is written with the digits that tell it from the bound.
+TEST(WorkingRange, AValueJustOutsideIsNotWrittenAsTheBound) {
+  for (const char* value : {"1000000.4", "0.00099999999"}) {
+    auto replay = makeReplay();
+    EXPECT_FALSE(play(*replay, std::string("sketch on XY -> $f\ncircle $f at (0, 0) radius \"") + value + "\"\n"));
+    EXPECT_NE(replay->error.find(std::string("a circle's radius of ") + value + " mm is outside"), std::string::npos)
+        << replay->error;
+  }
+}
+
 // Angles so small that the turn carries the shape by less than the smallest size: the kernel took
 // such a revolve for a whole turn (1e-8 degrees) or turned it inside out (1e-6), and such a ring of
 // copies lost the body it joined (1e-5). Each is refused; a larger angle still builds.
