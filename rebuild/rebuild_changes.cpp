@@ -21,6 +21,16 @@ std::string needsPositive(const doc::Feature& feature, const char* what) {
 }  // namespace
 
 // --- Fillet, chamfer ---
+Result<double, Error> bevelSize(const doc::Document& document, const doc::BevelPayload& bevel, bool chamfer) {
+  auto size = document.symbols.valueOf(bevel.size);
+  if (!size) return *size.error;
+  if (size->value > 0 && !sizeInRange(size->value)) {
+    return makeError(ErrorCode::InvalidArgument,
+                     sizeOutOfRange(chamfer ? "a chamfer's distance" : "a fillet's radius", size->value));
+  }
+  return size->value;
+}
+
 void Walk::buildBevel(doc::Feature& feature) {
   const auto& bevel = std::get<doc::BevelPayload>(feature.payload);
   const bool chamfer = feature.kind == doc::FeatureKind::chamfer;
@@ -30,12 +40,8 @@ void Walk::buildBevel(doc::Feature& feature) {
   const Id body = bevel.edges.front().anchor;
   geom::ShapePtr shape = liveBodyShape(feature, body);
   if (!shape) return markFailed(feature.id);
-  auto size = document.symbols.valueOf(bevel.size);
+  auto size = bevelSize(document, bevel, chamfer);
   if (!size) return fail(feature, size.error->message);
-  // Zero and negative sizes keep the kernel layer's own refusal.
-  if (size->value > 0 && !sizeInRange(size->value)) {
-    return fail(feature, sizeOutOfRange(chamfer ? "a chamfer's distance" : "a fillet's radius", size->value));
-  }
 
   const char* inexact = chamfer ? "the model changed under this chamfer; the closest matching edges were used"
                                 : "the model changed under this fillet; the closest matching edges were used";
@@ -65,7 +71,7 @@ void Walk::buildBevel(doc::Feature& feature) {
     edges.push_back(pieces[i]);
     slots.push_back(pieceSlots[i]);
   }
-  const std::vector<double> sizes(edges.size(), size->value);
+  const std::vector<double> sizes(edges.size(), *size);
   const std::uint64_t* named = flats ? slots.data() : nullptr;
   auto made = withPieces(matched, edges.size(),
                          chamfer ? "not every piece of a split edge could be bevelled; only the pieces picked were"

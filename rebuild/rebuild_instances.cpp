@@ -323,11 +323,8 @@ class InstanceBuild {
       shape = walk_.liveBodyShape(feature_, body);
       if (!shape) return false;
     }
-    auto size = document_.symbols.valueOf(bevel.size);
+    auto size = bevelSize(document_, bevel, chamfer);
     if (!size) return fail(size.error->message);
-    if (size->value > 0 && !sizeInRange(size->value)) {
-      return fail(sizeOutOfRange(chamfer ? "a chamfer's distance" : "a fillet's radius", size->value));
-    }
 
     // One list of edge names serves every instance: the shape is the same for all of them.
     auto names = geom::edgeNameList(shape);
@@ -398,7 +395,7 @@ class InstanceBuild {
                      "; the closest matching edges were used for '" + seed.name + "'");
         }
         edges.push_back(m->index);
-        sizes.push_back(size->value);
+        sizes.push_back(*size);
         slots.push_back(flats ? bevel.flats[k] : 0);
         steps.push_back(step);
         for (std::uint32_t piece : others) {
@@ -412,7 +409,7 @@ class InstanceBuild {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (std::find(edges.begin(), edges.end(), pieces[i]) != edges.end()) continue;
       edges.push_back(pieces[i]);
-      sizes.push_back(size->value);
+      sizes.push_back(*size);
       slots.push_back(pieceSlots[i]);
       steps.push_back(pieceSteps[i]);
     }

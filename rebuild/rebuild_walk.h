@@ -35,6 +35,10 @@ constexpr std::size_t alternativeIndex(const std::variant<Ts...>*) {
 template <class T>
 inline constexpr std::size_t kPayloadIndex = detail::alternativeIndex<T>(static_cast<const doc::Payload*>(nullptr));
 
+// The size of a fillet or chamfer as it stands: its evaluation error, or the refusal of a size
+// outside the working range. Zero and negative sizes pass, for the kernel layer's own refusal.
+Result<double, Error> bevelSize(const doc::Document& document, const doc::BevelPayload& bevel, bool chamfer);
+
 class Walk {
  public:
   Walk(doc::Document& document, Cache& cache, geom::Deflection deflection);
